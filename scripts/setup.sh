@@ -1,0 +1,65 @@
+#!/bin/bash
+# Installs what Garderobe needs on Debian 12 (run as root) and builds it into
+# build/. With --test it adds the packages that only the tests use.
+# Idempotent: prints nothing when everything is already in place.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${GARDEROBE_BUILD_DIR:-$ROOT/build}"
+
+RUNTIME_PACKAGES=(
+    cmake g++ ninja-build
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6printsupport6
+    locales fonts-liberation
+    cups cups-client printer-driver-cups-pdf
+    libcap2-bin xvfb xauth
+)
+TEST_PACKAGES=(
+    util-linux poppler-utils cups-ipp-utils imagemagick
+)
+
+packages=("${RUNTIME_PACKAGES[@]}")
+if [[ "${1:-}" == "--test" ]]; then
+    packages+=("${TEST_PACKAGES[@]}")
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq >/dev/null
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The regional settings the programs and the tests use.
+need_locales=0
+for wanted in de_DE.utf8 en_US.utf8; do
+    locale -a 2>/dev/null | grep -qx "$wanted" || need_locales=1
+done
+if ((need_locales)); then
+    echo "Generating locales de_DE.UTF-8 and en_US.UTF-8"
+    sed -i -E 's/^# *(de_DE.UTF-8 UTF-8|en_US.UTF-8 UTF-8)/\1/' /etc/locale.gen
+    grep -qx "de_DE.UTF-8 UTF-8" /etc/locale.gen || echo "de_DE.UTF-8 UTF-8" >>/etc/locale.gen
+    grep -qx "en_US.UTF-8 UTF-8" /etc/locale.gen || echo "en_US.UTF-8 UTF-8" >>/etc/locale.gen
+    locale-gen >/dev/null
+fi
+
+# Build quietly; show the compiler's output only when the build fails.
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+if [[ ! -f "$BUILD/CMakeCache.txt" ]]; then
+    if ! cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            ${GARDEROBE_CMAKE_ARGS:-} >"$log" 2>&1; then
+        cat "$log"
+        exit 1
+    fi
+fi
+if ! cmake --build "$BUILD" >"$log" 2>&1; then
+    cat "$log"
+    exit 1
+fi

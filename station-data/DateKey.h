@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+// Dates and times in the formats of the C library's LC_TIME locale, which is
+// what the regional settings are on Linux: %x (short date), %X (long time),
+// %A (full weekday name).
+
+// The date key that names a day section of ticket.ini: the short date.
+QString DateKey(const QDate& date);
+
+// The date key, then, unless the time in whole seconds is 00:00:00, one blank
+// and the long time.
+QString LogTimeStamp(const QDateTime& moment);
+
+// The full name of the date's weekday.
+QString WeekdayName(const QDate& date);

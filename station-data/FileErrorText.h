@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Windows error codes that the texts of the issue log refer to.
+namespace WinCode {
+constexpr int SharingViolation = 32;
+constexpr int DiskFull = 112;
+} // namespace WinCode
+
+// The German text of a file error of the issue log, from the system's errno.
+// The path tells a missing folder ("Ungültiger Dateiname") from a missing file.
+//   ENOENT                           "Datei nicht gefunden" (folder there)
+//   ENOENT (no folder), ENOTDIR,
+//   ENAMETOOLONG, ELOOP, EINVAL      "Ungültiger Dateiname"
+//   EMFILE, ENFILE                   "Zu viele geöffnete Dateien"
+//   EACCES, EPERM, EROFS, EISDIR     "Dateizugriff verweigert"
+//   EWOULDBLOCK (lock held)          "E/A-Fehler 32", the sharing violation
+//   ENOSPC, EDQUOT                   "E/A-Fehler 112", disk full
+//   any other                        "E/A-Fehler <errno>"
+QString FileErrorText(int error, const QString& path);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Where the two shared files lie.
+namespace TStationPaths {
+// ticket.ini in the folder named by the environment variable Windir (name
+// matched without regard to case). Without it, the user's data folder
+// "garderobe", so that Kalvo and Ostrim still meet in one file.
+QString IniPath();
+
+// The folder of the counter store used when Windir is not set.
+QString DefaultIniFolder();
+
+// The folder of the given program file followed by "data.sys".
+QString LogPath(const QString& programFile);
+} // namespace TStationPaths

@@ -1,0 +1,148 @@
+#include "TicketStore.h"
+
+#include "DurableFile.h"
+#include "IniInteger.h"
+#include "StationError.h"
+#include "StationPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileIdentity& other) const
+    {
+        return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+FileIdentity identityOf(const QByteArray& path)
+{
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0)
+        return {};
+    return FileIdentity{true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+} // namespace
+
+struct TTicketStore::Snapshot {
+    FileIdentity identity;
+    IniDocument document;
+};
+
+TTicketStore::TTicketStore(QString path)
+    : m_path(std::move(path))
+{
+}
+
+TTicketStore::~TTicketStore() = default;
+
+const IniDocument& TTicketStore::current() const
+{
+    const QByteArray encodedPath = QFile::encodeName(m_path);
+    for (;;) {
+        const FileIdentity before = identityOf(encodedPath);
+        if (m_snapshot && m_snapshot->identity == before)
+            return m_snapshot->document;
+        QByteArray content;
+        // A file that cannot be read reads as empty.
+        DurableFile::readAll(m_path, content);
+        // Replaced while we read it: read the new one.
+        if (!(identityOf(encodedPath) == before))
+            continue;
+        m_snapshot = std::make_unique<Snapshot>(Snapshot{before, IniDocument(std::move(content))});
+        return m_snapshot->document;
+    }
+}
+
+QString TTicketStore::readString(QByteArrayView section, QByteArrayView key, const QString& fallback) const
+{
+    const std::optional<QByteArray> value = current().value(section, key);
+    return value ? QString::fromLocal8Bit(*value) : fallback;
+}
+
+qint32 TTicketStore::readInteger(QByteArrayView section, QByteArrayView key, qint32 fallback) const
+{
+    const std::optional<QByteArray> value = current().value(section, key);
+    if (!value)
+        return fallback;
+    return ParseIniInteger(*value).value_or(fallback);
+}
+
+void TTicketStore::failWrite() const
+{
+    throw StationError(QStringLiteral("In %1 kann nicht geschrieben werden").arg(m_path));
+}
+
+void TTicketStore::writeString(const QByteArray& section, const QByteArray& key, const QByteArray& value)
+{
+    m_snapshot.reset();
+    const QString folder = QFileInfo(m_path).absolutePath();
+    // The fallback folder in the user's data location comes into being at the first write.
+    if (folder == QDir(TStationPaths::DefaultIniFolder()).absolutePath())
+        QDir().mkpath(folder);
+
+    const DurableFile::ExclusiveLock lock(m_path + QStringLiteral(".lock"), LockTimeoutMs);
+    if (lock.error())
+        failWrite();
+    QByteArray content;
+    const int readError = DurableFile::readAll(m_path, content);
+    // Never replace a file whose content we could not read.
+    if (readError && readError != ENOENT)
+        failWrite();
+    if (DurableFile::checkWritable(m_path) != 0)
+        failWrite();
+    if (DurableFile::replace(m_path, IniDocument(std::move(content)).withValue(section, key, value)) != 0)
+        failWrite();
+}
+
+QString TTicketStore::ReadTag() const
+{
+    return readString("Ticket", "Tag", QString());
+}
+
+qint32 TTicketStore::ReadCounter() const
+{
+    return readInteger("Ticket", "Nr", 0);
+}
+
+qint32 TTicketStore::ReadPrinterIndex() const
+{
+    return readInteger("Optionen", "Drucker", -1);
+}
+
+void TTicketStore::WriteIssue(const QString& dateKey, qint32 number)
+{
+    const QByteArray key = dateKey.toLocal8Bit();
+    const QByteArray text = FormatIniInteger(number);
+    writeString("Ticket", "Tag", key);
+    writeString("Ticket", "Nr", text);
+    writeString(key, "Nr", text);
+}
+
+qint32 TTicketStore::ReadDayCount(const QString& dateKey) const
+{
+    return readInteger(dateKey.toLocal8Bit(), "Nr", 0);
+}
+
+QString TTicketStore::ReadPinValue() const
+{
+    return readString("option", "license", QString());
+}
+
+void TTicketStore::WritePinValue(const QString& value)
+{
+    writeString("Option", "license", value.toLocal8Bit());
+}

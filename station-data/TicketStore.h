@@ -1,0 +1,52 @@
+#pragma once
+
+#include "IniDocument.h"
+
+#include <QString>
+
+#include <memory>
+
+// Typed access to ticket.ini for the length of one action.
+//
+// Every read sees the file as it is at that moment. Reads never create or lock
+// the file: writes replace it whole by an atomic rename, so a reader always
+// finds either the old or the new file. A parsed copy is kept only while the
+// file's identity (inode, size, change and modification times) is unchanged,
+// which makes a listing of many days cost one parse and a stat per day.
+//
+// Each write takes the exclusive lock file path + ".lock" for its
+// read-change-write, so that Kalvo and Ostrim writing at one moment lose
+// neither write, and returns only when the new content is on disk. A failed
+// write raises StationError("In <path> kann nicht geschrieben werden") and
+// leaves the file as it was.
+class TTicketStore {
+public:
+    explicit TTicketStore(QString path);
+    ~TTicketStore();
+
+    const QString& path() const { return m_path; }
+
+    QString ReadTag() const;
+    qint32 ReadCounter() const;
+    qint32 ReadPrinterIndex() const;
+    void WriteIssue(const QString& dateKey, qint32 number);
+
+    qint32 ReadDayCount(const QString& dateKey) const;
+    QString ReadPinValue() const;
+    void WritePinValue(const QString& value);
+
+    // How long a write waits for another program's write to finish.
+    static constexpr int LockTimeoutMs = 5000;
+
+private:
+    struct Snapshot;
+
+    const IniDocument& current() const;
+    QString readString(QByteArrayView section, QByteArrayView key, const QString& fallback) const;
+    qint32 readInteger(QByteArrayView section, QByteArrayView key, qint32 fallback) const;
+    void writeString(const QByteArray& section, const QByteArray& key, const QByteArray& value);
+    [[noreturn]] void failWrite() const;
+
+    QString m_path;
+    mutable std::unique_ptr<Snapshot> m_snapshot;
+};

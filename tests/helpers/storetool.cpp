@@ -1,0 +1,64 @@
+// Child process for the station data tests: performs writes the way Kalvo and
+// Ostrim do, so that tests can kill it, race it or run it without rights.
+#include "DateKey.h"
+#include "IssueLog.h"
+#include "StationError.h"
+#include "TicketStore.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTextStream>
+
+#include <clocale>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_TIME, "de_DE.UTF-8");
+    const QStringList args = app.arguments();
+    QTextStream out(stdout);
+    if (args.size() < 3) {
+        out << "usage: storetool issue-loop|issue|pin|key-loop|ensure|append|read PATH ...\n";
+        return 2;
+    }
+    const QString command = args[1];
+    const QString path = args[2];
+    try {
+        if (command == QLatin1String("issue-loop")) {
+            // Issues numbers from the stored counter on, one day section per 50 numbers.
+            TTicketStore store(path);
+            qint32 number = store.ReadCounter();
+            for (;;) {
+                ++number;
+                const QDate day = QDate(2024, 1, 1).addDays(number / 50);
+                store.WriteIssue(DateKey(day), number);
+            }
+        } else if (command == QLatin1String("issue")) {
+            TTicketStore(path).WriteIssue(args.value(3), args.value(4).toInt());
+        } else if (command == QLatin1String("pin")) {
+            TTicketStore(path).WritePinValue(args.value(3));
+        } else if (command == QLatin1String("key-loop")) {
+            // Adds the sections PREFIX-1 .. PREFIX-count, each by a write of its own.
+            TTicketStore store(path);
+            const QString prefix = args.value(3);
+            const int count = args.value(4).toInt();
+            for (int i = 1; i <= count; ++i)
+                store.WriteIssue(prefix + QLatin1Char('-') + QString::number(i), i);
+        } else if (command == QLatin1String("ensure")) {
+            TIssueLog(path).EnsureExists();
+        } else if (command == QLatin1String("append")) {
+            TIssueLog(path).AppendIssue(QDateTime(QDate(2024, 3, 8), QTime(14, 5, 9)), args.value(3).toInt());
+        } else if (command == QLatin1String("read")) {
+            out << TIssueLog(path).ReadAll().join(QLatin1Char('\n')) << '\n';
+        } else {
+            out << "unknown command\n";
+            return 2;
+        }
+    } catch (const StationError& error) {
+        out << error.text() << '\n';
+        return 1;
+    }
+    out << "ok\n";
+    return 0;
+}

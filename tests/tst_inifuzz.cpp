@@ -1,0 +1,85 @@
+// Seeded random documents against the INI reader and writer: nothing crashes,
+// a written value reads back, and a write touches no line but its own.
+#include "IniDocument.h"
+#include "IniInteger.h"
+
+#include <QTest>
+
+#include <random>
+
+namespace {
+const QByteArray alphabet = QByteArray("[]=;\"' \t\r\n\r\nabkKNrTag0129$x-+") + QByteArray("\xe4\xff\x00", 3);
+
+QByteArray randomText(std::mt19937& random, int maxLength)
+{
+    std::uniform_int_distribution<int> length(0, maxLength);
+    std::uniform_int_distribution<int> pick(0, int(alphabet.size()) - 1);
+    QByteArray text;
+    for (int i = length(random); i > 0; --i)
+        text += alphabet[pick(random)];
+    return text;
+}
+
+// A name the writer can store and the reader find again.
+QByteArray randomName(std::mt19937& random)
+{
+    static const QByteArray letters("abcKNRT0123.");
+    std::uniform_int_distribution<int> length(1, 4);
+    std::uniform_int_distribution<int> pick(0, int(letters.size()) - 1);
+    QByteArray name;
+    for (int i = length(random); i > 0; --i)
+        name += letters[pick(random)];
+    return name;
+}
+} // namespace
+
+class TestIniFuzz : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void randomDocuments();
+};
+
+void TestIniFuzz::randomDocuments()
+{
+    const unsigned seed = 20261216;
+    std::mt19937 random(seed);
+    for (int round = 0; round < 20000; ++round) {
+        const QByteArray before = randomText(random, 120);
+        const IniDocument document(before);
+        // Reads of arbitrary names must not crash.
+        const auto anyValue = document.value(randomText(random, 5), randomText(random, 5));
+        if (anyValue)
+            ParseIniInteger(*anyValue);
+
+        const QByteArray section = randomName(random);
+        const QByteArray key = randomName(random);
+        const QByteArray value = randomName(random);
+        const QByteArray after = document.withValue(section, key, value);
+
+        const auto readBack = IniDocument(after).value(section, key);
+        if (!readBack || *readBack != value)
+            QFAIL(qPrintable(QStringLiteral("seed %1 round %2: value not read back from %3")
+                                 .arg(seed)
+                                 .arg(round)
+                                 .arg(QString::fromLatin1(after.toPercentEncoding()))));
+
+        // The bytes of the original that the write replaced lie within one line.
+        qsizetype prefix = 0;
+        const qsizetype shorter = std::min(before.size(), after.size());
+        while (prefix < shorter && before[prefix] == after[prefix])
+            ++prefix;
+        qsizetype suffix = 0;
+        while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+            ++suffix;
+        const QByteArray replaced = before.mid(prefix, before.size() - suffix - prefix);
+        if (replaced.contains('\n'))
+            QFAIL(qPrintable(QStringLiteral("seed %1 round %2: write changed more than one line of %3")
+                                 .arg(seed)
+                                 .arg(round)
+                                 .arg(QString::fromLatin1(before.toPercentEncoding()))));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestIniFuzz)
+#include "tst_inifuzz.moc"

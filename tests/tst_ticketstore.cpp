@@ -1,0 +1,217 @@
+#include "DateKey.h"
+#include "DurableFile.h"
+#include "StationError.h"
+#include "TicketStore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <clocale>
+
+namespace {
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+} // namespace
+
+class TestTicketStore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(std::setlocale(LC_TIME, "de_DE.UTF-8")); }
+    void init();
+    void missingFileGivesDefaults();
+    void firstIssueCreatesFile();
+    void secondIssueSameDayReplaces();
+    void issueOnAnotherDayAddsSection();
+    void pinWrittenAsOptionReadAsOption();
+    void writesLeaveOtherKeys();
+    void printerIndex_data();
+    void printerIndex();
+    void counterNoNumber();
+    void tagCaseInsensitiveNames();
+    void dayWrittenUnderOtherFormat();
+    void readSeesChangeByOtherWriter();
+    void negativeAndZeroDayCounts();
+    void writeFailsWhileLockHeld();
+    void writeIntoMissingFolderFails();
+
+private:
+    QTemporaryDir* m_dir = nullptr;
+    QString m_path;
+};
+
+void TestTicketStore::init()
+{
+    delete m_dir;
+    m_dir = new QTemporaryDir;
+    m_path = m_dir->filePath(QStringLiteral("ticket.ini"));
+}
+
+void TestTicketStore::missingFileGivesDefaults()
+{
+    const TTicketStore store(m_path);
+    QCOMPARE(store.ReadTag(), QString());
+    QCOMPARE(store.ReadCounter(), 0);
+    QCOMPARE(store.ReadPrinterIndex(), -1);
+    QCOMPARE(store.ReadDayCount(QStringLiteral("08.03.2024")), 0);
+    QCOMPARE(store.ReadPinValue(), QString());
+    QVERIFY(!QFile::exists(m_path));
+}
+
+void TestTicketStore::firstIssueCreatesFile()
+{
+    TTicketStore(m_path).WriteIssue(QStringLiteral("08.03.2024"), 1);
+    QCOMPARE(fileBytes(m_path), QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=1\r\n[08.03.2024]\r\nNr=1\r\n"));
+    QVERIFY(!QFile::exists(m_path + QStringLiteral(".tmp")));
+}
+
+void TestTicketStore::secondIssueSameDayReplaces()
+{
+    TTicketStore store(m_path);
+    store.WriteIssue(QStringLiteral("08.03.2024"), 2);
+    store.WriteIssue(QStringLiteral("08.03.2024"), 3);
+    QCOMPARE(fileBytes(m_path), QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=3\r\n[08.03.2024]\r\nNr=3\r\n"));
+    QCOMPARE(store.ReadCounter(), 3);
+    QCOMPARE(store.ReadDayCount(QStringLiteral("08.03.2024")), 3);
+}
+
+void TestTicketStore::issueOnAnotherDayAddsSection()
+{
+    TTicketStore store(m_path);
+    store.WriteIssue(QStringLiteral("08.03.2024"), 57);
+    store.WriteIssue(QStringLiteral("09.03.2024"), 1);
+    QCOMPARE(fileBytes(m_path), QByteArray("[Ticket]\r\nTag=09.03.2024\r\nNr=1\r\n[08.03.2024]\r\nNr=57\r\n"
+                                           "[09.03.2024]\r\nNr=1\r\n"));
+    QCOMPARE(store.ReadTag(), QStringLiteral("09.03.2024"));
+    QCOMPARE(store.ReadDayCount(QStringLiteral("08.03.2024")), 57);
+}
+
+void TestTicketStore::pinWrittenAsOptionReadAsOption()
+{
+    TTicketStore store(m_path);
+    store.WritePinValue(QStringLiteral("1234"));
+    QCOMPARE(fileBytes(m_path), QByteArray("[Option]\r\nlicense=1234\r\n"));
+    QCOMPARE(store.ReadPinValue(), QStringLiteral("1234"));
+}
+
+void TestTicketStore::writesLeaveOtherKeys()
+{
+    const QByteArray start = "[Optionen]\r\nDrucker=2\r\n[Option]\r\nlicense=abc\r\n";
+    writeBytes(m_path, start);
+    TTicketStore store(m_path);
+    store.WriteIssue(QStringLiteral("08.03.2024"), 1);
+    const QByteArray afterIssue = fileBytes(m_path);
+    QCOMPARE(afterIssue, start + "[Ticket]\r\nTag=08.03.2024\r\nNr=1\r\n[08.03.2024]\r\nNr=1\r\n");
+    store.WritePinValue(QStringLiteral("xyz"));
+    QCOMPARE(fileBytes(m_path), QByteArray(afterIssue).replace("license=abc", "license=xyz"));
+    QCOMPARE(store.ReadPrinterIndex(), 2);
+}
+
+void TestTicketStore::printerIndex_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("index");
+    QTest::newRow("2 with blanks") << QByteArray("Drucker=  2  ") << 2;
+    QTest::newRow("0x1") << QByteArray("Drucker=0x1") << 1;
+    QTest::newRow("$1") << QByteArray("Drucker=$1") << 1;
+    QTest::newRow("-1") << QByteArray("Drucker=-1") << -1;
+    QTest::newRow("letters") << QByteArray("Drucker=abc") << -1;
+    QTest::newRow("2x") << QByteArray("Drucker=2x") << -1;
+    QTest::newRow("empty") << QByteArray("Drucker=") << -1;
+    QTest::newRow("2147483648") << QByteArray("Drucker=2147483648") << -1;
+    QTest::newRow("no key") << QByteArray("Other=1") << -1;
+}
+
+void TestTicketStore::printerIndex()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, index);
+    writeBytes(m_path, "[Optionen]\r\n" + line + "\r\n");
+    QCOMPARE(TTicketStore(m_path).ReadPrinterIndex(), index);
+}
+
+void TestTicketStore::counterNoNumber()
+{
+    writeBytes(m_path, "[Ticket]\r\nTag=08.03.2024\r\nNr=elf\r\n");
+    QCOMPARE(TTicketStore(m_path).ReadCounter(), 0);
+}
+
+void TestTicketStore::tagCaseInsensitiveNames()
+{
+    writeBytes(m_path, "[ticket]\r\nTAG=08.03.2024\r\n");
+    QCOMPARE(TTicketStore(m_path).ReadTag(), QStringLiteral("08.03.2024"));
+}
+
+void TestTicketStore::dayWrittenUnderOtherFormat()
+{
+    QVERIFY(std::setlocale(LC_TIME, "en_US.UTF-8"));
+    const QString englishKey = DateKey(QDate(2024, 3, 8));
+    TTicketStore(m_path).WriteIssue(englishKey, 5);
+    QVERIFY(std::setlocale(LC_TIME, "de_DE.UTF-8"));
+    const TTicketStore store(m_path);
+    QCOMPARE(store.ReadDayCount(DateKey(QDate(2024, 3, 8))), 0);
+    QVERIFY(store.ReadTag() != DateKey(QDate(2024, 3, 8)));
+    QCOMPARE(store.ReadDayCount(englishKey), 5);
+}
+
+void TestTicketStore::readSeesChangeByOtherWriter()
+{
+    const TTicketStore reader(m_path);
+    QCOMPARE(reader.ReadDayCount(QStringLiteral("08.03.2024")), 0);
+    TTicketStore(m_path).WriteIssue(QStringLiteral("08.03.2024"), 1);
+    QCOMPARE(reader.ReadDayCount(QStringLiteral("08.03.2024")), 1);
+    TTicketStore(m_path).WriteIssue(QStringLiteral("08.03.2024"), 2);
+    QCOMPARE(reader.ReadDayCount(QStringLiteral("08.03.2024")), 2);
+    // Edited in place, with the same size.
+    writeBytes(m_path, fileBytes(m_path).replace("Nr=2\r\n[08", "Nr=7\r\n[08").replace("[08.03.2024]\r\nNr=2",
+                                                                                       "[08.03.2024]\r\nNr=9"));
+    QCOMPARE(reader.ReadDayCount(QStringLiteral("08.03.2024")), 9);
+}
+
+void TestTicketStore::negativeAndZeroDayCounts()
+{
+    writeBytes(m_path, "[01.03.2024]\r\nNr=0\r\n[02.03.2024]\r\nNr=-4\r\n[03.03.2024]\r\n");
+    const TTicketStore store(m_path);
+    QCOMPARE(store.ReadDayCount(QStringLiteral("01.03.2024")), 0);
+    QCOMPARE(store.ReadDayCount(QStringLiteral("02.03.2024")), -4);
+    QCOMPARE(store.ReadDayCount(QStringLiteral("03.03.2024")), 0);
+}
+
+void TestTicketStore::writeFailsWhileLockHeld()
+{
+    writeBytes(m_path, "[Ticket]\r\nNr=4\r\n");
+    const DurableFile::ExclusiveLock held(m_path + QStringLiteral(".lock"), 0);
+    QCOMPARE(held.error(), 0);
+    try {
+        TTicketStore(m_path).WritePinValue(QStringLiteral("x"));
+        QFAIL("write went through while another writer held the lock");
+    } catch (const StationError& error) {
+        QCOMPARE(error.text(), QStringLiteral("In %1 kann nicht geschrieben werden").arg(m_path));
+    }
+    QCOMPARE(fileBytes(m_path), QByteArray("[Ticket]\r\nNr=4\r\n"));
+}
+
+void TestTicketStore::writeIntoMissingFolderFails()
+{
+    const QString path = m_dir->filePath(QStringLiteral("missing/ticket.ini"));
+    QVERIFY_THROWS_EXCEPTION(StationError, TTicketStore(path).WriteIssue(QStringLiteral("08.03.2024"), 1));
+    try {
+        TTicketStore(path).WriteIssue(QStringLiteral("08.03.2024"), 1);
+    } catch (const StationError& error) {
+        QCOMPARE(error.text(), QStringLiteral("In %1 kann nicht geschrieben werden").arg(path));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestTicketStore)
+#include "tst_ticketstore.moc"
