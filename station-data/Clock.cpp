@@ -1,24 +1,20 @@
 #include "Clock.h"
 
 namespace {
-std::function<QDateTime()>& source()
-{
+std::function<QDateTime()>& source() {
     static std::function<QDateTime()> current;
     return current;
 }
 } // namespace
 
-QDateTime Clock::now()
-{
+QDateTime Clock::now() {
     return source() ? source()() : QDateTime::currentDateTime();
 }
 
-void Clock::setSource(std::function<QDateTime()> newSource)
-{
+void Clock::setSource(std::function<QDateTime()> newSource) {
     source() = std::move(newSource);
 }
 
-void Clock::resetSource()
-{
+void Clock::resetSource() {
     source() = nullptr;
 }

@@ -3,8 +3,7 @@
 #include <ctime>
 
 namespace {
-QString formatLocal(const char* format, const QDate& date, const QTime& time)
-{
+QString formatLocal(const char* format, const QDate& date, const QTime& time) {
     std::tm tm{};
     tm.tm_year = date.year() - 1900;
     tm.tm_mon = date.month() - 1;
@@ -21,13 +20,11 @@ QString formatLocal(const char* format, const QDate& date, const QTime& time)
 }
 } // namespace
 
-QString DateKey(const QDate& date)
-{
+QString DateKey(const QDate& date) {
     return formatLocal("%x", date, QTime(0, 0));
 }
 
-QString LogTimeStamp(const QDateTime& moment)
-{
+QString LogTimeStamp(const QDateTime& moment) {
     const QTime time = moment.time();
     const QTime wholeSeconds(time.hour(), time.minute(), time.second());
     QString stamp = DateKey(moment.date());
@@ -36,7 +33,6 @@ QString LogTimeStamp(const QDateTime& moment)
     return stamp;
 }
 
-QString WeekdayName(const QDate& date)
-{
+QString WeekdayName(const QDate& date) {
     return formatLocal("%A", date, QTime(0, 0));
 }

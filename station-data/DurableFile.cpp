@@ -11,13 +11,11 @@
 #include <unistd.h>
 
 namespace {
-QByteArray encoded(const QString& path)
-{
+QByteArray encoded(const QString& path) {
     return QFile::encodeName(path);
 }
 
-int writeFully(int fd, const QByteArray& data)
-{
+int writeFully(int fd, const QByteArray& data) {
     const char* cursor = data.constData();
     qsizetype left = data.size();
     while (left > 0) {
@@ -34,8 +32,7 @@ int writeFully(int fd, const QByteArray& data)
 }
 } // namespace
 
-int DurableFile::readAll(const QString& path, QByteArray& content)
-{
+int DurableFile::readAll(const QString& path, QByteArray& content) {
     content.clear();
     const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -63,9 +60,9 @@ int DurableFile::readAll(const QString& path, QByteArray& content)
     return error;
 }
 
-int DurableFile::syncFolderOf(const QString& path)
-{
-    const int dirFd = ::open(encoded(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+int DurableFile::syncFolderOf(const QString& path) {
+    const int dirFd =
+        ::open(encoded(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return errno;
     const int error = ::fsync(dirFd) == 0 ? 0 : errno;
@@ -73,8 +70,7 @@ int DurableFile::syncFolderOf(const QString& path)
     return error;
 }
 
-int DurableFile::checkWritable(const QString& path)
-{
+int DurableFile::checkWritable(const QString& path) {
     const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CLOEXEC);
     if (fd >= 0) {
         ::close(fd);
@@ -83,8 +79,7 @@ int DurableFile::checkWritable(const QString& path)
     return errno == ENOENT ? 0 : errno;
 }
 
-int DurableFile::replace(const QString& path, const QByteArray& content)
-{
+int DurableFile::replace(const QString& path, const QByteArray& content) {
     const QByteArray target = encoded(path);
     const QByteArray temporary = target + ".tmp";
 
@@ -112,8 +107,7 @@ int DurableFile::replace(const QString& path, const QByteArray& content)
     return syncFolderOf(path);
 }
 
-DurableFile::ExclusiveLock::ExclusiveLock(const QString& lockPath, int timeoutMs)
-{
+DurableFile::ExclusiveLock::ExclusiveLock(const QString& lockPath, int timeoutMs) {
     m_fd = ::open(encoded(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (m_fd < 0) {
         m_error = errno;
@@ -137,8 +131,7 @@ DurableFile::ExclusiveLock::ExclusiveLock(const QString& lockPath, int timeoutMs
     m_fd = -1;
 }
 
-DurableFile::ExclusiveLock::~ExclusiveLock()
-{
+DurableFile::ExclusiveLock::~ExclusiveLock() {
     if (m_fd >= 0)
         ::close(m_fd); // releases the lock
 }

@@ -4,8 +4,7 @@
 
 #include <cerrno>
 
-QString FileErrorText(int error, const QString& path)
-{
+QString FileErrorText(int error, const QString& path) {
     switch (error) {
     case ENOENT:
         if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())

@@ -1,58 +1,80 @@
 #include "IniDocument.h"
 
+#include <QHash>
+
+#include <cstring>
+
 namespace {
-bool isBlank(char c)
-{
+bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-QByteArray folded(QByteArrayView name)
-{
-    QByteArray result = name.toByteArray();
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return result;
+char foldedChar(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
-// Moves begin and end inward past blanks.
-void trim(const char* data, qsizetype& begin, qsizetype& end)
-{
+bool sameName(QByteArrayView a, QByteArrayView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (foldedChar(a[i]) != foldedChar(b[i]))
+            return false;
+    }
+    return true;
+}
+
+void trim(const char* data, qsizetype& begin, qsizetype& end) {
     while (begin < end && isBlank(data[begin]))
         ++begin;
     while (end > begin && isBlank(data[end - 1]))
         --end;
 }
 
-QByteArrayView trimmed(QByteArrayView text)
-{
+QByteArrayView trimmed(QByteArrayView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     trim(text.data(), begin, end);
     return text.sliced(begin, end - begin);
 }
+
+// A name compared and hashed without regard to ASCII case.
+struct FoldedName {
+    QByteArrayView text;
+    bool operator==(const FoldedName& other) const { return sameName(text, other.text); }
+};
+
+size_t qHash(const FoldedName& name, size_t seed = 0) {
+    size_t hash = seed ^ 0x9e3779b97f4a7c15ull;
+    for (char c : name.text)
+        hash = (hash ^ size_t(quint8(foldedChar(c)))) * 0x100000001b3ull;
+    return hash;
+}
 } // namespace
 
+struct IniDocument::SectionIndex {
+    QHash<FoldedName, qsizetype> firstHeader; // name -> index in m_lines
+};
+
 IniDocument::IniDocument(QByteArray content)
-    : m_content(std::move(content))
-{
+    : m_content(std::move(content)) {
     parse();
 }
 
-void IniDocument::parse()
-{
+IniDocument::~IniDocument() = default;
+IniDocument::IniDocument(IniDocument&&) noexcept = default;
+IniDocument& IniDocument::operator=(IniDocument&&) noexcept = default;
+
+void IniDocument::parse() {
     const char* data = m_content.constData();
     const qsizetype size = m_content.size();
     qsizetype pos = m_content.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    Section* current = nullptr;
+    m_lines.reserve(m_content.count('\n') + 1);
 
     while (pos < size) {
         const qsizetype lineBegin = pos;
-        const char* newline = static_cast<const char*>(memchr(data + pos, '\n', size_t(size - pos)));
-        const bool ended = newline != nullptr;
-        const qsizetype next = ended ? (newline - data) + 1 : size;
-        qsizetype lineEnd = ended ? next - 1 : size;
+        const char* newline = static_cast<const char*>(std::memchr(data + pos, '\n', size_t(size - pos)));
+        const qsizetype next = newline ? (newline - data) + 1 : size;
+        qsizetype lineEnd = newline ? next - 1 : size;
         while (lineEnd > lineBegin && data[lineEnd - 1] == '\r')
             --lineEnd;
         pos = next;
@@ -60,92 +82,107 @@ void IniDocument::parse()
         qsizetype textBegin = lineBegin;
         qsizetype textEnd = lineEnd;
         trim(data, textBegin, textEnd);
-        if (textBegin == textEnd)
-            continue; // blank line
-        if (data[textBegin] == ';')
-            continue; // comment
+        if (textBegin == textEnd || data[textBegin] == ';')
+            continue; // blank line or comment
 
+        Line line{lineBegin, lineEnd, next, 0, 0, 0, 0, Kind::Other};
+        const qsizetype length = textEnd - textBegin;
         if (data[textBegin] == '[') {
-            const char* close =
-                static_cast<const char*>(memchr(data + textBegin, ']', size_t(textEnd - textBegin)));
-            if (close) {
-                const QByteArrayView name =
-                    trimmed(QByteArrayView(data + textBegin + 1, close - (data + textBegin + 1)));
-                m_sections.append(Section{lineBegin, next, ended, {}});
-                current = &m_sections.last();
-                const QByteArray foldedName = folded(name);
-                if (!m_firstSection.contains(foldedName))
-                    m_firstSection.insert(foldedName, m_sections.size() - 1);
+            if (const char* close =
+                    static_cast<const char*>(std::memchr(data + textBegin, ']', size_t(length)))) {
+                line.kind = Kind::Section;
+                line.nameBegin = textBegin + 1;
+                line.nameEnd = close - data;
+                trim(data, line.nameBegin, line.nameEnd);
+                m_lines.append(line);
                 continue;
             }
         }
-
-        if (!current)
-            continue; // text before the first section belongs to none
-        current->insertAt = next;
-        current->lastLineEnded = ended;
-
-        const char* equals = static_cast<const char*>(memchr(data + textBegin, '=', size_t(textEnd - textBegin)));
-        if (!equals)
-            continue;
-        qsizetype keyBegin = textBegin;
-        qsizetype keyEnd = equals - data;
-        trim(data, keyBegin, keyEnd);
-        if (keyBegin == keyEnd)
-            continue;
-        qsizetype valueBegin = (equals - data) + 1;
-        qsizetype valueEnd = textEnd;
-        trim(data, valueBegin, valueEnd);
-        current->entries.append(Entry{folded(QByteArrayView(data + keyBegin, keyEnd - keyBegin)), lineBegin,
-                                      lineEnd, valueBegin, valueEnd});
+        if (const char* equals =
+                static_cast<const char*>(std::memchr(data + textBegin, '=', size_t(length)))) {
+            line.nameBegin = textBegin;
+            line.nameEnd = equals - data;
+            trim(data, line.nameBegin, line.nameEnd);
+            line.valueBegin = line.nameEnd == line.nameBegin ? 0 : (equals - data) + 1;
+            line.valueEnd = textEnd;
+            trim(data, line.valueBegin, line.valueEnd);
+            if (line.nameEnd > line.nameBegin)
+                line.kind = Kind::Entry;
+        }
+        m_lines.append(line);
     }
 }
 
-const IniDocument::Section* IniDocument::findSection(QByteArrayView section) const
-{
-    const auto found = m_firstSection.constFind(folded(trimmed(section)));
-    return found == m_firstSection.cend() ? nullptr : &m_sections[*found];
+QByteArrayView IniDocument::name(const Line& line) const {
+    return QByteArrayView(m_content.constData() + line.nameBegin, line.nameEnd - line.nameBegin);
 }
 
-const IniDocument::Entry* IniDocument::findEntry(const Section& section, QByteArrayView key)
-{
-    const QByteArray wanted = folded(trimmed(key));
-    for (const Entry& entry : section.entries) {
-        if (entry.foldedKey == wanted)
-            return &entry;
+qsizetype IniDocument::findSectionLinear(QByteArrayView section) const {
+    const QByteArrayView wanted = trimmed(section);
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (m_lines[i].kind == Kind::Section && sameName(name(m_lines[i]), wanted))
+            return i;
     }
-    return nullptr;
+    return -1;
 }
 
-std::optional<QByteArray> IniDocument::value(QByteArrayView section, QByteArrayView key) const
-{
-    const Section* found = findSection(section);
-    const Entry* entry = found ? findEntry(*found, key) : nullptr;
-    if (!entry)
+qsizetype IniDocument::findSection(QByteArrayView section) const {
+    if (!m_index) {
+        m_index = std::make_unique<SectionIndex>();
+        m_index->firstHeader.reserve(m_lines.size() / 2);
+        for (qsizetype i = 0; i < m_lines.size(); ++i) {
+            const FoldedName header{name(m_lines[i])};
+            if (m_lines[i].kind == Kind::Section && !m_index->firstHeader.contains(header))
+                m_index->firstHeader.insert(header, i);
+        }
+    }
+    return m_index->firstHeader.value(FoldedName{trimmed(section)}, -1);
+}
+
+qsizetype IniDocument::findEntry(qsizetype header, QByteArrayView key) const {
+    const QByteArrayView wanted = trimmed(key);
+    for (qsizetype i = header + 1; i < m_lines.size() && m_lines[i].kind != Kind::Section; ++i) {
+        if (m_lines[i].kind == Kind::Entry && sameName(name(m_lines[i]), wanted))
+            return i;
+    }
+    return -1;
+}
+
+std::optional<QByteArray> IniDocument::value(QByteArrayView section, QByteArrayView key) const {
+    const qsizetype header = findSection(section);
+    const qsizetype entry = header < 0 ? -1 : findEntry(header, key);
+    if (entry < 0)
         return std::nullopt;
-    QByteArrayView text(m_content.constData() + entry->valueBegin, entry->valueEnd - entry->valueBegin);
+    const Line& line = m_lines[entry];
+    QByteArrayView text(m_content.constData() + line.valueBegin, line.valueEnd - line.valueBegin);
     if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
         text = text.sliced(1, text.size() - 2);
     return text.first(std::min(text.size(), MaxValueLength)).toByteArray();
 }
 
-QByteArray IniDocument::withValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) const
-{
+QByteArray IniDocument::withValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) const {
     const QByteArray line = key.toByteArray() + '=' + value.toByteArray();
     QByteArray result = m_content;
 
-    const Section* found = findSection(section);
-    if (!found) {
+    const qsizetype header = m_index ? findSection(section) : findSectionLinear(section);
+    if (header < 0) {
         if (!result.isEmpty() && !result.endsWith('\n'))
             result += "\r\n";
         result += '[' + section.toByteArray() + "]\r\n" + line + "\r\n";
         return result;
     }
-    if (const Entry* entry = findEntry(*found, key)) {
-        result.replace(entry->begin, entry->end - entry->begin, line);
+    const qsizetype entry = findEntry(header, key);
+    if (entry >= 0) {
+        const Line& old = m_lines[entry];
+        result.replace(old.begin, old.end - old.begin, line);
         return result;
     }
-    const QByteArray insertion = (found->lastLineEnded ? QByteArray() : QByteArray("\r\n")) + line + "\r\n";
-    result.insert(found->insertAt, insertion);
+    // After the last line of the section that is neither blank nor a comment.
+    qsizetype last = header;
+    while (last + 1 < m_lines.size() && m_lines[last + 1].kind != Kind::Section)
+        ++last;
+    const Line& after = m_lines[last];
+    const bool ended = after.next > after.end && m_content[after.next - 1] == '\n';
+    result.insert(after.next, (ended ? QByteArray() : QByteArray("\r\n")) + line + "\r\n");
     return result;
 }

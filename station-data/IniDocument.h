@@ -2,9 +2,9 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QList>
 
+#include <memory>
 #include <optional>
 
 // The text of ticket.ini, read and changed as the Windows profile functions do.
@@ -29,35 +29,42 @@ public:
     static constexpr qsizetype MaxValueLength = 2047;
 
     explicit IniDocument(QByteArray content = {});
+    ~IniDocument();
+    IniDocument(IniDocument&&) noexcept;
+    IniDocument& operator=(IniDocument&&) noexcept;
 
     const QByteArray& content() const { return m_content; }
 
     // The value, at most MaxValueLength bytes; nullopt when section or key is missing.
+    // The first call builds an index of the sections, so that many reads of
+    // one document stay cheap.
     std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const;
 
     // The content with key=value written into the section.
     QByteArray withValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) const;
 
 private:
-    struct Entry {
-        QByteArray foldedKey;
-        qsizetype begin; // of the line
-        qsizetype end;   // of its text, before the line end
+    enum class Kind : quint8 { Section, Entry, Other };
+    // Offsets into m_content; for a section the name, for an entry key and value.
+    struct Line {
+        qsizetype begin;
+        qsizetype end; // before the line end
+        qsizetype next;
+        qsizetype nameBegin;
+        qsizetype nameEnd;
         qsizetype valueBegin;
         qsizetype valueEnd;
+        Kind kind;
     };
-    struct Section {
-        qsizetype headerBegin;
-        qsizetype insertAt;    // just after the line end of its last non-blank line
-        bool lastLineEnded;    // whether that line has a line end
-        QList<Entry> entries;
-    };
+    struct SectionIndex;
 
-    const Section* findSection(QByteArrayView section) const;
-    static const Entry* findEntry(const Section& section, QByteArrayView key);
     void parse();
+    QByteArrayView name(const Line& line) const;
+    qsizetype findSectionLinear(QByteArrayView section) const;
+    qsizetype findSection(QByteArrayView section) const;
+    qsizetype findEntry(qsizetype header, QByteArrayView key) const;
 
     QByteArray m_content;
-    QList<Section> m_sections;
-    QHash<QByteArray, qsizetype> m_firstSection; // folded name -> index in m_sections
+    QList<Line> m_lines; // section headers, entries and other non-blank, non-comment lines
+    mutable std::unique_ptr<SectionIndex> m_index;
 };

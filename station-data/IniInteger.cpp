@@ -3,8 +3,7 @@
 #include <limits>
 
 namespace {
-int hexDigit(char c)
-{
+int hexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -14,8 +13,7 @@ int hexDigit(char c)
     return -1;
 }
 
-std::optional<qint32> parseHex(QByteArrayView digits)
-{
+std::optional<qint32> parseHex(QByteArrayView digits) {
     if (digits.isEmpty())
         return std::nullopt;
     quint64 value = 0;
@@ -30,8 +28,7 @@ std::optional<qint32> parseHex(QByteArrayView digits)
     return qint32(quint32(value));
 }
 
-std::optional<qint32> parseDecimal(QByteArrayView text)
-{
+std::optional<qint32> parseDecimal(QByteArrayView text) {
     bool negative = false;
     if (!text.isEmpty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
@@ -40,7 +37,8 @@ std::optional<qint32> parseDecimal(QByteArrayView text)
     if (text.isEmpty())
         return std::nullopt;
     qint64 value = 0;
-    const qint64 limit = negative ? qint64(std::numeric_limits<qint32>::max()) + 1 : std::numeric_limits<qint32>::max();
+    const qint64 limit =
+        negative ? qint64(std::numeric_limits<qint32>::max()) + 1 : std::numeric_limits<qint32>::max();
     for (char c : text) {
         if (c < '0' || c > '9')
             return std::nullopt;
@@ -52,8 +50,7 @@ std::optional<qint32> parseDecimal(QByteArrayView text)
 }
 } // namespace
 
-std::optional<qint32> ParseIniInteger(QByteArrayView text)
-{
+std::optional<qint32> ParseIniInteger(QByteArrayView text) {
     QByteArray normalized = text.toByteArray();
     if (normalized.size() > 2 && normalized[0] == '0' && (normalized[1] == 'x' || normalized[1] == 'X'))
         normalized.replace(0, 2, "$");
@@ -67,7 +64,6 @@ std::optional<qint32> ParseIniInteger(QByteArrayView text)
     return parseDecimal(rest);
 }
 
-QByteArray FormatIniInteger(qint32 value)
-{
+QByteArray FormatIniInteger(qint32 value) {
     return QByteArray::number(value);
 }

@@ -18,11 +18,8 @@ namespace {
 class Descriptor {
 public:
     explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
+        : m_fd(fd) {}
+    ~Descriptor() {
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -36,17 +33,14 @@ private:
 } // namespace
 
 TIssueLog::TIssueLog(QString path)
-    : m_path(std::move(path))
-{
+    : m_path(std::move(path)) {
 }
 
-void TIssueLog::fail(int error) const
-{
+void TIssueLog::fail(int error) const {
     throw StationError(FileErrorText(error, m_path));
 }
 
-void TIssueLog::EnsureExists() const
-{
+void TIssueLog::EnsureExists() const {
     const QByteArray path = QFile::encodeName(m_path);
     struct stat info {};
     if (::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode))
@@ -61,8 +55,7 @@ void TIssueLog::EnsureExists() const
         fail(error);
 }
 
-void TIssueLog::AppendIssue(const QDateTime& moment, qint32 number) const
-{
+void TIssueLog::AppendIssue(const QDateTime& moment, qint32 number) const {
     const Descriptor file(::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC));
     if (file.get() < 0)
         fail(errno);
@@ -96,8 +89,7 @@ void TIssueLog::AppendIssue(const QDateTime& moment, qint32 number) const
     }
 }
 
-QStringList TIssueLog::ReadAll() const
-{
+QStringList TIssueLog::ReadAll() const {
     const auto cannotOpen = [this] {
         return StationError(QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(m_path));
     };

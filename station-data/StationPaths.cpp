@@ -7,8 +7,7 @@
 namespace {
 // The value of Windir, its name compared without regard to case as Windows
 // does; empty when it is not set.
-QByteArray windirValue()
-{
+QByteArray windirValue() {
     for (char** entry = environ; entry && *entry; ++entry) {
         const QByteArrayView text(*entry);
         const qsizetype equals = text.indexOf('=');
@@ -21,21 +20,19 @@ QByteArray windirValue()
 }
 } // namespace
 
-QString TStationPaths::DefaultIniFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/garderobe");
+QString TStationPaths::DefaultIniFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/garderobe");
 }
 
-QString TStationPaths::IniPath()
-{
+QString TStationPaths::IniPath() {
     const QByteArray windir = windirValue();
     if (windir.isEmpty())
         return DefaultIniFolder() + QStringLiteral("/ticket.ini");
     return QString::fromLocal8Bit(windir) + QStringLiteral("/ticket.ini");
 }
 
-QString TStationPaths::LogPath(const QString& programFile)
-{
+QString TStationPaths::LogPath(const QString& programFile) {
     const qsizetype slash = programFile.lastIndexOf(QLatin1Char('/'));
     return programFile.left(slash + 1) + QStringLiteral("data.sys");
 }

@@ -20,16 +20,15 @@ struct FileIdentity {
     timespec modified{};
     timespec changed{};
 
-    bool operator==(const FileIdentity& other) const
-    {
-        return exists == other.exists && device == other.device && inode == other.inode && size == other.size
-            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
-            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    bool operator==(const FileIdentity& other) const {
+        return exists == other.exists && device == other.device && inode == other.inode &&
+               size == other.size && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
+               changed.tv_nsec == other.changed.tv_nsec;
     }
 };
 
-FileIdentity identityOf(const QByteArray& path)
-{
+FileIdentity identityOf(const QByteArray& path) {
     struct stat info {};
     if (::stat(path.constData(), &info) != 0)
         return {};
@@ -43,14 +42,12 @@ struct TTicketStore::Snapshot {
 };
 
 TTicketStore::TTicketStore(QString path)
-    : m_path(std::move(path))
-{
+    : m_path(std::move(path)) {
 }
 
 TTicketStore::~TTicketStore() = default;
 
-const IniDocument& TTicketStore::current() const
-{
+const IniDocument& TTicketStore::current() const {
     const QByteArray encodedPath = QFile::encodeName(m_path);
     for (;;) {
         const FileIdentity before = identityOf(encodedPath);
@@ -67,27 +64,23 @@ const IniDocument& TTicketStore::current() const
     }
 }
 
-QString TTicketStore::readString(QByteArrayView section, QByteArrayView key, const QString& fallback) const
-{
+QString TTicketStore::readString(QByteArrayView section, QByteArrayView key, const QString& fallback) const {
     const std::optional<QByteArray> value = current().value(section, key);
     return value ? QString::fromLocal8Bit(*value) : fallback;
 }
 
-qint32 TTicketStore::readInteger(QByteArrayView section, QByteArrayView key, qint32 fallback) const
-{
+qint32 TTicketStore::readInteger(QByteArrayView section, QByteArrayView key, qint32 fallback) const {
     const std::optional<QByteArray> value = current().value(section, key);
     if (!value)
         return fallback;
     return ParseIniInteger(*value).value_or(fallback);
 }
 
-void TTicketStore::failWrite() const
-{
+void TTicketStore::failWrite() const {
     throw StationError(QStringLiteral("In %1 kann nicht geschrieben werden").arg(m_path));
 }
 
-void TTicketStore::writeString(const QByteArray& section, const QByteArray& key, const QByteArray& value)
-{
+void TTicketStore::writeString(const QByteArray& section, const QByteArray& key, const QByteArray& value) {
     m_snapshot.reset();
     const QString folder = QFileInfo(m_path).absolutePath();
     // The fallback folder in the user's data location comes into being at the first write.
@@ -108,23 +101,19 @@ void TTicketStore::writeString(const QByteArray& section, const QByteArray& key,
         failWrite();
 }
 
-QString TTicketStore::ReadTag() const
-{
+QString TTicketStore::ReadTag() const {
     return readString("Ticket", "Tag", QString());
 }
 
-qint32 TTicketStore::ReadCounter() const
-{
+qint32 TTicketStore::ReadCounter() const {
     return readInteger("Ticket", "Nr", 0);
 }
 
-qint32 TTicketStore::ReadPrinterIndex() const
-{
+qint32 TTicketStore::ReadPrinterIndex() const {
     return readInteger("Optionen", "Drucker", -1);
 }
 
-void TTicketStore::WriteIssue(const QString& dateKey, qint32 number)
-{
+void TTicketStore::WriteIssue(const QString& dateKey, qint32 number) {
     const QByteArray key = dateKey.toLocal8Bit();
     const QByteArray text = FormatIniInteger(number);
     writeString("Ticket", "Tag", key);
@@ -132,17 +121,14 @@ void TTicketStore::WriteIssue(const QString& dateKey, qint32 number)
     writeString(key, "Nr", text);
 }
 
-qint32 TTicketStore::ReadDayCount(const QString& dateKey) const
-{
+qint32 TTicketStore::ReadDayCount(const QString& dateKey) const {
     return readInteger(dateKey.toLocal8Bit(), "Nr", 0);
 }
 
-QString TTicketStore::ReadPinValue() const
-{
+QString TTicketStore::ReadPinValue() const {
     return readString("option", "license", QString());
 }
 
-void TTicketStore::WritePinValue(const QString& value)
-{
+void TTicketStore::WritePinValue(const QString& value) {
     writeString("Option", "license", value.toLocal8Bit());
 }

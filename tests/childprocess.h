@@ -15,8 +15,7 @@ struct ChildResult {
     QString output;
 };
 
-inline ChildResult runStoreTool(const QStringList& arguments, const QStringList& prefix = {})
-{
+inline ChildResult runStoreTool(const QStringList& arguments, const QStringList& prefix = {}) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     QStringList all = prefix;
@@ -28,8 +27,7 @@ inline ChildResult runStoreTool(const QStringList& arguments, const QStringList&
 }
 
 // The prefix that runs a child as root without the rights to ignore file modes.
-inline QStringList withoutFileRights()
-{
+inline QStringList withoutFileRights() {
     return {QStandardPaths::findExecutable(QStringLiteral("setpriv")),
             QStringLiteral("--inh-caps=-dac_override,-dac_read_search"),
             QStringLiteral("--bounding-set=-dac_override,-dac_read_search")};
@@ -39,23 +37,19 @@ inline QStringList withoutFileRights()
 class TinyTmpfs {
 public:
     explicit TinyTmpfs(const QString& mountPoint)
-        : m_mountPoint(mountPoint)
-    {
-        m_mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                                QStringLiteral("-o"), QStringLiteral("size=64k"),
-                                                                QStringLiteral("tmpfs"), mountPoint})
-            == 0;
+        : m_mountPoint(mountPoint) {
+        m_mounted = QProcess::execute(QStringLiteral("mount"),
+                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                       QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint}) == 0;
     }
-    ~TinyTmpfs()
-    {
+    ~TinyTmpfs() {
         if (m_mounted)
             QProcess::execute(QStringLiteral("umount"), {m_mountPoint});
     }
     bool mounted() const { return m_mounted; }
 
     // Fills the rest of the file system with one file.
-    void fill() const
-    {
+    void fill() const {
         const QByteArray path = QFile::encodeName(m_mountPoint + QStringLiteral("/filler"));
         const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0)

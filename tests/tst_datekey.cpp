@@ -17,19 +17,21 @@ private Q_SLOTS:
     void weekday();
 };
 
-void TestDateKey::dateKey_data()
-{
+void TestDateKey::dateKey_data() {
     QTest::addColumn<QByteArray>("locale");
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("key");
-    QTest::newRow("de 8 March 2024") << QByteArray("de_DE.UTF-8") << QDate(2024, 3, 8) << QStringLiteral("08.03.2024");
-    QTest::newRow("de 29 February") << QByteArray("de_DE.UTF-8") << QDate(2024, 2, 29) << QStringLiteral("29.02.2024");
-    QTest::newRow("de 31 December") << QByteArray("de_DE.UTF-8") << QDate(2026, 12, 31) << QStringLiteral("31.12.2026");
-    QTest::newRow("en 8 March 2024") << QByteArray("en_US.UTF-8") << QDate(2024, 3, 8) << QStringLiteral("03/08/2024");
+    QTest::newRow("de 8 March 2024") << QByteArray("de_DE.UTF-8") << QDate(2024, 3, 8)
+                                     << QStringLiteral("08.03.2024");
+    QTest::newRow("de 29 February") << QByteArray("de_DE.UTF-8") << QDate(2024, 2, 29)
+                                    << QStringLiteral("29.02.2024");
+    QTest::newRow("de 31 December") << QByteArray("de_DE.UTF-8") << QDate(2026, 12, 31)
+                                    << QStringLiteral("31.12.2026");
+    QTest::newRow("en 8 March 2024") << QByteArray("en_US.UTF-8") << QDate(2024, 3, 8)
+                                     << QStringLiteral("03/08/2024");
 }
 
-void TestDateKey::dateKey()
-{
+void TestDateKey::dateKey() {
     QFETCH(QByteArray, locale);
     QFETCH(QDate, date);
     QFETCH(QString, key);
@@ -39,28 +41,26 @@ void TestDateKey::dateKey()
     QCOMPARE(DateKey(QDateTime(date, QTime(23, 59, 59)).date()), key);
 }
 
-void TestDateKey::logTimeStamp_data()
-{
+void TestDateKey::logTimeStamp_data() {
     QTest::addColumn<QByteArray>("locale");
     QTest::addColumn<QDateTime>("moment");
     QTest::addColumn<QString>("stamp");
     const QByteArray de("de_DE.UTF-8");
     QTest::newRow("afternoon") << de << QDateTime(QDate(2024, 3, 8), QTime(14, 5, 9))
                                << QStringLiteral("08.03.2024 14:05:09");
-    QTest::newRow("first second of the day") << de << QDateTime(QDate(2024, 3, 9), QTime(0, 0, 0, 400))
-                                             << QStringLiteral("09.03.2024");
-    QTest::newRow("half a second past midnight") << de << QDateTime(QDate(2024, 3, 9), QTime(0, 0, 0, 500))
-                                                 << QStringLiteral("09.03.2024");
-    QTest::newRow("one second past midnight") << de << QDateTime(QDate(2024, 3, 9), QTime(0, 0, 1))
-                                              << QStringLiteral("09.03.2024 00:00:01");
+    QTest::newRow("first second of the day")
+        << de << QDateTime(QDate(2024, 3, 9), QTime(0, 0, 0, 400)) << QStringLiteral("09.03.2024");
+    QTest::newRow("half a second past midnight")
+        << de << QDateTime(QDate(2024, 3, 9), QTime(0, 0, 0, 500)) << QStringLiteral("09.03.2024");
+    QTest::newRow("one second past midnight")
+        << de << QDateTime(QDate(2024, 3, 9), QTime(0, 0, 1)) << QStringLiteral("09.03.2024 00:00:01");
     QTest::newRow("last second") << de << QDateTime(QDate(2024, 3, 9), QTime(23, 59, 59, 999))
                                  << QStringLiteral("09.03.2024 23:59:59");
     QTest::newRow("en") << QByteArray("en_US.UTF-8") << QDateTime(QDate(2024, 3, 8), QTime(14, 5, 9))
                         << QStringLiteral("03/08/2024 02:05:09 PM");
 }
 
-void TestDateKey::logTimeStamp()
-{
+void TestDateKey::logTimeStamp() {
     QFETCH(QByteArray, locale);
     QFETCH(QDateTime, moment);
     QFETCH(QString, stamp);
@@ -68,8 +68,7 @@ void TestDateKey::logTimeStamp()
     QCOMPARE(LogTimeStamp(moment), stamp);
 }
 
-void TestDateKey::weekday_data()
-{
+void TestDateKey::weekday_data() {
     QTest::addColumn<QByteArray>("locale");
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("name");
@@ -78,8 +77,7 @@ void TestDateKey::weekday_data()
     QTest::newRow("Friday") << QByteArray("en_US.UTF-8") << QDate(2024, 3, 8) << QStringLiteral("Friday");
 }
 
-void TestDateKey::weekday()
-{
+void TestDateKey::weekday() {
     QFETCH(QByteArray, locale);
     QFETCH(QDate, date);
     QFETCH(QString, name);

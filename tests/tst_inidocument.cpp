@@ -13,8 +13,7 @@ private Q_SLOTS:
     void write();
 };
 
-void TestIniDocument::read_data()
-{
+void TestIniDocument::read_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("section");
     QTest::addColumn<QByteArray>("key");
@@ -33,40 +32,42 @@ void TestIniDocument::read_data()
                                  << QByteArray();
     QTest::newRow("section case") << QByteArray("[ticket]\r\nTAG=x\r\n") << QByteArray("Ticket")
                                   << QByteArray("Tag") << true << QByteArray("x");
-    QTest::newRow("Option read as option") << QByteArray("[Option]\r\nlicense=123\r\n") << QByteArray("option")
-                                           << QByteArray("license") << true << QByteArray("123");
+    QTest::newRow("Option read as option")
+        << QByteArray("[Option]\r\nlicense=123\r\n") << QByteArray("option") << QByteArray("license") << true
+        << QByteArray("123");
     QTest::newRow("blanks around =") << QByteArray("[Optionen]\r\n  Drucker \t=  2  \r\n")
                                      << QByteArray("Optionen") << QByteArray("Drucker") << true
                                      << QByteArray("2");
     QTest::newRow("empty value") << QByteArray("[a]\r\nk=\r\n") << QByteArray("a") << QByteArray("k") << true
                                  << QByteArray();
-    QTest::newRow("value keeps inner =") << QByteArray("[a]\r\nk=x=y\r\n") << QByteArray("a")
-                                         << QByteArray("k") << true << QByteArray("x=y");
-    QTest::newRow("last line without end") << QByteArray("[a]\r\nk=v") << QByteArray("a") << QByteArray("k")
-                                           << true << QByteArray("v");
+    QTest::newRow("value keeps inner =")
+        << QByteArray("[a]\r\nk=x=y\r\n") << QByteArray("a") << QByteArray("k") << true << QByteArray("x=y");
+    QTest::newRow("last line without end")
+        << QByteArray("[a]\r\nk=v") << QByteArray("a") << QByteArray("k") << true << QByteArray("v");
     QTest::newRow("bare LF") << QByteArray("[a]\nk=v\n") << QByteArray("a") << QByteArray("k") << true
                              << QByteArray("v");
     QTest::newRow("blank lines") << QByteArray("\r\n[a]\r\n\r\n\r\nk=v\r\n\r\n") << QByteArray("a")
                                  << QByteArray("k") << true << QByteArray("v");
-    QTest::newRow("comment is no key") << QByteArray("[a]\r\n;k=1\r\n") << QByteArray("a") << QByteArray(";k")
-                                       << false << QByteArray();
+    QTest::newRow("comment is no key")
+        << QByteArray("[a]\r\n;k=1\r\n") << QByteArray("a") << QByteArray(";k") << false << QByteArray();
     QTest::newRow("comment skipped") << QByteArray("[a]\r\n; note\r\nk=1\r\n") << QByteArray("a")
                                      << QByteArray("k") << true << QByteArray("1");
-    QTest::newRow("duplicate section: first") << QByteArray("[a]\r\nk=1\r\n[b]\r\n[A]\r\nk=2\r\nj=3\r\n")
-                                              << QByteArray("a") << QByteArray("k") << true << QByteArray("1");
+    QTest::newRow("duplicate section: first")
+        << QByteArray("[a]\r\nk=1\r\n[b]\r\n[A]\r\nk=2\r\nj=3\r\n") << QByteArray("a") << QByteArray("k")
+        << true << QByteArray("1");
     QTest::newRow("duplicate section: later keys unseen")
         << QByteArray("[a]\r\nk=1\r\n[A]\r\nj=3\r\n") << QByteArray("a") << QByteArray("j") << false
         << QByteArray();
     QTest::newRow("duplicate key: first") << QByteArray("[a]\r\nk=1\r\nK=2\r\n") << QByteArray("a")
                                           << QByteArray("k") << true << QByteArray("1");
-    QTest::newRow("key before any section") << QByteArray("k=0\r\n[a]\r\nj=1\r\n") << QByteArray("a")
-                                            << QByteArray("k") << false << QByteArray();
+    QTest::newRow("key before any section")
+        << QByteArray("k=0\r\n[a]\r\nj=1\r\n") << QByteArray("a") << QByteArray("k") << false << QByteArray();
     QTest::newRow("double quotes removed") << QByteArray("[a]\r\nk=\"x y\"\r\n") << QByteArray("a")
                                            << QByteArray("k") << true << QByteArray("x y");
-    QTest::newRow("single quotes removed") << QByteArray("[a]\r\nk='x'\r\n") << QByteArray("a")
-                                           << QByteArray("k") << true << QByteArray("x");
-    QTest::newRow("unmatched quote kept") << QByteArray("[a]\r\nk=\"x\r\n") << QByteArray("a")
-                                          << QByteArray("k") << true << QByteArray("\"x");
+    QTest::newRow("single quotes removed")
+        << QByteArray("[a]\r\nk='x'\r\n") << QByteArray("a") << QByteArray("k") << true << QByteArray("x");
+    QTest::newRow("unmatched quote kept")
+        << QByteArray("[a]\r\nk=\"x\r\n") << QByteArray("a") << QByteArray("k") << true << QByteArray("\"x");
     QTest::newRow("8-bit bytes") << QByteArray("[a]\r\nk=\xe4\xf6\xfc\xff\r\n") << QByteArray("a")
                                  << QByteArray("k") << true << QByteArray("\xe4\xf6\xfc\xff");
     QTest::newRow("header with blanks") << QByteArray("  [ a ]  \r\nk=1\r\n") << QByteArray("a")
@@ -77,8 +78,7 @@ void TestIniDocument::read_data()
                                     << QByteArray("junk") << false << QByteArray();
 }
 
-void TestIniDocument::read()
-{
+void TestIniDocument::read() {
     QFETCH(QByteArray, content);
     QFETCH(QByteArray, section);
     QFETCH(QByteArray, key);
@@ -91,8 +91,7 @@ void TestIniDocument::read()
         QCOMPARE(*result, value);
 }
 
-void TestIniDocument::longValueIsCut()
-{
+void TestIniDocument::longValueIsCut() {
     const QByteArray longValue(3000, 'a');
     const auto result = IniDocument("[a]\r\nk=" + longValue + "\r\n").value("a", "k");
     QVERIFY(result);
@@ -102,8 +101,7 @@ void TestIniDocument::longValueIsCut()
     QCOMPARE(*IniDocument("[a]\r\nk=" + exact + "\r\n").value("a", "k"), exact);
 }
 
-void TestIniDocument::write_data()
-{
+void TestIniDocument::write_data() {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("section");
     QTest::addColumn<QByteArray>("key");
@@ -119,33 +117,32 @@ void TestIniDocument::write_data()
         << QByteArray("; head\r\n[Ticket]\r\n  Tag = old \r\nNr=2\r\n[x]\nweird line\n")
         << QByteArray("ticket") << QByteArray("TAG") << QByteArray("new")
         << QByteArray("; head\r\n[Ticket]\r\nTAG=new\r\nNr=2\r\n[x]\nweird line\n");
-    QTest::newRow("replace keeps LF ending") << QByteArray("[a]\nk=1\nj=2\n") << QByteArray("a")
-                                             << QByteArray("k") << QByteArray("5")
-                                             << QByteArray("[a]\nk=5\nj=2\n");
-    QTest::newRow("new section at end") << QByteArray("[a]\r\nk=1\r\n") << QByteArray("Option")
-                                        << QByteArray("license") << QByteArray("42")
-                                        << QByteArray("[a]\r\nk=1\r\n[Option]\r\nlicense=42\r\n");
-    QTest::newRow("new section after unended line") << QByteArray("[a]\r\nk=1") << QByteArray("b")
-                                                    << QByteArray("j") << QByteArray("2")
-                                                    << QByteArray("[a]\r\nk=1\r\n[b]\r\nj=2\r\n");
-    QTest::newRow("new key after unended line") << QByteArray("[a]\r\nk=1") << QByteArray("a")
-                                                << QByteArray("j") << QByteArray("2")
-                                                << QByteArray("[a]\r\nk=1\r\nj=2\r\n");
-    QTest::newRow("new key into empty section") << QByteArray("[a]\r\n[b]\r\n") << QByteArray("a")
-                                                << QByteArray("k") << QByteArray("1")
-                                                << QByteArray("[a]\r\nk=1\r\n[b]\r\n");
+    QTest::newRow("replace keeps LF ending")
+        << QByteArray("[a]\nk=1\nj=2\n") << QByteArray("a") << QByteArray("k") << QByteArray("5")
+        << QByteArray("[a]\nk=5\nj=2\n");
+    QTest::newRow("new section at end")
+        << QByteArray("[a]\r\nk=1\r\n") << QByteArray("Option") << QByteArray("license") << QByteArray("42")
+        << QByteArray("[a]\r\nk=1\r\n[Option]\r\nlicense=42\r\n");
+    QTest::newRow("new section after unended line")
+        << QByteArray("[a]\r\nk=1") << QByteArray("b") << QByteArray("j") << QByteArray("2")
+        << QByteArray("[a]\r\nk=1\r\n[b]\r\nj=2\r\n");
+    QTest::newRow("new key after unended line")
+        << QByteArray("[a]\r\nk=1") << QByteArray("a") << QByteArray("j") << QByteArray("2")
+        << QByteArray("[a]\r\nk=1\r\nj=2\r\n");
+    QTest::newRow("new key into empty section")
+        << QByteArray("[a]\r\n[b]\r\n") << QByteArray("a") << QByteArray("k") << QByteArray("1")
+        << QByteArray("[a]\r\nk=1\r\n[b]\r\n");
     QTest::newRow("first of duplicate sections")
         << QByteArray("[a]\r\nk=1\r\n[A]\r\nk=2\r\n") << QByteArray("a") << QByteArray("k") << QByteArray("9")
         << QByteArray("[a]\r\nk=9\r\n[A]\r\nk=2\r\n");
-    QTest::newRow("8-bit bytes kept") << QByteArray("[\xe4]\r\nk=\xf6\r\n[a]\r\nk=1\r\n") << QByteArray("a")
-                                      << QByteArray("k") << QByteArray("2")
-                                      << QByteArray("[\xe4]\r\nk=\xf6\r\n[a]\r\nk=2\r\n");
+    QTest::newRow("8-bit bytes kept")
+        << QByteArray("[\xe4]\r\nk=\xf6\r\n[a]\r\nk=1\r\n") << QByteArray("a") << QByteArray("k")
+        << QByteArray("2") << QByteArray("[\xe4]\r\nk=\xf6\r\n[a]\r\nk=2\r\n");
     QTest::newRow("empty value") << QByteArray("[a]\r\nk=1\r\n") << QByteArray("a") << QByteArray("k")
                                  << QByteArray() << QByteArray("[a]\r\nk=\r\n");
 }
 
-void TestIniDocument::write()
-{
+void TestIniDocument::write() {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, section);
     QFETCH(QByteArray, key);

@@ -10,8 +10,7 @@
 namespace {
 const QByteArray alphabet = QByteArray("[]=;\"' \t\r\n\r\nabkKNrTag0129$x-+") + QByteArray("\xe4\xff\x00", 3);
 
-QByteArray randomText(std::mt19937& random, int maxLength)
-{
+QByteArray randomText(std::mt19937& random, int maxLength) {
     std::uniform_int_distribution<int> length(0, maxLength);
     std::uniform_int_distribution<int> pick(0, int(alphabet.size()) - 1);
     QByteArray text;
@@ -21,8 +20,7 @@ QByteArray randomText(std::mt19937& random, int maxLength)
 }
 
 // A name the writer can store and the reader find again.
-QByteArray randomName(std::mt19937& random)
-{
+QByteArray randomName(std::mt19937& random) {
     static const QByteArray letters("abcKNRT0123.");
     std::uniform_int_distribution<int> length(1, 4);
     std::uniform_int_distribution<int> pick(0, int(letters.size()) - 1);
@@ -40,8 +38,7 @@ private Q_SLOTS:
     void randomDocuments();
 };
 
-void TestIniFuzz::randomDocuments()
-{
+void TestIniFuzz::randomDocuments() {
     const unsigned seed = 20261216;
     std::mt19937 random(seed);
     for (int round = 0; round < 20000; ++round) {
@@ -70,7 +67,8 @@ void TestIniFuzz::randomDocuments()
         while (prefix < shorter && before[prefix] == after[prefix])
             ++prefix;
         qsizetype suffix = 0;
-        while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        while (suffix < shorter - prefix &&
+               before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
             ++suffix;
         const QByteArray replaced = before.mid(prefix, before.size() - suffix - prefix);
         if (replaced.contains('\n'))

@@ -12,8 +12,7 @@ private Q_SLOTS:
     void format();
 };
 
-void TestIniInteger::parse_data()
-{
+void TestIniInteger::parse_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("isNumber");
     QTest::addColumn<int>("value");
@@ -49,8 +48,7 @@ void TestIniInteger::parse_data()
     QTest::newRow("decimal point") << QByteArray("1.5") << false << 0;
 }
 
-void TestIniInteger::parse()
-{
+void TestIniInteger::parse() {
     QFETCH(QByteArray, text);
     QFETCH(bool, isNumber);
     QFETCH(int, value);
@@ -60,8 +58,7 @@ void TestIniInteger::parse()
         QCOMPARE(*result, value);
 }
 
-void TestIniInteger::format_data()
-{
+void TestIniInteger::format_data() {
     QTest::addColumn<int>("value");
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("0") << 0 << QByteArray("0");
@@ -71,8 +68,7 @@ void TestIniInteger::format_data()
     QTest::newRow("min") << int(-2147483647 - 1) << QByteArray("-2147483648");
 }
 
-void TestIniInteger::format()
-{
+void TestIniInteger::format() {
     QFETCH(int, value);
     QFETCH(QByteArray, text);
     QCOMPARE(FormatIniInteger(value), text);

@@ -14,21 +14,18 @@
 #include <unistd.h>
 
 namespace {
-QByteArray fileBytes(const QString& path)
-{
+QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
+void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
 }
 
-QString errorOf(const std::function<void()>& action)
-{
+QString errorOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const StationError& error) {
@@ -41,8 +38,7 @@ QString errorOf(const std::function<void()>& action)
 class HeldLock {
 public:
     HeldLock(const QString& path, int operation)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY))
-    {
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY)) {
         m_locked = m_fd >= 0 && ::flock(m_fd, operation | LOCK_NB) == 0;
     }
     ~HeldLock() { ::close(m_fd); }
@@ -80,56 +76,49 @@ private:
     QString m_path;
 };
 
-void TestIssueLog::init()
-{
+void TestIssueLog::init() {
     delete m_dir;
     m_dir = new QTemporaryDir;
     m_path = m_dir->filePath(QStringLiteral("data.sys"));
 }
 
-void TestIssueLog::ensureCreatesEmptyFile()
-{
+void TestIssueLog::ensureCreatesEmptyFile() {
     TIssueLog(m_path).EnsureExists();
     QVERIFY(QFile::exists(m_path));
     QCOMPARE(QFileInfo(m_path).size(), 0);
 }
 
-void TestIssueLog::ensureLeavesExistingFile()
-{
+void TestIssueLog::ensureLeavesExistingFile() {
     writeBytes(m_path, "08.03.2024 14:05:09 57\r\nhand edit");
     TIssueLog(m_path).EnsureExists();
     QCOMPARE(fileBytes(m_path), QByteArray("08.03.2024 14:05:09 57\r\nhand edit"));
 }
 
-void TestIssueLog::ensureOnFolderOfThatName()
-{
+void TestIssueLog::ensureOnFolderOfThatName() {
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("data.sys")));
     QCOMPARE(errorOf([&] { TIssueLog(m_path).EnsureExists(); }), QStringLiteral("Dateizugriff verweigert"));
 }
 
-void TestIssueLog::ensureInMissingFolder()
-{
+void TestIssueLog::ensureInMissingFolder() {
     const QString path = m_dir->filePath(QStringLiteral("gone/data.sys"));
     QCOMPARE(errorOf([&] { TIssueLog(path).EnsureExists(); }), QStringLiteral("Ungültiger Dateiname"));
 }
 
-void TestIssueLog::appendLines_data()
-{
+void TestIssueLog::appendLines_data() {
     QTest::addColumn<QDateTime>("moment");
     QTest::addColumn<int>("number");
     QTest::addColumn<QByteArray>("line");
     QTest::newRow("afternoon") << QDateTime(QDate(2024, 3, 8), QTime(14, 5, 9)) << 57
                                << QByteArray("08.03.2024 14:05:09 57\r\n");
-    QTest::newRow("half a second past midnight") << QDateTime(QDate(2024, 3, 9), QTime(0, 0, 0, 500)) << 1
-                                                 << QByteArray("09.03.2024 1\r\n");
+    QTest::newRow("half a second past midnight")
+        << QDateTime(QDate(2024, 3, 9), QTime(0, 0, 0, 500)) << 1 << QByteArray("09.03.2024 1\r\n");
     QTest::newRow("last second") << QDateTime(QDate(2024, 3, 9), QTime(23, 59, 59)) << 105
                                  << QByteArray("09.03.2024 23:59:59 105\r\n");
     QTest::newRow("negative") << QDateTime(QDate(2024, 3, 9), QTime(10, 0, 0)) << -3
                               << QByteArray("09.03.2024 10:00:00 -3\r\n");
 }
 
-void TestIssueLog::appendLines()
-{
+void TestIssueLog::appendLines() {
     QFETCH(QDateTime, moment);
     QFETCH(int, number);
     QFETCH(QByteArray, line);
@@ -141,15 +130,13 @@ void TestIssueLog::appendLines()
     QCOMPARE(fileBytes(m_path), line + line);
 }
 
-void TestIssueLog::appendJoinsUnendedLine()
-{
+void TestIssueLog::appendJoinsUnendedLine() {
     writeBytes(m_path, "note");
     TIssueLog(m_path).AppendIssue(QDateTime(QDate(2024, 3, 8), QTime(14, 5, 9)), 1);
     QCOMPARE(fileBytes(m_path), QByteArray("note08.03.2024 14:05:09 1\r\n"));
 }
 
-void TestIssueLog::appendToMissingFileFails()
-{
+void TestIssueLog::appendToMissingFileFails() {
     QCOMPARE(errorOf([&] { TIssueLog(m_path).AppendIssue(QDateTime::currentDateTime(), 1); }),
              QStringLiteral("Datei nicht gefunden"));
     QVERIFY(!QFile::exists(m_path));
@@ -157,8 +144,7 @@ void TestIssueLog::appendToMissingFileFails()
     QCOMPARE(QFileInfo(m_path).size(), 0);
 }
 
-void TestIssueLog::appendWhileBeingRead()
-{
+void TestIssueLog::appendWhileBeingRead() {
     writeBytes(m_path, "x\r\n");
     const HeldLock reader(m_path, LOCK_SH);
     QVERIFY(reader.locked());
@@ -169,8 +155,7 @@ void TestIssueLog::appendWhileBeingRead()
     QCOMPARE(TIssueLog(m_path).ReadAll(), QStringList{QStringLiteral("x")});
 }
 
-void TestIssueLog::readWhileBeingAppended()
-{
+void TestIssueLog::readWhileBeingAppended() {
     writeBytes(m_path, "x\r\n");
     const HeldLock writer(m_path, LOCK_EX);
     QVERIFY(writer.locked());
@@ -178,29 +163,27 @@ void TestIssueLog::readWhileBeingAppended()
              QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(m_path));
 }
 
-void TestIssueLog::readAllLines()
-{
+void TestIssueLog::readAllLines() {
     writeBytes(m_path, "08.03.2024 14:05:09 57\r\n09.03.2024 1\r\nlast without end");
-    QCOMPARE(TIssueLog(m_path).ReadAll(), (QStringList{QStringLiteral("08.03.2024 14:05:09 57"),
-                                                       QStringLiteral("09.03.2024 1"),
-                                                       QStringLiteral("last without end")}));
+    QCOMPARE(TIssueLog(m_path).ReadAll(),
+             (QStringList{QStringLiteral("08.03.2024 14:05:09 57"), QStringLiteral("09.03.2024 1"),
+                          QStringLiteral("last without end")}));
     writeBytes(m_path, QByteArray());
     QCOMPARE(TIssueLog(m_path).ReadAll(), QStringList());
 }
 
-void TestIssueLog::readMissingFile()
-{
+void TestIssueLog::readMissingFile() {
     QCOMPARE(errorOf([&] { TIssueLog(m_path).ReadAll(); }),
              QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(m_path));
 }
 
-void TestIssueLog::accessDenied()
-{
+void TestIssueLog::accessDenied() {
     if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         QSKIP("setpriv is missing (util-linux)");
     writeBytes(m_path, "x\r\n");
     QVERIFY(::chmod(QFile::encodeName(m_path).constData(), 0444) == 0);
-    ChildResult result = runStoreTool({QStringLiteral("append"), m_path, QStringLiteral("5")}, withoutFileRights());
+    ChildResult result =
+        runStoreTool({QStringLiteral("append"), m_path, QStringLiteral("5")}, withoutFileRights());
     QCOMPARE(result.output, QStringLiteral("Dateizugriff verweigert"));
     QCOMPARE(fileBytes(m_path), QByteArray("x\r\n"));
 
@@ -208,13 +191,13 @@ void TestIssueLog::accessDenied()
     const QString folder = m_dir->filePath(QStringLiteral("program"));
     QVERIFY(QDir().mkdir(folder));
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
-    result = runStoreTool({QStringLiteral("ensure"), folder + QStringLiteral("/data.sys")}, withoutFileRights());
+    result =
+        runStoreTool({QStringLiteral("ensure"), folder + QStringLiteral("/data.sys")}, withoutFileRights());
     QCOMPARE(result.output, QStringLiteral("Dateizugriff verweigert"));
     QVERIFY(!QFile::exists(folder + QStringLiteral("/data.sys")));
 }
 
-void TestIssueLog::diskFull()
-{
+void TestIssueLog::diskFull() {
     const TinyTmpfs tmpfs(m_dir->path());
     if (!tmpfs.mounted())
         QSKIP("cannot mount a tmpfs here (needs root); disk-full case not run");

@@ -17,14 +17,12 @@ private Q_SLOTS:
     void logPath();
 };
 
-void TestStationPaths::cleanup()
-{
+void TestStationPaths::cleanup() {
     for (const char* name : {"Windir", "WINDIR", "windir", "WinDir"})
         unsetenv(name);
 }
 
-void TestStationPaths::iniPathFromWindir_data()
-{
+void TestStationPaths::iniPathFromWindir_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::newRow("Windir") << QByteArray("Windir");
     QTest::newRow("WINDIR") << QByteArray("WINDIR");
@@ -32,17 +30,15 @@ void TestStationPaths::iniPathFromWindir_data()
     QTest::newRow("WinDir") << QByteArray("WinDir");
 }
 
-void TestStationPaths::iniPathFromWindir()
-{
+void TestStationPaths::iniPathFromWindir() {
     QFETCH(QByteArray, name);
     setenv(name.constData(), "/srv/counter", 1);
     QCOMPARE(TStationPaths::IniPath(), QStringLiteral("/srv/counter/ticket.ini"));
 }
 
-void TestStationPaths::iniPathWithoutWindir()
-{
-    const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/garderobe/ticket.ini");
+void TestStationPaths::iniPathWithoutWindir() {
+    const QString expected = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/garderobe/ticket.ini");
     QCOMPARE(TStationPaths::IniPath(), expected);
     // Set but empty counts as not set.
     setenv("Windir", "", 1);
@@ -50,17 +46,16 @@ void TestStationPaths::iniPathWithoutWindir()
     QVERIFY(!TStationPaths::IniPath().startsWith(QStringLiteral("/ticket.ini")));
 }
 
-void TestStationPaths::logPath_data()
-{
+void TestStationPaths::logPath_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("log");
-    QTest::newRow("installed") << QStringLiteral("/opt/garderobe/kalvo") << QStringLiteral("/opt/garderobe/data.sys");
+    QTest::newRow("installed") << QStringLiteral("/opt/garderobe/kalvo")
+                               << QStringLiteral("/opt/garderobe/data.sys");
     QTest::newRow("root") << QStringLiteral("/kalvo") << QStringLiteral("/data.sys");
     QTest::newRow("no folder") << QStringLiteral("kalvo") << QStringLiteral("data.sys");
 }
 
-void TestStationPaths::logPath()
-{
+void TestStationPaths::logPath() {
     QFETCH(QString, program);
     QFETCH(QString, log);
     QCOMPARE(TStationPaths::LogPath(program), log);

@@ -10,14 +10,12 @@
 #include <clocale>
 
 namespace {
-QByteArray fileBytes(const QString& path)
-{
+QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
+void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
@@ -51,15 +49,13 @@ private:
     QString m_path;
 };
 
-void TestTicketStore::init()
-{
+void TestTicketStore::init() {
     delete m_dir;
     m_dir = new QTemporaryDir;
     m_path = m_dir->filePath(QStringLiteral("ticket.ini"));
 }
 
-void TestTicketStore::missingFileGivesDefaults()
-{
+void TestTicketStore::missingFileGivesDefaults() {
     const TTicketStore store(m_path);
     QCOMPARE(store.ReadTag(), QString());
     QCOMPARE(store.ReadCounter(), 0);
@@ -69,15 +65,13 @@ void TestTicketStore::missingFileGivesDefaults()
     QVERIFY(!QFile::exists(m_path));
 }
 
-void TestTicketStore::firstIssueCreatesFile()
-{
+void TestTicketStore::firstIssueCreatesFile() {
     TTicketStore(m_path).WriteIssue(QStringLiteral("08.03.2024"), 1);
     QCOMPARE(fileBytes(m_path), QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=1\r\n[08.03.2024]\r\nNr=1\r\n"));
     QVERIFY(!QFile::exists(m_path + QStringLiteral(".tmp")));
 }
 
-void TestTicketStore::secondIssueSameDayReplaces()
-{
+void TestTicketStore::secondIssueSameDayReplaces() {
     TTicketStore store(m_path);
     store.WriteIssue(QStringLiteral("08.03.2024"), 2);
     store.WriteIssue(QStringLiteral("08.03.2024"), 3);
@@ -86,8 +80,7 @@ void TestTicketStore::secondIssueSameDayReplaces()
     QCOMPARE(store.ReadDayCount(QStringLiteral("08.03.2024")), 3);
 }
 
-void TestTicketStore::issueOnAnotherDayAddsSection()
-{
+void TestTicketStore::issueOnAnotherDayAddsSection() {
     TTicketStore store(m_path);
     store.WriteIssue(QStringLiteral("08.03.2024"), 57);
     store.WriteIssue(QStringLiteral("09.03.2024"), 1);
@@ -97,16 +90,14 @@ void TestTicketStore::issueOnAnotherDayAddsSection()
     QCOMPARE(store.ReadDayCount(QStringLiteral("08.03.2024")), 57);
 }
 
-void TestTicketStore::pinWrittenAsOptionReadAsOption()
-{
+void TestTicketStore::pinWrittenAsOptionReadAsOption() {
     TTicketStore store(m_path);
     store.WritePinValue(QStringLiteral("1234"));
     QCOMPARE(fileBytes(m_path), QByteArray("[Option]\r\nlicense=1234\r\n"));
     QCOMPARE(store.ReadPinValue(), QStringLiteral("1234"));
 }
 
-void TestTicketStore::writesLeaveOtherKeys()
-{
+void TestTicketStore::writesLeaveOtherKeys() {
     const QByteArray start = "[Optionen]\r\nDrucker=2\r\n[Option]\r\nlicense=abc\r\n";
     writeBytes(m_path, start);
     TTicketStore store(m_path);
@@ -118,8 +109,7 @@ void TestTicketStore::writesLeaveOtherKeys()
     QCOMPARE(store.ReadPrinterIndex(), 2);
 }
 
-void TestTicketStore::printerIndex_data()
-{
+void TestTicketStore::printerIndex_data() {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<int>("index");
     QTest::newRow("2 with blanks") << QByteArray("Drucker=  2  ") << 2;
@@ -133,28 +123,24 @@ void TestTicketStore::printerIndex_data()
     QTest::newRow("no key") << QByteArray("Other=1") << -1;
 }
 
-void TestTicketStore::printerIndex()
-{
+void TestTicketStore::printerIndex() {
     QFETCH(QByteArray, line);
     QFETCH(int, index);
     writeBytes(m_path, "[Optionen]\r\n" + line + "\r\n");
     QCOMPARE(TTicketStore(m_path).ReadPrinterIndex(), index);
 }
 
-void TestTicketStore::counterNoNumber()
-{
+void TestTicketStore::counterNoNumber() {
     writeBytes(m_path, "[Ticket]\r\nTag=08.03.2024\r\nNr=elf\r\n");
     QCOMPARE(TTicketStore(m_path).ReadCounter(), 0);
 }
 
-void TestTicketStore::tagCaseInsensitiveNames()
-{
+void TestTicketStore::tagCaseInsensitiveNames() {
     writeBytes(m_path, "[ticket]\r\nTAG=08.03.2024\r\n");
     QCOMPARE(TTicketStore(m_path).ReadTag(), QStringLiteral("08.03.2024"));
 }
 
-void TestTicketStore::dayWrittenUnderOtherFormat()
-{
+void TestTicketStore::dayWrittenUnderOtherFormat() {
     QVERIFY(std::setlocale(LC_TIME, "en_US.UTF-8"));
     const QString englishKey = DateKey(QDate(2024, 3, 8));
     TTicketStore(m_path).WriteIssue(englishKey, 5);
@@ -165,8 +151,7 @@ void TestTicketStore::dayWrittenUnderOtherFormat()
     QCOMPARE(store.ReadDayCount(englishKey), 5);
 }
 
-void TestTicketStore::readSeesChangeByOtherWriter()
-{
+void TestTicketStore::readSeesChangeByOtherWriter() {
     const TTicketStore reader(m_path);
     QCOMPARE(reader.ReadDayCount(QStringLiteral("08.03.2024")), 0);
     TTicketStore(m_path).WriteIssue(QStringLiteral("08.03.2024"), 1);
@@ -174,13 +159,13 @@ void TestTicketStore::readSeesChangeByOtherWriter()
     TTicketStore(m_path).WriteIssue(QStringLiteral("08.03.2024"), 2);
     QCOMPARE(reader.ReadDayCount(QStringLiteral("08.03.2024")), 2);
     // Edited in place, with the same size.
-    writeBytes(m_path, fileBytes(m_path).replace("Nr=2\r\n[08", "Nr=7\r\n[08").replace("[08.03.2024]\r\nNr=2",
-                                                                                       "[08.03.2024]\r\nNr=9"));
+    writeBytes(m_path, fileBytes(m_path)
+                           .replace("Nr=2\r\n[08", "Nr=7\r\n[08")
+                           .replace("[08.03.2024]\r\nNr=2", "[08.03.2024]\r\nNr=9"));
     QCOMPARE(reader.ReadDayCount(QStringLiteral("08.03.2024")), 9);
 }
 
-void TestTicketStore::negativeAndZeroDayCounts()
-{
+void TestTicketStore::negativeAndZeroDayCounts() {
     writeBytes(m_path, "[01.03.2024]\r\nNr=0\r\n[02.03.2024]\r\nNr=-4\r\n[03.03.2024]\r\n");
     const TTicketStore store(m_path);
     QCOMPARE(store.ReadDayCount(QStringLiteral("01.03.2024")), 0);
@@ -188,8 +173,7 @@ void TestTicketStore::negativeAndZeroDayCounts()
     QCOMPARE(store.ReadDayCount(QStringLiteral("03.03.2024")), 0);
 }
 
-void TestTicketStore::writeFailsWhileLockHeld()
-{
+void TestTicketStore::writeFailsWhileLockHeld() {
     writeBytes(m_path, "[Ticket]\r\nNr=4\r\n");
     const DurableFile::ExclusiveLock held(m_path + QStringLiteral(".lock"), 0);
     QCOMPARE(held.error(), 0);
@@ -202,8 +186,7 @@ void TestTicketStore::writeFailsWhileLockHeld()
     QCOMPARE(fileBytes(m_path), QByteArray("[Ticket]\r\nNr=4\r\n"));
 }
 
-void TestTicketStore::writeIntoMissingFolderFails()
-{
+void TestTicketStore::writeIntoMissingFolderFails() {
     const QString path = m_dir->filePath(QStringLiteral("missing/ticket.ini"));
     QVERIFY_THROWS_EXCEPTION(StationError, TTicketStore(path).WriteIssue(QStringLiteral("08.03.2024"), 1));
     try {

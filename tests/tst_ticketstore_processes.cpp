@@ -18,14 +18,12 @@
 #include <sys/stat.h>
 
 namespace {
-QByteArray fileBytes(const QString& path)
-{
+QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QSet<QByteArray> sectionNames(const QByteArray& content)
-{
+QSet<QByteArray> sectionNames(const QByteArray& content) {
     QSet<QByteArray> names;
     for (const QByteArray& line : content.split('\n')) {
         if (line.startsWith('['))
@@ -47,8 +45,7 @@ private Q_SLOTS:
     void diskFull();
 };
 
-void TestTicketStoreProcesses::crashAtAnyInstant()
-{
+void TestTicketStoreProcesses::crashAtAnyInstant() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ticket.ini"));
     QFile seed(path);
@@ -76,8 +73,10 @@ void TestTicketStoreProcesses::crashAtAnyInstant()
         const QSet<QByteArray> now = sectionNames(content);
         QVERIFY2(now.contains(sections), "a section was lost");
         sections = now;
-        const qint32 number = ParseIniInteger(document.value("Ticket", "Nr").value_or(QByteArray())).value_or(0);
-        QVERIFY2(number >= lastNumber, qPrintable(QStringLiteral("Nr went back from %1 to %2").arg(lastNumber).arg(number)));
+        const qint32 number =
+            ParseIniInteger(document.value("Ticket", "Nr").value_or(QByteArray())).value_or(0);
+        QVERIFY2(number >= lastNumber,
+                 qPrintable(QStringLiteral("Nr went back from %1 to %2").arg(lastNumber).arg(number)));
         if (number > lastNumber)
             ++killsDuringWrites;
         lastNumber = number;
@@ -86,15 +85,16 @@ void TestTicketStoreProcesses::crashAtAnyInstant()
     QVERIFY2(killsDuringWrites > 30, "too few kills landed during writes to prove anything");
 }
 
-void TestTicketStoreProcesses::twoWritersLoseNothing()
-{
+void TestTicketStoreProcesses::twoWritersLoseNothing() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ticket.ini"));
     constexpr int writes = 60;
     QProcess first;
     QProcess second;
-    first.start(QStringLiteral(STORETOOL_PATH), {QStringLiteral("key-loop"), path, QStringLiteral("A"), QString::number(writes)});
-    second.start(QStringLiteral(STORETOOL_PATH), {QStringLiteral("key-loop"), path, QStringLiteral("B"), QString::number(writes)});
+    first.start(QStringLiteral(STORETOOL_PATH),
+                {QStringLiteral("key-loop"), path, QStringLiteral("A"), QString::number(writes)});
+    second.start(QStringLiteral(STORETOOL_PATH),
+                 {QStringLiteral("key-loop"), path, QStringLiteral("B"), QString::number(writes)});
     QVERIFY(first.waitForFinished(120000));
     QVERIFY(second.waitForFinished(120000));
     QCOMPARE(first.readAll().trimmed(), QByteArray("ok"));
@@ -108,8 +108,7 @@ void TestTicketStoreProcesses::twoWritersLoseNothing()
     QCOMPARE(sectionNames(fileBytes(path)).size(), 2 * writes + 1);
 }
 
-void TestTicketStoreProcesses::accessDenied_data()
-{
+void TestTicketStoreProcesses::accessDenied_data() {
     QTest::addColumn<int>("folderMode");
     QTest::addColumn<int>("fileMode");
     QTest::newRow("read-only file in read-only folder") << 0555 << 0444;
@@ -118,8 +117,7 @@ void TestTicketStoreProcesses::accessDenied_data()
     QTest::newRow("unreadable file") << 0755 << 0200;
 }
 
-void TestTicketStoreProcesses::accessDenied()
-{
+void TestTicketStoreProcesses::accessDenied() {
     QFETCH(int, folderMode);
     QFETCH(int, fileMode);
     if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
@@ -134,8 +132,9 @@ void TestTicketStoreProcesses::accessDenied()
     QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)) == 0);
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), mode_t(folderMode)) == 0);
 
-    const ChildResult result = runStoreTool({QStringLiteral("issue"), path, QStringLiteral("08.03.2024"), QStringLiteral("12")},
-                                            withoutFileRights());
+    const ChildResult result =
+        runStoreTool({QStringLiteral("issue"), path, QStringLiteral("08.03.2024"), QStringLiteral("12")},
+                     withoutFileRights());
     ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
     QCOMPARE(result.output, QStringLiteral("In %1 kann nicht geschrieben werden").arg(path));
     QCOMPARE(result.exitCode, 1);
@@ -143,8 +142,7 @@ void TestTicketStoreProcesses::accessDenied()
     QVERIFY(!QFile::exists(path + QStringLiteral(".tmp")));
 }
 
-void TestTicketStoreProcesses::diskFull()
-{
+void TestTicketStoreProcesses::diskFull() {
     QTemporaryDir dir;
     const TinyTmpfs tmpfs(dir.path());
     if (!tmpfs.mounted())

@@ -12,8 +12,7 @@
 #include <clocale>
 #include <cstdio>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::setlocale(LC_TIME, "de_DE.UTF-8");
     const QStringList args = app.arguments();

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "DateKey.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+// Median wall time of an action in microseconds.
+inline double medianMicros(int runs, const std::function<void()>& action) {
+    std::vector<double> times;
+    times.reserve(size_t(runs));
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        action();
+        times.push_back(double(timer.nsecsElapsed()) / 1000.0);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// A ticket.ini of `days` consecutive days ending yesterday, as Kalvo leaves it.
+inline QByteArray generatedTicketIni(const QDate& lastDay, int days) {
+    QByteArray content = "[Ticket]\r\nTag=" + DateKey(lastDay).toLocal8Bit() + "\r\nNr=57\r\n";
+    content += "[Optionen]\r\nDrucker=-1\r\n";
+    for (int i = days - 1; i >= 0; --i)
+        content += '[' + DateKey(lastDay.addDays(-i)).toLocal8Bit() +
+                   "]\r\nNr=" + QByteArray::number(50 + i % 300) + "\r\n";
+    return content;
+}
+
+inline void writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(content);
+}
