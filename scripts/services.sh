@@ -1,10 +1,83 @@
 # Services for the tests, started and stopped by scripts/test.sh.
 # shellcheck shell=bash
+#
+# A private CUPS server: its own configuration, spool and socket under
+# $GARDEROBE_CUPS_DIR, so the machine's own print system is not touched. The
+# tests reach it through CUPS_SERVER and add their cups-pdf queues themselves.
+
+GARDEROBE_CUPS_DIR="${GARDEROBE_CUPS_DIR:-/tmp/garderobe-test-cups}"
+
+start_test_cups() {
+    local dir="$GARDEROBE_CUPS_DIR"
+    stop_test_cups
+    rm -rf "$dir"
+    mkdir -p "$dir/root/ppd" "$dir/root/ssl" "$dir/spool" "$dir/tmp" "$dir/cache" "$dir/state" "$dir/out"
+    chmod 755 "$dir" "$dir/root" "$dir/out"
+    chmod 1777 "$dir/tmp"
+    cat >"$dir/cupsd.conf" <<CONF
+Listen $dir/cups.sock
+LogLevel warn
+DefaultAuthType None
+WebInterface No
+Browsing No
+JobPrivateAccess all
+JobPrivateValues none
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  JobPrivateAccess all
+  JobPrivateValues none
+  SubscriptionPrivateAccess all
+  SubscriptionPrivateValues none
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+    cat >"$dir/cups-files.conf" <<CONF
+ServerRoot $dir/root
+RequestRoot $dir/spool
+TempDir $dir/tmp
+CacheDir $dir/cache
+StateDir $dir/state
+ErrorLog $dir/error_log
+AccessLog $dir/access_log
+PageLog $dir/page_log
+SystemGroup root
+Sandboxing Relaxed
+CONF
+    cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" >"$dir/cupsd.out" 2>&1 &
+    echo $! >"$dir/cupsd.pid"
+    local tries
+    for tries in $(seq 100); do
+        [[ -S "$dir/cups.sock" ]] && break
+        sleep 0.05
+    done
+    if [[ ! -S "$dir/cups.sock" ]]; then
+        echo "warning: the test CUPS server did not start; print tests will skip" >&2
+        cat "$dir/cupsd.out" >&2
+        return 0
+    fi
+    export CUPS_SERVER="$dir/cups.sock"
+    export GARDEROBE_CUPS_OUT="$dir/out"
+}
+
+stop_test_cups() {
+    local dir="$GARDEROBE_CUPS_DIR"
+    if [[ -f "$dir/cupsd.pid" ]]; then
+        kill "$(cat "$dir/cupsd.pid")" 2>/dev/null || true
+        rm -f "$dir/cupsd.pid"
+    fi
+    # cups-pdf reads a queue's settings only from /etc/cups.
+    rm -f /etc/cups/cups-pdf-garderobe-test-*.conf
+}
 
 start_test_services() {
-    :
+    start_test_cups
 }
 
 stop_test_services() {
-    :
+    stop_test_cups
 }

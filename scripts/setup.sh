@@ -11,7 +11,7 @@ RUNTIME_PACKAGES=(
     cmake g++ ninja-build
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6printsupport6
     locales fonts-liberation
-    cups cups-client printer-driver-cups-pdf
+    cups cups-client printer-driver-cups-pdf libcups2-dev
     libcap2-bin xvfb xauth
 )
 TEST_PACKAGES=(

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "TicketPrinter.h"
+
+#include <QObject>
+#include <QString>
+
+// The ticket report: an 80 x 80 mm page with the venue line, the date and the
+// number, centred on the band's centre line. Never shown.
+class TAusdruck : public QObject, public TicketPrinter {
+    Q_OBJECT
+
+public:
+    explicit TAusdruck(QObject* parent = nullptr);
+
+    // Prints one ticket as one job. Index -1 is the default printer, 0 to n-1
+    // the installed printers in the order of Qt's printer list. No printer
+    // installed: returns without a job.
+    void PrintTicket(qint32 number, qint32 printerIndex) override;
+
+    // Layout in millimetres from the physical paper edges.
+    static constexpr double PageMm = 80.0;
+    static constexpr double MarginMm = 10.0;
+    static constexpr double BandWidthMm = 59.80;
+    static constexpr double BandHeightMm = 45.77;
+    static constexpr double CentreLineMm = 39.90;
+    static constexpr double VenueTopMm = 17.94;
+    static constexpr double DateTopMm = 23.23;
+    static constexpr double NumberTopMm = 29.84;
+
+    static QString outOfRangeText();
+
+    // The CUPS job id of the last job handed over; 0 before the first.
+    int lastJobId() const { return m_lastJob; }
+
+private:
+    void printOn(const QString& printerName);
+
+    qint32 m_printerIndex = -1;
+    int m_copies = 1;
+    QString m_number; // the text of lnr
+    int m_lastJob = 0;
+};

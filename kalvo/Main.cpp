@@ -1,0 +1,134 @@
+#include "Main.h"
+
+#include "Clock.h"
+#include "ClockIcon.h"
+#include "DateKey.h"
+#include "Guarded.h"
+#include "IssueLog.h"
+#include "ProgramFile.h"
+#include "StationPaths.h"
+#include "TicketPrinter.h"
+#include "TicketStore.h"
+#include "UiFonts.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+
+TFmain::TFmain(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("Fmain"));
+    setWindowTitle(QStringLiteral("Garderobe"));
+    setFixedSize(260, 123);
+    setFont(SansSerifFont(11));
+    setAttribute(Qt::WA_QuitOnClose);
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
+    setAutoFillBackground(true);
+
+    Label1 = new QLabel(QStringLiteral("Aktuelle Nr: "), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(SansSerifFont(19, true));
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->setGeometry(25, 31, 116, 24);
+
+    lnr = new QLabel(QStringLiteral("lnr"), this);
+    lnr->setObjectName(QStringLiteral("lnr"));
+    lnr->setFont(SansSerifFont(19, true));
+    lnr->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette red = lnr->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    lnr->setPalette(red);
+    lnr->setGeometry(138, 31, 25, 24);
+
+    lzeit = new QLabel(QStringLiteral("lzeit"), this);
+    lzeit->setObjectName(QStringLiteral("lzeit"));
+    lzeit->setFont(SansSerifFont(16));
+    lzeit->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lzeit->setGeometry(0, 103, 260, 20);
+
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    SpeedButton1->setIcon(ClockIcon());
+    SpeedButton1->setIconSize(QSize(16, 16));
+    SpeedButton1->setGeometry(10, 75, 23, 22);
+
+    BTprint = new QPushButton(QStringLiteral("Nächste Nr"), this);
+    BTprint->setObjectName(QStringLiteral("BTprint"));
+    BTprint->setFont(SansSerifFont(13, true));
+    BTprint->setAutoDefault(false);
+    BTprint->setGeometry(140, 71, 95, 25);
+    setFocusProxy(BTprint);
+
+    connect(BTprint, &QPushButton::clicked, this, &TFmain::BTprintClick);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TFmain::SpeedButton1Click);
+
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    runGuarded([this] { FormCreate(); });
+}
+
+TFmain::~TFmain() = default;
+
+void TFmain::setAusdruck(TicketPrinter* ausdruck) {
+    m_ausdruck = ausdruck;
+}
+
+void TFmain::FormCreate() {
+    load();
+}
+
+void TFmain::load() {
+    m_loaded = false;
+    const QDateTime now = Clock::now();
+    lzeit->setText(QStringLiteral("%1 %2").arg(WeekdayName(now.date()), LogTimeStamp(now)));
+    FIniPath = TStationPaths::IniPath();
+    FLogPath = TStationPaths::LogPath(ProgramFile::path());
+    TIssueLog(FLogPath).EnsureExists();
+    {
+        const TTicketStore store(FIniPath);
+        const QString today = DateKey(now.date());
+        FCurrentNr = store.ReadTag() == today ? store.ReadCounter() : 0;
+        FPrinterIndex = store.ReadPrinterIndex();
+    }
+    showNumber(FCurrentNr);
+    m_loaded = true;
+}
+
+void TFmain::showNumber(qint32 number) {
+    lnr->setText(QString::number(number));
+    lnr->adjustSize();
+}
+
+void TFmain::BTprintClick() {
+    BTprint->setEnabled(false);
+    runGuarded([this] { issue(); });
+    BTprint->setEnabled(true);
+    BTprint->setFocus();
+}
+
+void TFmain::issue() {
+    // After a load that failed, the number in memory may be one that was
+    // already given out today: load again, and issue nothing if that fails.
+    if (!m_loaded)
+        load();
+    ++FCurrentNr;
+    const qint32 number = FCurrentNr;
+    const QString dateKey = DateKey(Clock::now().date());
+    TTicketStore(FIniPath).WriteIssue(dateKey, number);
+    TIssueLog(FLogPath).AppendIssue(Clock::now(), number);
+    showNumber(number);
+    if (m_ausdruck) {
+        m_ausdruck->PrintTicket(number, FPrinterIndex);
+        m_ausdruck->PrintTicket(number, FPrinterIndex);
+    }
+}
+
+void TFmain::SpeedButton1Click() {
+    runGuarded([this] { load(); });
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class TicketPrinter;
+class TFdatum;
+
+// The station window: shows the last number issued today and issues the next.
+class TFmain : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TFmain(QWidget* parent = nullptr);
+    ~TFmain() override;
+
+    // The ticket report form that every issue prints on; the program start
+    // creates it after the window.
+    void setAusdruck(TicketPrinter* ausdruck);
+
+    qint32 currentNr() const { return FCurrentNr; }
+    qint32 printerIndex() const { return FPrinterIndex; }
+    const QString& iniPath() const { return FIniPath; }
+    const QString& logPath() const { return FLogPath; }
+    TFdatum* clockDialog() const { return Fdatum; }
+
+    QLabel* Label1;
+    QLabel* lnr;
+    QPushButton* BTprint;
+    QLabel* lzeit;
+    QToolButton* SpeedButton1;
+
+public Q_SLOTS:
+    void FormCreate();
+    void BTprintClick();
+    void SpeedButton1Click();
+
+private:
+    void load();
+    void issue();
+    void showNumber(qint32 number);
+
+    qint32 FPrinterIndex = 0;
+    qint32 FCurrentNr = 0;
+    QString FLogPath;
+    QString FIniPath;
+
+    // Whether the last load ran to its end: until it has, FCurrentNr may be
+    // stale and the issue runs the load again first.
+    bool m_loaded = false;
+    TicketPrinter* m_ausdruck = nullptr;
+    TFdatum* Fdatum = nullptr;
+};

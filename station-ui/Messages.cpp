@@ -1,0 +1,44 @@
+#include "Messages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+Messages::Presenter& presenter() {
+    static Messages::Presenter current;
+    return current;
+}
+
+void present(Messages::Kind kind, const QString& text) {
+    const QString title = QCoreApplication::applicationName();
+    if (presenter()) {
+        presenter()(kind, title, text);
+        return;
+    }
+    QMessageBox box(kind == Messages::Kind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, title, text,
+                    QMessageBox::Ok);
+    box.exec();
+}
+} // namespace
+
+QString Messages::withFullStop(const QString& text) {
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        return text + QLatin1Char('.');
+    return text;
+}
+
+void Messages::showError(const QString& text) {
+    present(Kind::Error, withFullStop(text));
+}
+
+void Messages::showPlain(const QString& text) {
+    present(Kind::Plain, text);
+}
+
+void Messages::setPresenter(Presenter newPresenter) {
+    presenter() = std::move(newPresenter);
+}
+
+void Messages::resetPresenter() {
+    presenter() = nullptr;
+}

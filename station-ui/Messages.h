@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The programs' message boxes, captioned with the application title
+// (QCoreApplication::applicationName). Tests replace the presenter to read
+// the texts instead of a modal box blocking.
+namespace Messages {
+
+enum class Kind {
+    Error, // error icon, one "OK" button
+    Plain, // no icon, one "OK" button
+};
+
+// The one place that shows an error: a full stop is added when the text's
+// last character sorts after ".".
+void showError(const QString& text);
+void showPlain(const QString& text);
+
+QString withFullStop(const QString& text);
+
+using Presenter = std::function<void(Kind kind, const QString& title, const QString& text)>;
+void setPresenter(Presenter presenter);
+void resetPresenter();
+
+} // namespace Messages

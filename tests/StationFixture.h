@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Clock.h"
+#include "Messages.h"
+#include "ProgramFile.h"
+#include "StationError.h"
+#include "TicketPrinter.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QList>
+#include <QPair>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdlib>
+#include <functional>
+
+// A station on files in a temporary folder: Windir and the program file point
+// there, the clock stands where the test puts it, and messages are recorded.
+struct StationFixture {
+    QTemporaryDir dir;
+    QString iniPath = dir.filePath(QStringLiteral("ticket.ini"));
+    QString logPath = dir.filePath(QStringLiteral("data.sys"));
+    QDateTime now = QDateTime(QDate(2024, 3, 8), QTime(14, 5, 9));
+    QList<QPair<Messages::Kind, QString>> messages;
+    QStringList titles;
+
+    StationFixture() {
+        std::setlocale(LC_TIME, "de_DE.UTF-8");
+        QCoreApplication::setApplicationName(QStringLiteral("garderobe"));
+        setenv("Windir", QFile::encodeName(dir.path()).constData(), 1);
+        ProgramFile::setPathForTesting(dir.filePath(QStringLiteral("kalvo")));
+        Clock::setSource([this] { return now; });
+        Messages::setPresenter([this](Messages::Kind kind, const QString& title, const QString& text) {
+            messages.append({kind, text});
+            titles.append(title);
+        });
+    }
+
+    ~StationFixture() {
+        Clock::resetSource();
+        Messages::resetPresenter();
+        ProgramFile::setPathForTesting(QString());
+        unsetenv("Windir");
+    }
+
+    QStringList errors() const {
+        QStringList texts;
+        for (const auto& message : messages) {
+            if (message.first == Messages::Kind::Error)
+                texts.append(message.second);
+        }
+        return texts;
+    }
+
+    static QByteArray read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static void write(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(bytes);
+    }
+};
+
+// Records every ticket print; can fail on a chosen call.
+class RecordingPrinter : public TicketPrinter {
+public:
+    struct Call {
+        qint32 number;
+        qint32 printerIndex;
+    };
+    QList<Call> calls;
+    int failOnCall = 0; // 1-based; 0 never
+    QString failure;
+    std::function<void()> duringPrint;
+
+    void PrintTicket(qint32 number, qint32 printerIndex) override {
+        calls.append({number, printerIndex});
+        if (duringPrint)
+            duringPrint();
+        if (failOnCall == calls.size())
+            throw StationError(failure);
+    }
+};

@@ -1,0 +1,379 @@
+#include "Main.h"
+#include "StationFixture.h"
+#include "StationLock.h"
+#include "UiFonts.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+#include "TicketStore.h"
+
+namespace {
+qint32 TTicketStoreCounter(const QString& path) {
+    return TTicketStore(path).ReadCounter();
+}
+} // namespace
+
+class TestKalvoWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { InstallFontSubstitutes(); }
+    void init();
+    void cleanup();
+
+    void layout();
+    void firstStart();
+    void sameDayContinues();
+    void laterDayRestarts();
+    void todayWithoutCounter_data();
+    void todayWithoutCounter();
+    void pastMidnightContinues();
+    void failedStoreWrite();
+    void issueLogRemoved();
+    void printerFailureKeepsNumber();
+    void buttonDisabledWhilePrinting();
+    void failedLoadIsRetriedBeforeIssuing();
+    void printerIndexTakenAtLoad();
+    void errorBoxText_data();
+    void errorBoxText();
+    void oneStationPerStore();
+    void runningKalvoHoldsTheStore();
+
+private:
+    std::unique_ptr<TFmain> start();
+    void press(TFmain& window) { QTest::mouseClick(window.BTprint, Qt::LeftButton); }
+
+    std::unique_ptr<StationFixture> f;
+    RecordingPrinter printer;
+};
+
+void TestKalvoWindow::init() {
+    f = std::make_unique<StationFixture>();
+    printer = RecordingPrinter();
+}
+
+void TestKalvoWindow::cleanup() {
+    f.reset();
+}
+
+std::unique_ptr<TFmain> TestKalvoWindow::start() {
+    auto window = std::make_unique<TFmain>();
+    window->setAusdruck(&printer);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        qWarning("window not exposed");
+    return window;
+}
+
+void TestKalvoWindow::layout() {
+    const auto window = start();
+    QCOMPARE(window->windowTitle(), QStringLiteral("Garderobe"));
+    QCOMPARE(window->size(), QSize(260, 123));
+    QCOMPARE(window->minimumSize(), QSize(260, 123));
+    QCOMPARE(window->maximumSize(), QSize(260, 123));
+    QVERIFY(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(window->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(window->palette().color(QPalette::Window), window->palette().color(QPalette::Button));
+
+    QCOMPARE(window->Label1->text(), QStringLiteral("Aktuelle Nr: "));
+    QCOMPARE(window->Label1->geometry(), QRect(25, 31, 116, 24));
+    QCOMPARE(window->Label1->font().pixelSize(), 19);
+    QVERIFY(window->Label1->font().bold());
+
+    QCOMPARE(window->lnr->pos(), QPoint(138, 31));
+    QCOMPARE(window->lnr->font().pixelSize(), 19);
+    QVERIFY(window->lnr->font().bold());
+    QCOMPARE(window->lnr->palette().color(QPalette::WindowText), QColor(Qt::red));
+
+    QCOMPARE(window->lzeit->geometry(), QRect(0, 103, 260, 20));
+    QCOMPARE(window->lzeit->font().pixelSize(), 16);
+    QVERIFY(!window->lzeit->font().bold());
+    QVERIFY(window->lzeit->alignment().testFlag(Qt::AlignHCenter));
+
+    QCOMPARE(window->SpeedButton1->geometry(), QRect(10, 75, 23, 22));
+    QCOMPARE(window->SpeedButton1->focusPolicy(), Qt::NoFocus);
+    QVERIFY(window->SpeedButton1->text().isEmpty());
+    const QIcon icon = window->SpeedButton1->icon();
+    QCOMPARE(window->SpeedButton1->iconSize(), QSize(16, 16));
+    QVERIFY(icon.pixmap(16, 16, QIcon::Normal).toImage() != icon.pixmap(16, 16, QIcon::Disabled).toImage());
+
+    QCOMPARE(window->BTprint->text(), QStringLiteral("Nächste Nr"));
+    QCOMPARE(window->BTprint->geometry(), QRect(140, 71, 95, 25));
+    QCOMPARE(window->BTprint->font().pixelSize(), 13);
+    QVERIFY(window->BTprint->font().bold());
+    QVERIFY(window->BTprint->hasFocus());
+    QCOMPARE(QFontInfo(window->BTprint->font()).family(), QStringLiteral("Liberation Sans"));
+
+    // Nothing clipped: every text fits its control.
+    QVERIFY(window->Label1->sizeHint().width() <= window->Label1->width() + 3);
+    QVERIFY(window->BTprint->fontMetrics().horizontalAdvance(window->BTprint->text()) <
+            window->BTprint->width());
+    QVERIFY(window->lnr->width() >= window->lnr->sizeHint().width());
+}
+
+void TestKalvoWindow::firstStart() {
+    const auto window = start();
+    QVERIFY(QFile::exists(f->logPath));
+    QCOMPARE(QFileInfo(f->logPath).size(), 0);
+    QVERIFY(!QFile::exists(f->iniPath));
+    QCOMPARE(window->lnr->text(), QStringLiteral("0"));
+    QCOMPARE(window->lzeit->text(), QStringLiteral("Freitag 08.03.2024 14:05:09"));
+    QCOMPARE(window->iniPath(), f->iniPath);
+    QCOMPARE(window->logPath(), f->logPath);
+
+    f->now = f->now.addSecs(60);
+    press(*window);
+    QCOMPARE(window->lnr->text(), QStringLiteral("1"));
+    QCOMPARE(StationFixture::read(f->iniPath),
+             QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=1\r\n[08.03.2024]\r\nNr=1\r\n"));
+    QCOMPARE(StationFixture::read(f->logPath), QByteArray("08.03.2024 14:06:09 1\r\n"));
+    QCOMPARE(printer.calls.size(), 2);
+    QCOMPARE(printer.calls[0].number, 1);
+    QCOMPARE(printer.calls[1].number, 1);
+    QCOMPARE(printer.calls[0].printerIndex, -1);
+    QCOMPARE(printer.calls[1].printerIndex, -1);
+    QVERIFY(window->BTprint->isEnabled());
+    QVERIFY(f->messages.isEmpty());
+
+    press(*window);
+    QCOMPARE(window->lnr->text(), QStringLiteral("2"));
+    QCOMPARE(StationFixture::read(f->logPath),
+             QByteArray("08.03.2024 14:06:09 1\r\n08.03.2024 14:06:09 2\r\n"));
+    QCOMPARE(printer.calls.size(), 4);
+    QCOMPARE(printer.calls[3].number, 2);
+}
+
+void TestKalvoWindow::sameDayContinues() {
+    StationFixture::write(f->iniPath, "[Ticket]\r\nTag=08.03.2024\r\nNr=41\r\n[08.03.2024]\r\nNr=41\r\n");
+    StationFixture::write(f->logPath, "08.03.2024 13:00:00 41\r\n");
+    const auto window = start();
+    QCOMPARE(window->lnr->text(), QStringLiteral("41"));
+    QCOMPARE(StationFixture::read(f->logPath), QByteArray("08.03.2024 13:00:00 41\r\n"));
+    press(*window);
+    QCOMPARE(window->lnr->text(), QStringLiteral("42"));
+    QCOMPARE(StationFixture::read(f->iniPath),
+             QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=42\r\n[08.03.2024]\r\nNr=42\r\n"));
+}
+
+void TestKalvoWindow::laterDayRestarts() {
+    const QByteArray before = "[Ticket]\r\nTag=07.03.2024\r\nNr=57\r\n[07.03.2024]\r\nNr=57\r\n";
+    StationFixture::write(f->iniPath, before);
+    const auto window = start();
+    QCOMPARE(window->lnr->text(), QStringLiteral("0"));
+    QCOMPARE(StationFixture::read(f->iniPath), before);
+    press(*window);
+    QCOMPARE(window->lnr->text(), QStringLiteral("1"));
+    QCOMPARE(StationFixture::read(f->iniPath),
+             QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=1\r\n[07.03.2024]\r\nNr=57\r\n"
+                        "[08.03.2024]\r\nNr=1\r\n"));
+}
+
+void TestKalvoWindow::todayWithoutCounter_data() {
+    QTest::addColumn<QByteArray>("ticket");
+    QTest::newRow("Nr missing") << QByteArray("[Ticket]\r\nTag=08.03.2024\r\n");
+    QTest::newRow("Nr no number") << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=elf\r\n");
+    QTest::newRow("Nr empty") << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=\r\n");
+    QTest::newRow("Tag under another date format") << QByteArray("[Ticket]\r\nTag=8.3.2024\r\nNr=5\r\n");
+}
+
+void TestKalvoWindow::todayWithoutCounter() {
+    QFETCH(QByteArray, ticket);
+    StationFixture::write(f->iniPath, ticket);
+    const auto window = start();
+    QCOMPARE(window->lnr->text(), QStringLiteral("0"));
+}
+
+void TestKalvoWindow::pastMidnightContinues() {
+    StationFixture::write(f->iniPath, "[Ticket]\r\nTag=08.03.2024\r\nNr=57\r\n[08.03.2024]\r\nNr=57\r\n");
+    f->now = QDateTime(QDate(2024, 3, 8), QTime(23, 50, 0));
+    auto window = start();
+    QCOMPARE(window->lnr->text(), QStringLiteral("57"));
+    f->now = QDateTime(QDate(2024, 3, 9), QTime(0, 0, 0, 500));
+    press(*window);
+    QCOMPARE(window->lnr->text(), QStringLiteral("58"));
+    QCOMPARE(StationFixture::read(f->iniPath),
+             QByteArray("[Ticket]\r\nTag=09.03.2024\r\nNr=58\r\n[08.03.2024]\r\nNr=57\r\n"
+                        "[09.03.2024]\r\nNr=58\r\n"));
+    QCOMPARE(StationFixture::read(f->logPath), QByteArray("09.03.2024 58\r\n"));
+
+    window.reset();
+    f->now = QDateTime(QDate(2024, 3, 9), QTime(10, 0, 0));
+    window = start();
+    QCOMPARE(window->lnr->text(), QStringLiteral("58"));
+    press(*window);
+    QCOMPARE(window->lnr->text(), QStringLiteral("59"));
+}
+
+void TestKalvoWindow::failedStoreWrite() {
+    StationFixture::write(f->iniPath, "[Ticket]\r\nTag=08.03.2024\r\nNr=11\r\n[08.03.2024]\r\nNr=11\r\n");
+    StationFixture::write(f->logPath, QByteArray());
+    const auto window = start();
+    QCOMPARE(window->lnr->text(), QStringLiteral("11"));
+    const QByteArray before = StationFixture::read(f->iniPath);
+    // The temporary file of the atomic write cannot be made.
+    QVERIFY(QDir().mkdir(f->iniPath + QStringLiteral(".tmp")));
+    press(*window);
+    QCOMPARE(f->errors(),
+             QStringList{QStringLiteral("In %1 kann nicht geschrieben werden.").arg(f->iniPath)});
+    QCOMPARE(f->titles.value(0), QStringLiteral("garderobe"));
+    QCOMPARE(window->lnr->text(), QStringLiteral("11"));
+    QVERIFY(window->BTprint->isEnabled());
+    QCOMPARE(StationFixture::read(f->iniPath), before);
+    QCOMPARE(StationFixture::read(f->logPath), QByteArray());
+    QVERIFY(printer.calls.isEmpty());
+
+    QVERIFY(QDir().rmdir(f->iniPath + QStringLiteral(".tmp")));
+    press(*window);
+    QCOMPARE(window->lnr->text(), QStringLiteral("13"));
+    QCOMPARE(StationFixture::read(f->iniPath),
+             QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=13\r\n[08.03.2024]\r\nNr=13\r\n"));
+    QCOMPARE(StationFixture::read(f->logPath), QByteArray("08.03.2024 14:05:09 13\r\n"));
+    QCOMPARE(printer.calls.size(), 2);
+}
+
+void TestKalvoWindow::issueLogRemoved() {
+    const auto window = start();
+    QVERIFY(QFile::remove(f->logPath));
+    press(*window);
+    QCOMPARE(f->errors(), QStringList{QStringLiteral("Datei nicht gefunden.")});
+    QCOMPARE(window->lnr->text(), QStringLiteral("0"));
+    QCOMPARE(TTicketStoreCounter(f->iniPath), 1);
+    QVERIFY(printer.calls.isEmpty());
+    QVERIFY(window->BTprint->isEnabled());
+    QVERIFY(!QFile::exists(f->logPath));
+
+    // The next load creates the log again, empty, and the count goes on.
+    QTest::mouseClick(window->SpeedButton1, Qt::LeftButton);
+    QVERIFY(QFile::exists(f->logPath));
+    QCOMPARE(QFileInfo(f->logPath).size(), 0);
+}
+
+void TestKalvoWindow::printerFailureKeepsNumber() {
+    printer.failOnCall = 1;
+    printer.failure = QStringLiteral("Druckerindex außerhalb des zulässigen Bereichs");
+    const auto window = start();
+    press(*window);
+    QCOMPARE(f->errors(), QStringList{QStringLiteral("Druckerindex außerhalb des zulässigen Bereichs.")});
+    QCOMPARE(printer.calls.size(), 1);
+    QCOMPARE(window->lnr->text(), QStringLiteral("1"));
+    QCOMPARE(StationFixture::read(f->logPath), QByteArray("08.03.2024 14:05:09 1\r\n"));
+    QCOMPARE(TTicketStoreCounter(f->iniPath), 1);
+    QVERIFY(window->BTprint->isEnabled());
+
+    printer.failOnCall = 0;
+    press(*window);
+    QCOMPARE(window->lnr->text(), QStringLiteral("2"));
+    QCOMPARE(printer.calls.size(), 3);
+}
+
+void TestKalvoWindow::buttonDisabledWhilePrinting() {
+    const auto window = start();
+    QList<bool> enabledDuringPrint;
+    printer.duringPrint = [&] { enabledDuringPrint.append(window->BTprint->isEnabled()); };
+    press(*window);
+    QCOMPARE(enabledDuringPrint, (QList<bool>{false, false}));
+    QVERIFY(window->BTprint->isEnabled());
+    QVERIFY(window->BTprint->hasFocus());
+}
+
+void TestKalvoWindow::failedLoadIsRetriedBeforeIssuing() {
+    const QByteArray before = "[Ticket]\r\nTag=08.03.2024\r\nNr=41\r\n[08.03.2024]\r\nNr=41\r\n";
+    StationFixture::write(f->iniPath, before);
+    // A folder where the log should be: the load fails at its log step.
+    QVERIFY(QDir().mkdir(f->logPath));
+    const auto window = start();
+    QCOMPARE(f->errors(), QStringList{QStringLiteral("Dateizugriff verweigert.")});
+    QCOMPARE(window->lnr->text(), QStringLiteral("lnr"));
+    QCOMPARE(window->lzeit->text(), QStringLiteral("Freitag 08.03.2024 14:05:09"));
+
+    // The window holds no valid number: no ticket 1 over the day's 41.
+    press(*window);
+    QCOMPARE(f->errors().size(), 2);
+    QCOMPARE(f->errors().last(), QStringLiteral("Dateizugriff verweigert."));
+    QCOMPARE(StationFixture::read(f->iniPath), before);
+    QVERIFY(printer.calls.isEmpty());
+    QVERIFY(window->BTprint->isEnabled());
+
+    QVERIFY(QDir().rmdir(f->logPath));
+    press(*window);
+    QCOMPARE(window->lnr->text(), QStringLiteral("42"));
+    QCOMPARE(TTicketStoreCounter(f->iniPath), 42);
+}
+
+void TestKalvoWindow::printerIndexTakenAtLoad() {
+    StationFixture::write(f->iniPath, "[Optionen]\r\nDrucker=2\r\n");
+    const auto window = start();
+    QCOMPARE(window->printerIndex(), 2);
+    StationFixture::write(f->iniPath, "[Optionen]\r\nDrucker=0\r\n");
+    press(*window);
+    QCOMPARE(printer.calls[0].printerIndex, 2);
+    QTest::mouseClick(window->SpeedButton1, Qt::LeftButton);
+    press(*window);
+    QCOMPARE(printer.calls[2].printerIndex, 0);
+}
+
+void TestKalvoWindow::errorBoxText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << QStringLiteral("Datei nicht gefunden")
+                            << QStringLiteral("Datei nicht gefunden.");
+    QTest::newRow("digit") << QStringLiteral("E/A-Fehler 32") << QStringLiteral("E/A-Fehler 32.");
+    QTest::newRow("full stop") << QStringLiteral("Fertig.") << QStringLiteral("Fertig.");
+    QTest::newRow("exclamation mark") << QStringLiteral("Achtung!") << QStringLiteral("Achtung!");
+    QTest::newRow("closing bracket") << QStringLiteral("Fehler (x)") << QStringLiteral("Fehler (x)");
+    QTest::newRow("umlaut") << QStringLiteral("gewählt") << QStringLiteral("gewählt.");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestKalvoWindow::errorBoxText() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    Messages::showError(text);
+    QCOMPARE(f->messages.size(), 1);
+    QCOMPARE(f->messages[0].first, Messages::Kind::Error);
+    QCOMPARE(f->messages[0].second, shown);
+    QCOMPARE(f->titles[0], QStringLiteral("garderobe"));
+}
+
+void TestKalvoWindow::oneStationPerStore() {
+    auto first = std::make_unique<StationLock>(f->iniPath);
+    QVERIFY(first->acquired());
+    {
+        const StationLock second(f->iniPath);
+        QVERIFY(!second.acquired());
+    }
+    // Another store is another station.
+    const StationLock elsewhere(f->dir.filePath(QStringLiteral("other/ticket.ini")));
+    QVERIFY(elsewhere.acquired());
+    first.reset();
+    const StationLock afterwards(f->iniPath);
+    QVERIFY(afterwards.acquired());
+    QVERIFY(!QFile::exists(f->iniPath));
+}
+
+void TestKalvoWindow::runningKalvoHoldsTheStore() {
+    QProcess kalvo;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("Windir"), f->dir.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    kalvo.setProcessEnvironment(environment);
+    kalvo.start(QStringLiteral(KALVO_PATH), {});
+    QVERIFY(kalvo.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!StationLock(f->iniPath).acquired(), 10000);
+    kalvo.kill();
+    kalvo.waitForFinished();
+    QTRY_VERIFY(StationLock(f->iniPath).acquired());
+}
+
+QTEST_MAIN(TestKalvoWindow)
+#include "tst_kalvo_window.moc"
