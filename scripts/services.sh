@@ -20,8 +20,6 @@ LogLevel warn
 DefaultAuthType None
 WebInterface No
 Browsing No
-JobPrivateAccess all
-JobPrivateValues none
 <Location />
   Order allow,deny
   Allow all

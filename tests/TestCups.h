@@ -1,0 +1,136 @@
+#pragma once
+
+// The test CUPS server that scripts/test.sh starts: queues with the cups-pdf
+// backend, one PDF per job in $GARDEROBE_CUPS_OUT/<queue>.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QThread>
+
+#include <cups/cups.h>
+
+namespace TestCups {
+
+inline QString outFolder() {
+    return qEnvironmentVariable("GARDEROBE_CUPS_OUT");
+}
+
+inline bool available() {
+    return QFile::exists(qEnvironmentVariable("CUPS_SERVER")) && !outFolder().isEmpty();
+}
+
+inline QString skipReason() {
+    return QStringLiteral("no test CUPS server: run the tests through scripts/test.sh");
+}
+
+inline QString run(const QString& program, const QStringList& arguments, bool* ok = nullptr) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    if (ok)
+        *ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return QString::fromLocal8Bit(process.readAll());
+}
+
+inline QStringList queues() {
+    QStringList names;
+    for (const QString& line :
+         run(QStringLiteral("lpstat"), {QStringLiteral("-e")}).split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty())
+            names.append(line.trimmed());
+    }
+    return names;
+}
+
+inline void removeAllQueues() {
+    for (const QString& name : queues()) {
+        run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name});
+        QFile::remove(QStringLiteral("/etc/cups/cups-pdf-%1.conf").arg(name));
+    }
+}
+
+inline bool addQueue(const QString& name) {
+    const QString out = outFolder() + QLatin1Char('/') + name;
+    QDir().mkpath(out);
+    QFile config(QStringLiteral("/etc/cups/cups-pdf-%1.conf").arg(name));
+    if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    config.write(QStringLiteral("Out %1\nLabel 2\n").arg(out).toLocal8Bit());
+    config.close();
+    bool ok = false;
+    // pdftocairo keeps the text of the page searchable in the PDF that cups-pdf writes.
+    run(QStringLiteral("lpadmin"),
+        {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+         QStringLiteral("cups-pdf:/") + name, QStringLiteral("-P"),
+         QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"), QStringLiteral("-o"),
+         QStringLiteral("pdftops-renderer-default=pdftocairo")},
+        &ok);
+    return ok;
+}
+
+inline bool setDefault(const QString& name) {
+    bool ok = false;
+    run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name}, &ok);
+    return ok;
+}
+
+inline QString defaultQueue() {
+    const QString answer = run(QStringLiteral("lpstat"), {QStringLiteral("-d")});
+    const qsizetype colon = answer.indexOf(QStringLiteral(": "));
+    return colon < 0 ? QString() : answer.mid(colon + 2).trimmed();
+}
+
+// CUPS has no command to unset the default: the default queue is made anew.
+inline void clearDefault() {
+    const QString current = defaultQueue();
+    if (current.isEmpty())
+        return;
+    run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), current});
+    addQueue(current);
+}
+
+inline QStringList jobFiles(const QString& queue) {
+    return QDir(outFolder() + QLatin1Char('/') + queue)
+        .entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+}
+
+inline int jobIdOfFile(const QString& fileName) {
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("job_(\\d+)")).match(fileName);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+// Waits until the queue's folder holds `count` PDFs and the last has stopped growing.
+inline QStringList waitForJobFiles(const QString& queue, int count, int timeoutMs = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        const QStringList files = jobFiles(queue);
+        if (files.size() >= count) {
+            QThread::msleep(300);
+            QStringList full;
+            for (const QString& name : files)
+                full.append(outFolder() + QLatin1Char('/') + queue + QLatin1Char('/') + name);
+            return full;
+        }
+        QThread::msleep(50);
+    }
+    return {};
+}
+
+// Every job the server knows, by id, with its job-name (IPP Get-Jobs).
+inline QMap<int, QString> jobNames() {
+    QMap<int, QString> names;
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    for (int i = 0; i < count; ++i)
+        names.insert(jobs[i].id, QString::fromUtf8(jobs[i].title));
+    cupsFreeJobs(count, jobs);
+    return names;
+}
+
+} // namespace TestCups

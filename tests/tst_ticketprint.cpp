@@ -1,0 +1,275 @@
+// The ticket printout on the test CUPS server, read back from the PDFs that
+// the cups-pdf queues write.
+#include "Bericht.h"
+#include "Main.h"
+#include "PdfFacts.h"
+#include "StationFixture.h"
+#include "TestCups.h"
+#include "TicketStore.h"
+#include "UiFonts.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+const QString QueueA = QStringLiteral("garderobe-test-a");
+const QString QueueB = QStringLiteral("garderobe-test-b");
+const QString QueueC = QStringLiteral("garderobe-test-c");
+
+// Liberation Sans and Arial: ascent 0.905 of the em.
+constexpr double Ascent = 0.905;
+
+QString errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const StationError& error) {
+        return error.text();
+    }
+    return QString();
+}
+
+bool progressWindowLeft() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("PrintProgress"))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+class TestTicketPrint : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup() { f.reset(); }
+    void cleanupTestCase();
+
+    void issuePrintsTwoExactTickets_data();
+    void issuePrintsTwoExactTickets();
+    void progressWindowDuringJob();
+    void indexSelectsInstalledPrinter();
+    void indexOutOfRange_data();
+    void indexOutOfRange();
+    void noDefaultPrinter_data();
+    void noDefaultPrinter();
+    void noPrinterAtAll();
+    void refusedJobIsReported();
+    void serverDown();
+
+private:
+    std::unique_ptr<StationFixture> f;
+};
+
+void TestTicketPrint::initTestCase() {
+    if (!TestCups::available())
+        QSKIP(qPrintable(TestCups::skipReason()));
+    InstallFontSubstitutes();
+}
+
+void TestTicketPrint::init() {
+    f = std::make_unique<StationFixture>();
+    TestCups::removeAllQueues();
+    QVERIFY(TestCups::addQueue(QueueA));
+    QVERIFY(TestCups::addQueue(QueueB));
+    QVERIFY(TestCups::addQueue(QueueC));
+    QVERIFY(TestCups::setDefault(QueueB));
+    for (const QString& queue : {QueueA, QueueB, QueueC}) {
+        for (const QString& file : TestCups::jobFiles(queue))
+            QFile::remove(TestCups::outFolder() + QLatin1Char('/') + queue + QLatin1Char('/') + file);
+    }
+}
+
+void TestTicketPrint::cleanupTestCase() {
+    if (TestCups::available())
+        TestCups::removeAllQueues();
+}
+
+void TestTicketPrint::issuePrintsTwoExactTickets_data() {
+    QTest::addColumn<int>("number");
+    QTest::newRow("1") << 1;
+    QTest::newRow("105") << 105;
+}
+
+void TestTicketPrint::issuePrintsTwoExactTickets() {
+    QFETCH(int, number);
+    StationFixture::write(
+        f->iniPath, QStringLiteral("[Ticket]\r\nTag=08.03.2024\r\nNr=%1\r\n").arg(number - 1).toLatin1());
+    TAusdruck ausdruck;
+    TFmain window;
+    window.setAusdruck(&ausdruck);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(window.BTprint, Qt::LeftButton);
+    QVERIFY2(f->messages.isEmpty(), qPrintable(f->errors().join(QLatin1Char('\n'))));
+    QCOMPARE(TTicketStore(f->iniPath).ReadCounter(), number);
+
+    const QStringList files = TestCups::waitForJobFiles(QueueB, 2);
+    QCOMPARE(files.size(), 2);
+    QVERIFY(TestCups::jobFiles(QueueA).isEmpty());
+    QVERIFY(TestCups::jobFiles(QueueC).isEmpty());
+    const QMap<int, QString> names = TestCups::jobNames();
+    for (const QString& file : files) {
+        const PdfFacts pdf = readPdf(file);
+        QCOMPARE(pdf.pages, 1);
+        const double side = 80.0 / MmPerPt;
+        QVERIFY2(
+            qAbs(pdf.pageSizePt.width() - side) <= 1.0 && qAbs(pdf.pageSizePt.height() - side) <= 1.0,
+            qPrintable(
+                QStringLiteral("page %1 x %2 pt").arg(pdf.pageSizePt.width()).arg(pdf.pageSizePt.height())));
+
+        struct Expected {
+            QString text;
+            double topMm;
+            double points;
+        };
+        const QList<Expected> lines{{QStringLiteral("Eishalle Brammelsee"), 17.94, 12},
+                                    {QStringLiteral("08.03.2024"), 23.23, 10},
+                                    {QString::number(number), 29.84, 48}};
+        const QList<InkBand> bands = inkBands(file);
+        QCOMPARE(bands.size(), lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const Expected& expected = lines[i];
+            const auto box = pdf.line(expected.text);
+            QVERIFY2(box,
+                     qPrintable(QStringLiteral("'%1' not on the ticket: %2").arg(expected.text, pdf.text)));
+            // Horizontally the advance box of the line, which is what is centred.
+            const double centreMm = (box->xMin + box->xMax) / 2 * MmPerPt;
+            QVERIFY2(qAbs(centreMm - 39.90) <= 0.5,
+                     qPrintable(QStringLiteral("%1 centred at %2 mm").arg(expected.text).arg(centreMm)));
+            // Vertically the baseline, the bottom of the ink of these glyphs without descenders.
+            const double expectedBaselineMm = expected.topMm + Ascent * expected.points * MmPerPt;
+            QVERIFY2(qAbs(bands[i].bottomMm - expectedBaselineMm) <= 0.5,
+                     qPrintable(QStringLiteral("%1: baseline at %2 mm, expected %3 mm")
+                                    .arg(expected.text)
+                                    .arg(bands[i].bottomMm)
+                                    .arg(expectedBaselineMm)));
+        }
+        QCOMPARE(pdf.words.size(), 4); // nothing else on the ticket
+        const int job = TestCups::jobIdOfFile(file);
+        QVERIFY(names.contains(job));
+        QCOMPARE(names.value(job), QString());
+    }
+}
+
+void TestTicketPrint::progressWindowDuringJob() {
+    TAusdruck ausdruck;
+    QString seenTitle;
+    bool seenVisible = false;
+    bool seenOnTop = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("PrintProgress")) {
+                seenTitle = widget->windowTitle();
+                seenVisible = widget->isVisible();
+                seenOnTop = widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            }
+        }
+    });
+    ausdruck.PrintTicket(3, -1);
+    QCOMPARE(seenTitle, QStringLiteral("Printing progress"));
+    QVERIFY(seenVisible);
+    QVERIFY(seenOnTop);
+    QVERIFY(!progressWindowLeft());
+    QCOMPARE(TestCups::waitForJobFiles(QueueB, 1).size(), 1);
+}
+
+void TestTicketPrint::indexSelectsInstalledPrinter() {
+    TAusdruck ausdruck;
+    // Qt lists the queues by name: a, b, c.
+    ausdruck.PrintTicket(7, 2);
+    const QStringList files = TestCups::waitForJobFiles(QueueC, 1);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(readPdf(files[0]).line(QStringLiteral("7")));
+    ausdruck.PrintTicket(8, 0);
+    QCOMPARE(TestCups::waitForJobFiles(QueueA, 1).size(), 1);
+    QVERIFY(TestCups::jobFiles(QueueB).isEmpty());
+}
+
+void TestTicketPrint::indexOutOfRange_data() {
+    QTest::addColumn<int>("index");
+    QTest::newRow("3 of 3 printers") << 3;
+    QTest::newRow("-2") << -2;
+}
+
+void TestTicketPrint::indexOutOfRange() {
+    QFETCH(int, index);
+    StationFixture::write(f->iniPath, QStringLiteral("[Optionen]\r\nDrucker=%1\r\n").arg(index).toLatin1());
+    const int jobsBefore = TestCups::jobNames().size();
+    TAusdruck ausdruck;
+    TFmain window;
+    window.setAusdruck(&ausdruck);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(window.BTprint, Qt::LeftButton);
+    QCOMPARE(f->errors(), QStringList{QStringLiteral("Druckerindex außerhalb des zulässigen Bereichs.")});
+    QCOMPARE(TestCups::jobNames().size(), jobsBefore);
+    QVERIFY(!progressWindowLeft());
+    // Stored, logged and shown all the same.
+    QCOMPARE(TTicketStore(f->iniPath).ReadCounter(), 1);
+    QCOMPARE(StationFixture::read(f->logPath), QByteArray("08.03.2024 14:05:09 1\r\n"));
+    QCOMPARE(window.lnr->text(), QStringLiteral("1"));
+}
+
+void TestTicketPrint::noDefaultPrinter_data() {
+    QTest::addColumn<int>("index");
+    QTest::newRow("-1") << -1;
+    QTest::newRow("0") << 0;
+    QTest::newRow("7") << 7;
+}
+
+void TestTicketPrint::noDefaultPrinter() {
+    QFETCH(int, index);
+    TestCups::clearDefault();
+    QVERIFY(TestCups::defaultQueue().isEmpty());
+    const int jobsBefore = TestCups::jobNames().size();
+    TAusdruck ausdruck;
+    QCOMPARE(errorOf([&] { ausdruck.PrintTicket(1, index); }),
+             QStringLiteral("Zur Zeit ist kein Standarddrucker gewählt"));
+    QCOMPARE(TestCups::jobNames().size(), jobsBefore);
+    QVERIFY(!progressWindowLeft());
+}
+
+void TestTicketPrint::noPrinterAtAll() {
+    TestCups::removeAllQueues();
+    const int jobsBefore = TestCups::jobNames().size();
+    TAusdruck ausdruck;
+    TFmain window;
+    window.setAusdruck(&ausdruck);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(window.BTprint, Qt::LeftButton);
+    QVERIFY(f->messages.isEmpty());
+    QCOMPARE(TestCups::jobNames().size(), jobsBefore);
+    QCOMPARE(TTicketStore(f->iniPath).ReadCounter(), 1);
+    QCOMPARE(StationFixture::read(f->logPath), QByteArray("08.03.2024 14:05:09 1\r\n"));
+    QVERIFY(!progressWindowLeft());
+}
+
+void TestTicketPrint::refusedJobIsReported() {
+    TestCups::run(QStringLiteral("cupsreject"), {QueueB});
+    TAusdruck ausdruck;
+    const QString error = errorOf([&] { ausdruck.PrintTicket(1, -1); });
+    QVERIFY2(error.startsWith(QStringLiteral("Der Druckauftrag wurde von %1 nicht angenommen").arg(QueueB)),
+             qPrintable(error));
+    QVERIFY(!progressWindowLeft());
+    TestCups::run(QStringLiteral("cupsaccept"), {QueueB});
+}
+
+void TestTicketPrint::serverDown() {
+    const QByteArray server = qgetenv("CUPS_SERVER");
+    cupsSetServer("/nonexistent/garderobe/cups.sock");
+    TAusdruck ausdruck;
+    const QString error = errorOf([&] { ausdruck.PrintTicket(1, -1); });
+    cupsSetServer(server.constData());
+    QCOMPARE(error, QStringLiteral("Der Druckdienst ist nicht erreichbar"));
+}
+
+QTEST_MAIN(TestTicketPrint)
+#include "tst_ticketprint.moc"
