@@ -12,7 +12,7 @@ RUNTIME_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6printsupport6
     locales fonts-liberation
     cups cups-client printer-driver-cups-pdf libcups2-dev
-    libcap2-bin xvfb xauth
+    libcap2-bin xvfb xauth x11-utils
 )
 TEST_PACKAGES=(
     util-linux poppler-utils cups-ipp-utils imagemagick

@@ -1,0 +1,18 @@
+#!/bin/bash
+# Installs what is missing, builds, and starts Kalvo, the ticket station.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${GARDEROBE_BUILD_DIR:-$ROOT/build}"
+
+bash "$ROOT/scripts/setup.sh"
+# shellcheck source=desktop.sh
+source "$ROOT/scripts/desktop.sh"
+
+# The clock button sets the system clock: the program file holds that one right.
+setcap cap_sys_time+ep "$BUILD/kalvo/kalvo"
+
+use_regional_settings
+ensure_printing
+ensure_display
+exec "$BUILD/kalvo/kalvo"
