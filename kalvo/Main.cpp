@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "ClockIcon.h"
 #include "DateKey.h"
+#include "Datum.h"
 #include "Guarded.h"
 #include "IssueLog.h"
 #include "ProgramFile.h"
@@ -130,5 +131,8 @@ void TFmain::issue() {
 }
 
 void TFmain::SpeedButton1Click() {
+    if (!Fdatum)
+        Fdatum = new TFdatum(this);
+    Fdatum->exec();
     runGuarded([this] { load(); });
 }

@@ -1,6 +1,7 @@
 #include "DateKey.h"
 
 #include <ctime>
+#include <langinfo.h>
 
 namespace {
 QString formatLocal(const char* format, const QDate& date, const QTime& time) {
@@ -35,4 +36,45 @@ QString LogTimeStamp(const QDateTime& moment) {
 
 QString WeekdayName(const QDate& date) {
     return formatLocal("%A", date, QTime(0, 0));
+}
+
+QString ShortDateDisplayFormat() {
+    const QString posix = QString::fromLocal8Bit(nl_langinfo(D_FMT));
+    QString format;
+    for (qsizetype i = 0; i < posix.size(); ++i) {
+        const QChar c = posix[i];
+        if (c != QLatin1Char('%') || i + 1 >= posix.size()) {
+            if (c.isLetter())
+                format += QLatin1Char('\'') + c + QLatin1Char('\'');
+            else
+                format += c;
+            continue;
+        }
+        const QChar field = posix[++i];
+        if (field == QLatin1Char('d'))
+            format += QStringLiteral("dd");
+        else if (field == QLatin1Char('e'))
+            format += QStringLiteral("d");
+        else if (field == QLatin1Char('m'))
+            format += QStringLiteral("MM");
+        else if (field == QLatin1Char('Y'))
+            format += QStringLiteral("yyyy");
+        else if (field == QLatin1Char('y'))
+            format += QStringLiteral("yy");
+        else if (field == QLatin1Char('b') || field == QLatin1Char('h'))
+            format += QStringLiteral("MMM");
+        else if (field == QLatin1Char('B'))
+            format += QStringLiteral("MMMM");
+        else if (field == QLatin1Char('a'))
+            format += QStringLiteral("ddd");
+        else if (field == QLatin1Char('A'))
+            format += QStringLiteral("dddd");
+        else if (field == QLatin1Char('F'))
+            format += QStringLiteral("yyyy-MM-dd");
+        else if (field == QLatin1Char('D'))
+            format += QStringLiteral("MM/dd/yy");
+        else if (field == QLatin1Char('%'))
+            format += QLatin1Char('%');
+    }
+    return format;
 }

@@ -17,3 +17,7 @@ QString LogTimeStamp(const QDateTime& moment);
 
 // The full name of the date's weekday.
 QString WeekdayName(const QDate& date);
+
+// The short date format of LC_TIME written as a Qt date format ("dd.MM.yyyy"
+// for de_DE), for date pickers that show the date as the date key does.
+QString ShortDateDisplayFormat();

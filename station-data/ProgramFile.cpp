@@ -3,19 +3,16 @@
 #include <QCoreApplication>
 
 namespace {
-QString& overridden()
-{
+QString& overridden() {
     static QString path;
     return path;
 }
 } // namespace
 
-QString ProgramFile::path()
-{
+QString ProgramFile::path() {
     return overridden().isEmpty() ? QCoreApplication::applicationFilePath() : overridden();
 }
 
-void ProgramFile::setPathForTesting(const QString& path)
-{
+void ProgramFile::setPathForTesting(const QString& path) {
     overridden() = path;
 }

@@ -1,3 +1,4 @@
+#include "Datum.h"
 #include "Main.h"
 #include "StationFixture.h"
 #include "StationLock.h"
@@ -8,6 +9,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -49,6 +51,11 @@ private Q_SLOTS:
 private:
     std::unique_ptr<TFmain> start();
     void press(TFmain& window) { QTest::mouseClick(window.BTprint, Qt::LeftButton); }
+    // The clock button, its dialog left with "Abbruch": a load.
+    void reload(TFmain& window) {
+        QTimer::singleShot(0, &window, [&window] { window.clockDialog()->Button2->click(); });
+        QTest::mouseClick(window.SpeedButton1, Qt::LeftButton);
+    }
 
     std::unique_ptr<StationFixture> f;
     RecordingPrinter printer;
@@ -253,7 +260,7 @@ void TestKalvoWindow::issueLogRemoved() {
     QVERIFY(!QFile::exists(f->logPath));
 
     // The next load creates the log again, empty, and the count goes on.
-    QTest::mouseClick(window->SpeedButton1, Qt::LeftButton);
+    reload(*window);
     QVERIFY(QFile::exists(f->logPath));
     QCOMPARE(QFileInfo(f->logPath).size(), 0);
 }
@@ -317,7 +324,7 @@ void TestKalvoWindow::printerIndexTakenAtLoad() {
     StationFixture::write(f->iniPath, "[Optionen]\r\nDrucker=0\r\n");
     press(*window);
     QCOMPARE(printer.calls[0].printerIndex, 2);
-    QTest::mouseClick(window->SpeedButton1, Qt::LeftButton);
+    reload(*window);
     press(*window);
     QCOMPARE(printer.calls[2].printerIndex, 0);
 }

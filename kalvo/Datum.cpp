@@ -1,0 +1,104 @@
+#include "Datum.h"
+
+#include "Clock.h"
+#include "DateKey.h"
+#include "Guarded.h"
+#include "Messages.h"
+#include "SystemClock.h"
+#include "UiFonts.h"
+#include "UpDown.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+constexpr QSize OuterSize(199, 152);
+}
+
+TFdatum::TFdatum(QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("Fdatum"));
+    setWindowTitle(QStringLiteral("Datum und Uhrzeit"));
+    setFont(SansSerifFont(11));
+    resize(OuterSize);
+
+    Label1 = new QLabel(QStringLiteral("Datum"), this);
+    Label1->setGeometry(10, 25, 31, 13);
+    Label1->adjustSize(); // labels size themselves to their text
+    Label2 = new QLabel(QStringLiteral("Uhrzeit"), this);
+    Label2->setGeometry(10, 55, 33, 13);
+    Label2->adjustSize();
+
+    datum = new QDateEdit(this);
+    datum->setObjectName(QStringLiteral("datum"));
+    datum->setGeometry(60, 25, 96, 21);
+    datum->setCalendarPopup(true);
+    datum->setDisplayFormat(ShortDateDisplayFormat());
+
+    Stunde = new QLineEdit(QStringLiteral("1"), this);
+    Stunde->setObjectName(QStringLiteral("Stunde"));
+    Stunde->setGeometry(60, 50, 25, 21);
+    std = new TUpDown(Stunde, 0, 23, this);
+    std->setObjectName(QStringLiteral("std"));
+    std->setGeometry(85, 50, 16, 21);
+    std->setPosition(1);
+
+    Minute = new QLineEdit(QStringLiteral("0"), this);
+    Minute->setObjectName(QStringLiteral("Minute"));
+    Minute->setGeometry(115, 50, 25, 21);
+    min = new TUpDown(Minute, 0, 59, this);
+    min->setObjectName(QStringLiteral("min"));
+    min->setGeometry(140, 50, 16, 21);
+    min->setPosition(0);
+
+    Button1 = new QPushButton(QStringLiteral("Setzen"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(10, 85, 75, 25);
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Abbruch"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(95, 85, 75, 25);
+    Button2->setAutoDefault(false);
+
+    setTabOrder(datum, Stunde);
+    setTabOrder(Stunde, Minute);
+    setTabOrder(Minute, Button1);
+    setTabOrder(Button1, Button2);
+
+    // "Setzen" closes with OK whatever its click brings.
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        runGuarded([this] { Button1Click(); });
+        accept();
+    });
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+
+    runGuarded([this] { FormCreate(); });
+}
+
+void TFdatum::FormCreate() {
+    const QDateTime now = Clock::now();
+    datum->setDate(now.date());
+    std->setPosition(now.time().hour());
+    min->setPosition(now.time().minute());
+}
+
+void TFdatum::Button1Click() {
+    SystemClock::setLocalTime(datum->date(), std->position(), min->position(), 0, 0);
+    Messages::showPlain(QStringLiteral("Systemzeit wurde erfolgreich geändert!"));
+}
+
+void TFdatum::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_sized)
+        return;
+    m_sized = true;
+    // The outer size includes the frame that the window manager adds.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(OuterSize - frame);
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+    datum->setFocus();
+}

@@ -1,0 +1,354 @@
+#include "Datum.h"
+#include "Main.h"
+#include "StationFixture.h"
+#include "SystemClock.h"
+#include "UiFonts.h"
+#include "UpDown.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace {
+struct SetCall {
+    QDate date;
+    int hour;
+    int minute;
+    int second;
+    int millisecond;
+};
+} // namespace
+
+class TestClockDialog : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { InstallFontSubstitutes(); }
+    void init();
+    void cleanup();
+
+    void layout();
+    void firstOpeningShowsNow();
+    void setzenHandsOverPickedTime();
+    void setzenFailureShowsSystemText();
+    void abbruchAndEscapeReload_data();
+    void abbruchAndEscapeReload();
+    void laterOpeningShowsWhatWasLeft();
+    void newDateRestartsNumbering();
+    void hourField_data();
+    void hourField();
+    void minuteField_data();
+    void minuteField();
+    void arrowsStopAtEnds();
+    void upAndDownKeysStep();
+    void realCallWithoutTheRight();
+
+private:
+    // Opens the clock dialog from the station window, runs `inside` while it is
+    // open, and returns when the dialog has closed and the window reloaded.
+    void withDialog(const std::function<void(TFdatum&)>& inside);
+
+    std::unique_ptr<StationFixture> f;
+    std::unique_ptr<TFmain> window;
+    QList<SetCall> calls;
+    int failWith = -1;
+};
+
+void TestClockDialog::init() {
+    f = std::make_unique<StationFixture>();
+    calls.clear();
+    failWith = -1;
+    SystemClock::setSetterForTesting([this](const QDate& date, int hour, int minute, int second, int ms) {
+        calls.append({date, hour, minute, second, ms});
+        if (failWith >= 0)
+            throw StationError(SystemClock::systemErrorText(failWith));
+        // The clock now stands where it was set.
+        f->now = QDateTime(date, QTime(hour, minute, second, ms));
+    });
+    window = std::make_unique<TFmain>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void TestClockDialog::cleanup() {
+    window.reset();
+    SystemClock::setSetterForTesting(nullptr);
+    f.reset();
+}
+
+void TestClockDialog::withDialog(const std::function<void(TFdatum&)>& inside) {
+    bool ran = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        TFdatum* dialog = window->clockDialog();
+        QVERIFY(dialog && dialog->isVisible() && dialog->isModal());
+        ran = true;
+        inside(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    QTest::mouseClick(window->SpeedButton1, Qt::LeftButton);
+    QVERIFY(ran);
+    QVERIFY(!window->clockDialog()->isVisible());
+}
+
+void TestClockDialog::layout() {
+    withDialog([](TFdatum& d) {
+        QCOMPARE(d.windowTitle(), QStringLiteral("Datum und Uhrzeit"));
+        QCOMPARE(d.frameGeometry().size(), QSize(199, 152));
+        QCOMPARE(d.Label1->text(), QStringLiteral("Datum"));
+        QCOMPARE(d.Label1->pos(), QPoint(10, 25));
+        QVERIFY(d.Label1->width() >= d.Label1->sizeHint().width());
+        QCOMPARE(d.Label2->text(), QStringLiteral("Uhrzeit"));
+        QCOMPARE(d.Label2->pos(), QPoint(10, 55));
+        QVERIFY(d.Label2->width() >= d.Label2->sizeHint().width());
+        QVERIFY(d.Label2->geometry().right() < d.Stunde->x());
+        QCOMPARE(d.datum->geometry(), QRect(60, 25, 96, 21));
+        QVERIFY(d.datum->calendarPopup());
+        QCOMPARE(d.datum->displayFormat(), QStringLiteral("dd.MM.yyyy"));
+        QCOMPARE(d.Stunde->geometry(), QRect(60, 50, 25, 21));
+        QCOMPARE(d.std->geometry(), QRect(85, 50, 16, 21));
+        QCOMPARE(d.Minute->geometry(), QRect(115, 50, 25, 21));
+        QCOMPARE(d.min->geometry(), QRect(140, 50, 16, 21));
+        QCOMPARE(d.Button1->text(), QStringLiteral("Setzen"));
+        QCOMPARE(d.Button1->geometry(), QRect(10, 85, 75, 25));
+        QVERIFY(d.Button1->isDefault());
+        QCOMPARE(d.Button2->text(), QStringLiteral("Abbruch"));
+        QCOMPARE(d.Button2->geometry(), QRect(95, 85, 75, 25));
+        QCOMPARE(d.std->upButton()->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(d.min->downButton()->focusPolicy(), Qt::NoFocus);
+        // Tab: datum, Stunde, Minute, Setzen, Abbruch; the arrows take no focus.
+        QList<QWidget*> chain;
+        QWidget* current = d.datum;
+        do {
+            if (current->focusPolicy() & Qt::TabFocus && current->isVisibleTo(&d) &&
+                current->window() == &d && !chain.contains(current) &&
+                !qobject_cast<QDateEdit*>(current->parentWidget()))
+                chain.append(current);
+            current = current->nextInFocusChain();
+        } while (current != d.datum);
+        QCOMPARE(chain, (QList<QWidget*>{d.datum, d.Stunde, d.Minute, d.Button1, d.Button2}));
+    });
+}
+
+void TestClockDialog::firstOpeningShowsNow() {
+    f->now = QDateTime(QDate(2024, 3, 8), QTime(14, 5, 42));
+    withDialog([](TFdatum& d) {
+        QCOMPARE(d.datum->date(), QDate(2024, 3, 8));
+        QCOMPARE(d.Stunde->text(), QStringLiteral("14"));
+        QCOMPARE(d.Minute->text(), QStringLiteral("5"));
+        QCOMPARE(d.datum->text(), QStringLiteral("08.03.2024"));
+    });
+}
+
+void TestClockDialog::setzenHandsOverPickedTime() {
+    f->now = QDateTime(QDate(2024, 3, 8), QTime(10, 15, 42));
+    withDialog([](TFdatum& d) { QTest::mouseClick(d.Button1, Qt::LeftButton); });
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls[0].date, QDate(2024, 3, 8));
+    QCOMPARE(calls[0].hour, 10);
+    QCOMPARE(calls[0].minute, 15);
+    QCOMPARE(calls[0].second, 0);
+    QCOMPARE(calls[0].millisecond, 0);
+    QCOMPARE(f->messages.size(), 1);
+    QCOMPARE(f->messages[0].first, Messages::Kind::Plain);
+    QCOMPARE(f->messages[0].second, QStringLiteral("Systemzeit wurde erfolgreich geändert!"));
+    QCOMPARE(f->titles[0], QStringLiteral("garderobe"));
+    QCOMPARE(window->clockDialog()->result(), int(QDialog::Accepted));
+    // The window reloaded at the new time.
+    QCOMPARE(window->lzeit->text(), QStringLiteral("Freitag 08.03.2024 10:15:00"));
+}
+
+void TestClockDialog::setzenFailureShowsSystemText() {
+    failWith = EPERM;
+    const QDateTime before = f->now;
+    withDialog([](TFdatum& d) {
+        d.Stunde->setText(QStringLiteral("9"));
+        QTest::keyClick(d.Stunde, Qt::Key_Return); // Enter presses "Setzen"
+    });
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls[0].hour, 9);
+    QCOMPARE(f->errors(), QStringList{QStringLiteral("Systemfehler.  Code: 1.\n%1.")
+                                          .arg(QString::fromLocal8Bit(std::strerror(EPERM)))});
+    QCOMPARE(window->clockDialog()->result(), int(QDialog::Accepted));
+    QCOMPARE(f->now, before);
+    QCOMPARE(window->lzeit->text(), QStringLiteral("Freitag 08.03.2024 14:05:09"));
+    QCOMPARE(SystemClock::systemErrorText(0),
+             QStringLiteral("Ein Aufruf einer Betriebssystemfunktion ist fehlgeschlagen"));
+}
+
+void TestClockDialog::abbruchAndEscapeReload_data() {
+    QTest::addColumn<int>("way");
+    QTest::newRow("Abbruch") << 0;
+    QTest::newRow("Escape") << 1;
+    QTest::newRow("close box") << 2;
+}
+
+void TestClockDialog::abbruchAndEscapeReload() {
+    QFETCH(int, way);
+    StationFixture::write(f->iniPath, "[Ticket]\r\nTag=08.03.2024\r\nNr=41\r\n");
+    f->now = f->now.addSecs(120);
+    withDialog([way](TFdatum& d) {
+        if (way == 0)
+            QTest::mouseClick(d.Button2, Qt::LeftButton);
+        else if (way == 1)
+            QTest::keyClick(d.Stunde, Qt::Key_Escape);
+        else
+            d.close();
+    });
+    QVERIFY(calls.isEmpty());
+    QCOMPARE(window->clockDialog()->result(), int(QDialog::Rejected));
+    QCOMPARE(window->lzeit->text(), QStringLiteral("Freitag 08.03.2024 14:07:09"));
+    QCOMPARE(window->lnr->text(), QStringLiteral("41"));
+    QVERIFY(f->messages.isEmpty());
+}
+
+void TestClockDialog::laterOpeningShowsWhatWasLeft() {
+    withDialog([](TFdatum& d) {
+        d.datum->setDate(QDate(2024, 1, 2));
+        d.Stunde->setText(QStringLiteral("7"));
+        d.Minute->setText(QStringLiteral("30"));
+        QTest::mouseClick(d.Button2, Qt::LeftButton);
+    });
+    TFdatum* first = window->clockDialog();
+    f->now = QDateTime(QDate(2024, 5, 5), QTime(18, 0));
+    withDialog([](TFdatum& d) {
+        QCOMPARE(d.datum->date(), QDate(2024, 1, 2));
+        QCOMPARE(d.Stunde->text(), QStringLiteral("7"));
+        QCOMPARE(d.Minute->text(), QStringLiteral("30"));
+    });
+    QCOMPARE(window->clockDialog(), first);
+}
+
+void TestClockDialog::newDateRestartsNumbering() {
+    StationFixture::write(f->iniPath, "[Ticket]\r\nTag=08.03.2024\r\nNr=41\r\n[08.03.2024]\r\nNr=41\r\n");
+    window = std::make_unique<TFmain>();
+    window->show();
+    QCOMPARE(window->lnr->text(), QStringLiteral("41"));
+    withDialog([](TFdatum& d) {
+        d.datum->setDate(QDate(2024, 3, 9));
+        QTest::mouseClick(d.Button1, Qt::LeftButton);
+    });
+    QCOMPARE(window->lnr->text(), QStringLiteral("0"));
+    QTest::mouseClick(window->BTprint, Qt::LeftButton);
+    QCOMPARE(window->lnr->text(), QStringLiteral("1"));
+    QCOMPARE(StationFixture::read(f->iniPath),
+             QByteArray("[Ticket]\r\nTag=09.03.2024\r\nNr=1\r\n[08.03.2024]\r\nNr=41\r\n"
+                        "[09.03.2024]\r\nNr=1\r\n"));
+    // Back to the day of the last issue: that day's sequence goes on.
+    withDialog([](TFdatum& d) {
+        d.datum->setDate(QDate(2024, 3, 9));
+        QTest::mouseClick(d.Button1, Qt::LeftButton);
+    });
+    QCOMPARE(window->lnr->text(), QStringLiteral("1"));
+}
+
+void TestClockDialog::hourField_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("hour");
+    QTest::newRow("23 accepted") << QStringLiteral("23") << 23;
+    QTest::newRow("0 accepted") << QStringLiteral("0") << 0;
+    QTest::newRow("24 refused") << QStringLiteral("24") << 10;
+    QTest::newRow("99 refused") << QStringLiteral("99") << 10;
+    QTest::newRow("letters refused") << QStringLiteral("ab") << 10;
+    QTest::newRow("empty refused") << QString() << 10;
+    QTest::newRow("-1 refused") << QStringLiteral("-1") << 10;
+}
+
+void TestClockDialog::hourField() {
+    QFETCH(QString, typed);
+    QFETCH(int, hour);
+    f->now = QDateTime(QDate(2024, 3, 8), QTime(10, 15));
+    withDialog([&](TFdatum& d) {
+        d.Stunde->clear();
+        QTest::keyClicks(d.Stunde, typed);
+        QTest::mouseClick(d.Button1, Qt::LeftButton);
+    });
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls[0].hour, hour);
+    QCOMPARE(calls[0].minute, 15);
+}
+
+void TestClockDialog::minuteField_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("minute");
+    QTest::newRow("59 accepted") << QStringLiteral("59") << 59;
+    QTest::newRow("60 refused") << QStringLiteral("60") << 15;
+    QTest::newRow("letters refused") << QStringLiteral("x") << 15;
+}
+
+void TestClockDialog::minuteField() {
+    QFETCH(QString, typed);
+    QFETCH(int, minute);
+    f->now = QDateTime(QDate(2024, 3, 8), QTime(10, 15));
+    withDialog([&](TFdatum& d) {
+        d.Minute->clear();
+        QTest::keyClicks(d.Minute, typed);
+        QTest::mouseClick(d.Button1, Qt::LeftButton);
+    });
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls[0].minute, minute);
+}
+
+void TestClockDialog::arrowsStopAtEnds() {
+    f->now = QDateTime(QDate(2024, 3, 8), QTime(22, 58));
+    withDialog([](TFdatum& d) {
+        QTest::mouseClick(d.std->upButton(), Qt::LeftButton);
+        QCOMPARE(d.Stunde->text(), QStringLiteral("23"));
+        QTest::mouseClick(d.std->upButton(), Qt::LeftButton);
+        QCOMPARE(d.Stunde->text(), QStringLiteral("23"));
+        QTest::mouseClick(d.min->upButton(), Qt::LeftButton);
+        QTest::mouseClick(d.min->upButton(), Qt::LeftButton);
+        QCOMPARE(d.Minute->text(), QStringLiteral("59"));
+        d.std->setPosition(0);
+        QTest::mouseClick(d.std->downButton(), Qt::LeftButton);
+        QCOMPARE(d.Stunde->text(), QStringLiteral("0"));
+        d.min->setPosition(0);
+        QTest::mouseClick(d.min->downButton(), Qt::LeftButton);
+        QCOMPARE(d.Minute->text(), QStringLiteral("0"));
+        // A refused text: the arrow steps from the last valid value.
+        d.Stunde->setText(QStringLiteral("99"));
+        QTest::mouseClick(d.std->upButton(), Qt::LeftButton);
+        QCOMPARE(d.Stunde->text(), QStringLiteral("1"));
+    });
+}
+
+void TestClockDialog::upAndDownKeysStep() {
+    f->now = QDateTime(QDate(2024, 3, 8), QTime(10, 15));
+    withDialog([](TFdatum& d) {
+        QTest::keyClick(d.Stunde, Qt::Key_Up);
+        QCOMPARE(d.Stunde->text(), QStringLiteral("11"));
+        QTest::keyClick(d.Minute, Qt::Key_Down);
+        QCOMPARE(d.Minute->text(), QStringLiteral("14"));
+        QTest::mouseClick(d.Button1, Qt::LeftButton);
+    });
+    QCOMPARE(calls[0].hour, 11);
+    QCOMPARE(calls[0].minute, 14);
+}
+
+void TestClockDialog::realCallWithoutTheRight() {
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        QSKIP("setpriv is missing (util-linux)");
+    QProcess child;
+    child.start(setpriv, {QStringLiteral("--inh-caps=-sys_time"), QStringLiteral("--bounding-set=-sys_time"),
+                          QStringLiteral(CLOCKCALL_PATH)});
+    QVERIFY(child.waitForFinished(30000));
+    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
+    QCOMPARE(output, QStringLiteral("Systemfehler.  Code: %1.\n%2")
+                         .arg(EPERM)
+                         .arg(QString::fromLocal8Bit(std::strerror(EPERM))));
+    QCOMPARE(child.exitCode(), 1);
+}
+
+QTEST_MAIN(TestClockDialog)
+#include "tst_clock_dialog.moc"
