@@ -1,5 +1,6 @@
 #include "DateKey.h"
 
+#include <clocale>
 #include <ctime>
 #include <langinfo.h>
 
@@ -21,8 +22,103 @@ QString formatLocal(const char* format, const QDate& date, const QTime& time) {
 }
 } // namespace
 
-QString DateKey(const QDate& date) {
+namespace {
+// The short date format of the LC_TIME locale in force, compiled once per
+// locale so that a listing of thousands of days need not call strftime for
+// each: numeric fields and ASCII literals only; anything else has no plan and
+// goes to strftime.
+struct ShortDatePlan {
+    QByteArray locale;
+    bool usable = false;
+    QByteArray
+        steps; // 'd' day, 'e' blank-padded day, 'm' month, 'Y' year, 'y' two-digit year, else a literal
+};
+
+ShortDatePlan compilePlan(const char* localeName) {
+    ShortDatePlan plan;
+    plan.locale = localeName;
+    const QByteArrayView format(nl_langinfo(D_FMT));
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const char c = format[i];
+        if (c != '%') {
+            if (quint8(c) >= 0x80)
+                return plan;
+            plan.steps += '\\';
+            plan.steps += c;
+            continue;
+        }
+        if (++i >= format.size())
+            return plan;
+        const char field = format[i];
+        if (field != 'd' && field != 'e' && field != 'm' && field != 'Y' && field != 'y')
+            return plan;
+        plan.steps += field;
+    }
+    plan.usable = true;
+    return plan;
+}
+
+const ShortDatePlan& currentPlan() {
+    static ShortDatePlan plan;
+    const char* localeName = std::setlocale(LC_TIME, nullptr);
+    if (!localeName)
+        localeName = "";
+    if (plan.locale != localeName || plan.steps.isEmpty())
+        plan = compilePlan(localeName);
+    return plan;
+}
+
+void appendNumber(QString& text, int value, int width, QChar pad) {
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = count; i < width; ++i)
+        text += pad;
+    while (count > 0)
+        text += QLatin1Char(digits[--count]);
+}
+} // namespace
+
+QString DateKeyViaStrftime(const QDate& date) {
     return formatLocal("%x", date, QTime(0, 0));
+}
+
+QString DateKey(const QDate& date) {
+    const ShortDatePlan& plan = currentPlan();
+    if (!plan.usable || !date.isValid() || date.year() < 1000 || date.year() > 9999)
+        return DateKeyViaStrftime(date);
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    QString key;
+    key.reserve(16);
+    for (qsizetype i = 0; i < plan.steps.size(); ++i) {
+        switch (plan.steps[i]) {
+        case 'd':
+            appendNumber(key, day, 2, QLatin1Char('0'));
+            break;
+        case 'e':
+            appendNumber(key, day, 2, QLatin1Char(' '));
+            break;
+        case 'm':
+            appendNumber(key, month, 2, QLatin1Char('0'));
+            break;
+        case 'Y':
+            appendNumber(key, year, 4, QLatin1Char('0'));
+            break;
+        case 'y':
+            appendNumber(key, year % 100, 2, QLatin1Char('0'));
+            break;
+        default:
+            key += QLatin1Char(plan.steps[++i]);
+            break;
+        }
+    }
+    return key;
 }
 
 QString LogTimeStamp(const QDateTime& moment) {

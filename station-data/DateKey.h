@@ -10,6 +10,8 @@
 
 // The date key that names a day section of ticket.ini: the short date.
 QString DateKey(const QDate& date);
+// The same, always through strftime("%x"); DateKey gives the same text faster.
+QString DateKeyViaStrftime(const QDate& date);
 
 // The date key, then, unless the time in whole seconds is 00:00:00, one blank
 // and the long time.

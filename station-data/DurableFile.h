@@ -34,6 +34,7 @@ public:
     ExclusiveLock& operator=(const ExclusiveLock&) = delete;
 
     int error() const { return m_error; }
+    int fd() const { return m_fd; }
 
 private:
     int m_fd = -1;

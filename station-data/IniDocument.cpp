@@ -149,6 +149,11 @@ qsizetype IniDocument::findEntry(qsizetype header, QByteArrayView key) const {
 }
 
 std::optional<QByteArray> IniDocument::value(QByteArrayView section, QByteArrayView key) const {
+    const std::optional<QByteArrayView> text = valueView(section, key);
+    return text ? std::optional<QByteArray>(text->toByteArray()) : std::nullopt;
+}
+
+std::optional<QByteArrayView> IniDocument::valueView(QByteArrayView section, QByteArrayView key) const {
     const qsizetype header = findSection(section);
     const qsizetype entry = header < 0 ? -1 : findEntry(header, key);
     if (entry < 0)
@@ -157,7 +162,7 @@ std::optional<QByteArray> IniDocument::value(QByteArrayView section, QByteArrayV
     QByteArrayView text(m_content.constData() + line.valueBegin, line.valueEnd - line.valueBegin);
     if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
         text = text.sliced(1, text.size() - 2);
-    return text.first(std::min(text.size(), MaxValueLength)).toByteArray();
+    return text.first(std::min(text.size(), MaxValueLength));
 }
 
 QByteArray IniDocument::withValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) const {

@@ -39,6 +39,8 @@ public:
     // The first call builds an index of the sections, so that many reads of
     // one document stay cheap.
     std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const;
+    // The same as a view into the document, valid while it lives.
+    std::optional<QByteArrayView> valueView(QByteArrayView section, QByteArrayView key) const;
 
     // The content with key=value written into the section.
     QByteArray withValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) const;

@@ -51,10 +51,10 @@ std::optional<qint32> parseDecimal(QByteArrayView text) {
 } // namespace
 
 std::optional<qint32> ParseIniInteger(QByteArrayView text) {
-    QByteArray normalized = text.toByteArray();
-    if (normalized.size() > 2 && normalized[0] == '0' && (normalized[1] == 'x' || normalized[1] == 'X'))
-        normalized.replace(0, 2, "$");
-    QByteArrayView rest(normalized);
+    // "0x" at the start of a text of more than two characters reads as "$".
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        return parseHex(text.sliced(2));
+    QByteArrayView rest(text);
     while (!rest.isEmpty() && rest.front() == ' ')
         rest = rest.sliced(1);
     if (rest.isEmpty())

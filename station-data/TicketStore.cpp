@@ -4,6 +4,7 @@
 #include "IniInteger.h"
 #include "StationError.h"
 #include "StationPaths.h"
+#include "WriteGeneration.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +39,7 @@ FileIdentity identityOf(const QByteArray& path) {
 
 struct TTicketStore::Snapshot {
     FileIdentity identity;
+    quint64 generation = 0;
     IniDocument document;
 };
 
@@ -48,10 +50,17 @@ TTicketStore::TTicketStore(QString path)
 TTicketStore::~TTicketStore() = default;
 
 const IniDocument& TTicketStore::current() const {
+    if (!m_generation)
+        m_generation = std::make_unique<WriteGeneration>(lockPath());
     const QByteArray encodedPath = QFile::encodeName(m_path);
     for (;;) {
+        // The counter is read before the file: a write that lands meanwhile
+        // shows as a changed counter at the next read.
+        const quint64 generation = m_generation->valid() ? m_generation->current() : 0;
+        if (m_snapshot && m_generation->valid() && m_snapshot->generation == generation)
+            return m_snapshot->document;
         const FileIdentity before = identityOf(encodedPath);
-        if (m_snapshot && m_snapshot->identity == before)
+        if (m_snapshot && !m_generation->valid() && m_snapshot->identity == before)
             return m_snapshot->document;
         QByteArray content;
         // A file that cannot be read reads as empty.
@@ -59,9 +68,14 @@ const IniDocument& TTicketStore::current() const {
         // Replaced while we read it: read the new one.
         if (!(identityOf(encodedPath) == before))
             continue;
-        m_snapshot = std::make_unique<Snapshot>(Snapshot{before, IniDocument(std::move(content))});
+        m_snapshot =
+            std::make_unique<Snapshot>(Snapshot{before, generation, IniDocument(std::move(content))});
         return m_snapshot->document;
     }
+}
+
+QString TTicketStore::lockPath() const {
+    return m_path + QStringLiteral(".lock");
 }
 
 QString TTicketStore::readString(QByteArrayView section, QByteArrayView key, const QString& fallback) const {
@@ -70,7 +84,7 @@ QString TTicketStore::readString(QByteArrayView section, QByteArrayView key, con
 }
 
 qint32 TTicketStore::readInteger(QByteArrayView section, QByteArrayView key, qint32 fallback) const {
-    const std::optional<QByteArray> value = current().value(section, key);
+    const std::optional<QByteArrayView> value = current().valueView(section, key);
     if (!value)
         return fallback;
     return ParseIniInteger(*value).value_or(fallback);
@@ -87,8 +101,8 @@ void TTicketStore::writeString(const QByteArray& section, const QByteArray& key,
     if (folder == QDir(TStationPaths::DefaultIniFolder()).absolutePath())
         QDir().mkpath(folder);
 
-    const DurableFile::ExclusiveLock lock(m_path + QStringLiteral(".lock"), LockTimeoutMs);
-    if (lock.error())
+    const DurableFile::ExclusiveLock lock(lockPath(), LockTimeoutMs);
+    if (lock.error() || WriteGeneration::prepare(lock.fd()) != 0)
         failWrite();
     QByteArray content;
     const int readError = DurableFile::readAll(m_path, content);
@@ -99,6 +113,7 @@ void TTicketStore::writeString(const QByteArray& section, const QByteArray& key,
         failWrite();
     if (DurableFile::replace(m_path, IniDocument(std::move(content)).withValue(section, key, value)) != 0)
         failWrite();
+    WriteGeneration::bump(lock.fd());
 }
 
 QString TTicketStore::ReadTag() const {
@@ -122,6 +137,18 @@ void TTicketStore::WriteIssue(const QString& dateKey, qint32 number) {
 }
 
 qint32 TTicketStore::ReadDayCount(const QString& dateKey) const {
+    // Date keys are short and mostly ASCII: spare the allocation then.
+    char ascii[32];
+    if (dateKey.size() <= qsizetype(sizeof ascii)) {
+        qsizetype length = 0;
+        for (const QChar c : dateKey) {
+            if (c.unicode() >= 0x80)
+                break;
+            ascii[length++] = char(c.unicode());
+        }
+        if (length == dateKey.size())
+            return readInteger(QByteArrayView(ascii, length), "Nr", 0);
+    }
     return readInteger(dateKey.toLocal8Bit(), "Nr", 0);
 }
 

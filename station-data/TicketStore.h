@@ -6,13 +6,19 @@
 
 #include <memory>
 
+class WriteGeneration;
+
 // Typed access to ticket.ini for the length of one action.
 //
-// Every read sees the file as it is at that moment. Reads never create or lock
-// the file: writes replace it whole by an atomic rename, so a reader always
-// finds either the old or the new file. A parsed copy is kept only while the
-// file's identity (inode, size, change and modification times) is unchanged,
-// which makes a listing of many days cost one parse and a stat per day.
+// Every read sees the file as the programs last wrote it. Reads never create
+// or lock anything: writes replace the file whole by an atomic rename, so a
+// reader always finds either the old or the new file. A parsed copy is kept
+// only while the write counter in the lock file (WriteGeneration) is unchanged,
+// which a write of either program bumps before it returns; so a listing of
+// many days costs one parse and a memory read per day. Without that counter
+// (a file no write of ours has touched yet) the copy is checked against the
+// file's identity (inode, size, change and modification times) at every read.
+// A change made by hand in a text editor is seen from the next store on.
 //
 // Each write takes the exclusive lock file path + ".lock" for its
 // read-change-write, so that Kalvo and Ostrim writing at one moment lose
@@ -40,6 +46,7 @@ public:
 
 private:
     struct Snapshot;
+    QString lockPath() const;
 
     const IniDocument& current() const;
     QString readString(QByteArrayView section, QByteArrayView key, const QString& fallback) const;
@@ -49,4 +56,5 @@ private:
 
     QString m_path;
     mutable std::unique_ptr<Snapshot> m_snapshot;
+    mutable std::unique_ptr<WriteGeneration> m_generation;
 };

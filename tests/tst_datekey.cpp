@@ -13,6 +13,8 @@ private Q_SLOTS:
     void dateKey();
     void logTimeStamp_data();
     void logTimeStamp();
+    void fastKeyMatchesStrftime_data();
+    void fastKeyMatchesStrftime();
     void weekday_data();
     void weekday();
 };
@@ -66,6 +68,24 @@ void TestDateKey::logTimeStamp() {
     QFETCH(QString, stamp);
     QVERIFY2(std::setlocale(LC_TIME, locale.constData()), "locale missing: run scripts/setup.sh");
     QCOMPARE(LogTimeStamp(moment), stamp);
+}
+
+void TestDateKey::fastKeyMatchesStrftime_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8");
+    QTest::newRow("en_US") << QByteArray("en_US.UTF-8");
+    QTest::newRow("C") << QByteArray("C");
+}
+
+void TestDateKey::fastKeyMatchesStrftime() {
+    QFETCH(QByteArray, locale);
+    QVERIFY2(std::setlocale(LC_TIME, locale.constData()), "locale missing: run scripts/setup.sh");
+    for (QDate day(1990, 1, 1); day <= QDate(2060, 12, 31); day = day.addDays(1)) {
+        if (DateKey(day) != DateKeyViaStrftime(day))
+            QFAIL(qPrintable(QStringLiteral("%1: %2 != %3")
+                                 .arg(day.toString(Qt::ISODate), DateKey(day), DateKeyViaStrftime(day))));
+    }
+    QCOMPARE(DateKey(QDate(999, 12, 31)), DateKeyViaStrftime(QDate(999, 12, 31)));
 }
 
 void TestDateKey::weekday_data() {

@@ -4,6 +4,7 @@
 #include "TicketStore.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void tagCaseInsensitiveNames();
     void dayWrittenUnderOtherFormat();
     void readSeesChangeByOtherWriter();
+    void handEditSeenByNextStore();
     void negativeAndZeroDayCounts();
     void writeFailsWhileLockHeld();
     void writeIntoMissingFolderFails();
@@ -152,17 +154,33 @@ void TestTicketStore::dayWrittenUnderOtherFormat() {
 }
 
 void TestTicketStore::readSeesChangeByOtherWriter() {
-    const TTicketStore reader(m_path);
-    QCOMPARE(reader.ReadDayCount(QStringLiteral("08.03.2024")), 0);
+    // Before any write of ours: the reader checks the file itself at each read.
+    const TTicketStore early(m_path);
+    QCOMPARE(early.ReadDayCount(QStringLiteral("08.03.2024")), 0);
     TTicketStore(m_path).WriteIssue(QStringLiteral("08.03.2024"), 1);
+    QCOMPARE(early.ReadDayCount(QStringLiteral("08.03.2024")), 1);
+
+    // After it: the write counter tells the reader of every write, in this
+    // process or another.
+    const TTicketStore reader(m_path);
     QCOMPARE(reader.ReadDayCount(QStringLiteral("08.03.2024")), 1);
     TTicketStore(m_path).WriteIssue(QStringLiteral("08.03.2024"), 2);
     QCOMPARE(reader.ReadDayCount(QStringLiteral("08.03.2024")), 2);
-    // Edited in place, with the same size.
-    writeBytes(m_path, fileBytes(m_path)
-                           .replace("Nr=2\r\n[08", "Nr=7\r\n[08")
-                           .replace("[08.03.2024]\r\nNr=2", "[08.03.2024]\r\nNr=9"));
-    QCOMPARE(reader.ReadDayCount(QStringLiteral("08.03.2024")), 9);
+    QCOMPARE(reader.ReadCounter(), 2);
+    QProcess other;
+    other.start(QStringLiteral(STORETOOL_PATH),
+                {QStringLiteral("issue"), m_path, QStringLiteral("08.03.2024"), QStringLiteral("3")});
+    QVERIFY(other.waitForFinished());
+    QCOMPARE(reader.ReadDayCount(QStringLiteral("08.03.2024")), 3);
+    TTicketStore(m_path).WritePinValue(QStringLiteral("x"));
+    QCOMPARE(reader.ReadPinValue(), QStringLiteral("x"));
+    QCOMPARE(early.ReadDayCount(QStringLiteral("08.03.2024")), 3);
+}
+
+void TestTicketStore::handEditSeenByNextStore() {
+    TTicketStore(m_path).WriteIssue(QStringLiteral("08.03.2024"), 2);
+    writeBytes(m_path, fileBytes(m_path).replace("[08.03.2024]\r\nNr=2", "[08.03.2024]\r\nNr=9"));
+    QCOMPARE(TTicketStore(m_path).ReadDayCount(QStringLiteral("08.03.2024")), 9);
 }
 
 void TestTicketStore::negativeAndZeroDayCounts() {

@@ -1,0 +1,46 @@
+// Rebuilding Ostrim's listing on a 20-year ticket.ini, next to one full read
+// and parse of that file, for periods of 1 day, 8 days, 1 year and 20 years.
+#include "BenchSupport.h"
+#include "IniDocument.h"
+#include "PeriodReport.h"
+#include "TicketStore.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_TIME, "de_DE.UTF-8");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ticket.ini"));
+    const QDate today = QDate::currentDate();
+    constexpr int days = 7300;
+    writeFile(path, generatedTicketIni(today.addDays(-1), days));
+    // Written once through the store, as Kalvo leaves it.
+    TTicketStore(path).WriteIssue(DateKey(today), 1);
+
+    constexpr int runs = 31;
+    const double parse = medianMicros(runs, [&] {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        const IniDocument document(file.readAll());
+        document.value("Ticket", "Nr");
+    });
+    std::printf("ticket.ini: %d day sections; one full read and parse: %.1f us (median of %d)\n", days, parse, runs);
+    struct Period {
+        const char* name;
+        int days;
+    };
+    for (const Period period : {Period{"1 day", 1}, Period{"8 days", 8}, Period{"1 year", 365}, Period{"20 years", days}}) {
+        const double listing = medianMicros(runs, [&] {
+            const TTicketStore store(path);
+            TPeriodReport::Build(store, today.addDays(1 - period.days), today);
+        });
+        std::printf("listing of %-9s %10.1f us   ratio %5.2f (goal <= 2)\n", period.name, listing, listing / parse);
+    }
+    return 0;
+}
