@@ -1,0 +1,41 @@
+#include "ButtonIcons.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+QPixmap blank() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+} // namespace
+
+QIcon PrinterIcon() {
+    QPixmap pixmap = blank();
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::white);
+    painter.drawRect(4, 1, 7, 5); // paper going in
+    painter.setBrush(QColor(0xc0, 0xc0, 0xc0));
+    painter.drawRect(1, 6, 13, 6); // body
+    painter.setBrush(Qt::white);
+    painter.drawRect(4, 10, 7, 4); // paper coming out
+    painter.setPen(QColor(0x00, 0x80, 0x00));
+    painter.drawPoint(12, 8); // lamp
+    return QIcon(pixmap);
+}
+
+QIcon QuestionMarkIcon() {
+    QPixmap pixmap = blank();
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(0x00, 0x00, 0x80));
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(15);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
+    return QIcon(pixmap);
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QIcon>
+
+// 16 x 16 pictures for the picture buttons of the evaluation window.
+QIcon PrinterIcon();
+QIcon QuestionMarkIcon();

@@ -1,0 +1,105 @@
+#include "Logon.h"
+
+#include "MainAuswertung.h"
+#include "Messages.h"
+#include "UiFonts.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QToolButton>
+
+namespace {
+QToolButton* keypadButton(const QString& caption, const QRect& place, int pixelHeight, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(caption);
+    button->setFont(SansSerifFont(pixelHeight, true));
+    button->setGeometry(place);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+} // namespace
+
+Tflogon::Tflogon(const Tfauswertung& fauswertung, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_fauswertung(fauswertung) {
+    setObjectName(QStringLiteral("flogon"));
+    setWindowTitle(QStringLiteral("Logon-PIN"));
+    setFixedSize(279, 232);
+    setFont(SansSerifFont(11));
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
+
+    SpeedButton1 = keypadButton(QStringLiteral("7"), QRect(30, 75, 36, 36), 24, this);
+    SpeedButton2 = keypadButton(QStringLiteral("8"), QRect(70, 75, 36, 36), 24, this);
+    SpeedButton3 = keypadButton(QStringLiteral("9"), QRect(110, 75, 36, 36), 24, this);
+    SpeedButton4 = keypadButton(QStringLiteral("4"), QRect(30, 115, 36, 36), 24, this);
+    SpeedButton5 = keypadButton(QStringLiteral("5"), QRect(70, 115, 36, 36), 24, this);
+    SpeedButton6 = keypadButton(QStringLiteral("6"), QRect(110, 115, 36, 36), 24, this);
+    SpeedButton7 = keypadButton(QStringLiteral("1"), QRect(30, 155, 36, 36), 24, this);
+    SpeedButton8 = keypadButton(QStringLiteral("2"), QRect(70, 155, 36, 36), 24, this);
+    SpeedButton9 = keypadButton(QStringLiteral("3"), QRect(110, 155, 36, 36), 24, this);
+    SpeedButton10 = keypadButton(QStringLiteral("0"), QRect(30, 195, 36, 36), 24, this);
+    SpeedButton11 = keypadButton(QStringLiteral("Löschen"), QRect(75, 195, 71, 36), 13, this);
+
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BitBtn1->setFont(SansSerifFont(16, true));
+    BitBtn1->setGeometry(155, 75, 120, 35);
+    BitBtn1->setDefault(true);
+    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                              QStringLiteral("Abbrechen"), this);
+    BitBtn2->setFont(SansSerifFont(16, true));
+    BitBtn2->setGeometry(155, 115, 120, 35);
+    BitBtn2->setAutoDefault(false);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("PIN"), this);
+    GroupBox1->setFont(SansSerifFont(11));
+    GroupBox1->setGeometry(25, 5, 121, 66);
+    pinfeld = new QLineEdit(GroupBox1);
+    pinfeld->setObjectName(QStringLiteral("pinfeld"));
+    pinfeld->setFont(SansSerifFont(32, true));
+    pinfeld->setGeometry(10, 15, 101, 45);
+    pinfeld->setEchoMode(QLineEdit::Password);
+    pinfeld->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
+
+    setTabOrder(pinfeld, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+
+    for (QToolButton* digit : keypad())
+        connect(digit, &QToolButton::clicked, this, [this, digit] { appendDigit(digit->text()); });
+    connect(SpeedButton11, &QToolButton::clicked, this, &Tflogon::SpeedButton11Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &Tflogon::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    pinfeld->setFocus();
+}
+
+QList<QToolButton*> Tflogon::keypad() const {
+    return {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5,
+            SpeedButton6, SpeedButton7, SpeedButton8, SpeedButton9, SpeedButton10};
+}
+
+void Tflogon::appendDigit(const QString& digit) {
+    pinfeld->setText(pinfeld->text() + digit);
+}
+
+void Tflogon::SpeedButton11Click() {
+    pinfeld->clear();
+}
+
+void Tflogon::BitBtn1Click() {
+    if (pinfeld->text() == m_fauswertung.expectedPin()) {
+        accept();
+        return;
+    }
+    Messages::showPlain(QStringLiteral("PIN-Fehler"));
+    pinfeld->clear();
+    pinfeld->setFocus();
+}

@@ -1,0 +1,208 @@
+#include "MainAuswertung.h"
+
+#include "ButtonIcons.h"
+#include "Clock.h"
+#include "DateKey.h"
+#include "Guarded.h"
+#include "IssueLog.h"
+#include "Logon.h"
+#include "Messages.h"
+#include "PeriodReport.h"
+#include "PinCodec.h"
+#include "PinEntry.h"
+#include "ProgramFile.h"
+#include "StationPaths.h"
+#include "TextPrint.h"
+#include "TicketStore.h"
+#include "UiFonts.h"
+
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace {
+QToolButton* flatButton(const QString& caption, const QRect& place, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(caption);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setGeometry(place);
+    return button;
+}
+
+QDateEdit* datePicker(const QRect& place, QWidget* parent) {
+    auto* picker = new QDateEdit(parent);
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(ShortDateDisplayFormat());
+    picker->setGeometry(place);
+    return picker;
+}
+} // namespace
+
+QString Tfauswertung::DefaultPin() {
+    return QStringLiteral(GARDEROBE_DEFAULT_PIN);
+}
+
+Tfauswertung::Tfauswertung(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("fauswertung"));
+    setWindowTitle(QStringLiteral("Auswertung"));
+    setFixedSize(262, 360);
+    setFont(SansSerifFont(11));
+    setAttribute(Qt::WA_QuitOnClose);
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
+    setAutoFillBackground(true);
+
+    Protokoll = new QTextEdit(this);
+    Protokoll->setObjectName(QStringLiteral("Protokoll"));
+    Protokoll->setGeometry(0, 104, 262, 256);
+    QFont protocolFont(QStringLiteral("MS Sans Serif"));
+    protocolFont.setPointSize(12); // 16 pixels on the screen, 12 points on paper
+    Protokoll->setFont(protocolFont);
+    Protokoll->setAcceptRichText(false);
+    Protokoll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Protokoll->setLineWrapMode(QTextEdit::NoWrap);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Zeitraum"), this);
+    GroupBox1->setGeometry(0, 0, 262, 66);
+    von = datePicker(QRect(45, 15, 80, 21), GroupBox1);
+    von->setObjectName(QStringLiteral("von"));
+    Label2 = new QLabel(QStringLiteral("-"), GroupBox1);
+    Label2->move(130, 18);
+    Label2->adjustSize();
+    bis = datePicker(QRect(140, 15, 80, 21), GroupBox1);
+    bis->setObjectName(QStringLiteral("bis"));
+    SpeedButton4 = flatButton(QStringLiteral("P"), QRect(240, 10, 16, 21), GroupBox1);
+    SpeedButton1 = flatButton(QStringLiteral("Gestern"), QRect(15, 40, 51, 22), GroupBox1);
+    SpeedButton2 = flatButton(QStringLiteral("Heute"), QRect(107, 40, 51, 22), GroupBox1);
+    SpeedButton3 = flatButton(QStringLiteral("7 Tage"), QRect(200, 40, 51, 22), GroupBox1);
+
+    btgo = new QPushButton(QStringLiteral("Auswertung"), this);
+    btgo->setGeometry(5, 70, 81, 25);
+    btgo->setVisible(false);
+    BitBtn1 = new QPushButton(QuestionMarkIcon(), QStringLiteral("Protokoll"), this);
+    BitBtn1->setGeometry(90, 70, 75, 25);
+    pbtprint = new QPushButton(PrinterIcon(), QStringLiteral("Drucken"), this);
+    pbtprint->setGeometry(170, 70, 90, 25);
+    for (QPushButton* button : {btgo, BitBtn1, pbtprint})
+        button->setAutoDefault(false);
+
+    setTabOrder(Protokoll, von);
+    setTabOrder(von, bis);
+    setTabOrder(bis, pbtprint);
+    setTabOrder(pbtprint, btgo);
+    setTabOrder(btgo, BitBtn1);
+
+    connect(von, &QDateEdit::dateChanged, this, &Tfauswertung::btgoClick);
+    connect(bis, &QDateEdit::dateChanged, this, &Tfauswertung::btgoClick);
+    connect(btgo, &QPushButton::clicked, this, &Tfauswertung::btgoClick);
+    connect(SpeedButton1, &QToolButton::clicked, this, &Tfauswertung::SpeedButton1Click);
+    connect(SpeedButton2, &QToolButton::clicked, this, &Tfauswertung::SpeedButton2Click);
+    connect(SpeedButton3, &QToolButton::clicked, this, &Tfauswertung::SpeedButton3Click);
+    connect(pbtprint, &QPushButton::clicked, this, &Tfauswertung::pbtprintClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &Tfauswertung::BitBtn1Click);
+    connect(SpeedButton4, &QToolButton::clicked, this, &Tfauswertung::SpeedButton4Click);
+
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    runGuarded([this] { FormCreate(); });
+}
+
+void Tfauswertung::FormCreate() {
+    FIniPath = TStationPaths::IniPath();
+    const QDate today = Clock::now().date();
+    {
+        const QSignalBlocker blockVon(von);
+        const QSignalBlocker blockBis(bis);
+        von->setDate(today);
+        bis->setDate(today);
+    }
+    if (!RunLogon())
+        m_endRequested = true;
+}
+
+bool Tfauswertung::RunLogon() {
+    QString value;
+    runGuarded([&] { value = TTicketStore(FIniPath).ReadPinValue(); });
+    // A value too short to hold a PIN counts as no value: the default applies.
+    if (value.size() >= TPinCodec::HighestHidingPosition)
+        FPin = TPinCodec::Decode(value);
+    else
+        FPin = DefaultPin();
+    Tflogon logon(*this);
+    return logon.exec() == QDialog::Accepted;
+}
+
+void Tfauswertung::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    btgoClick();
+}
+
+void Tfauswertung::btgoClick() {
+    runGuarded([this] { rebuild(); });
+}
+
+void Tfauswertung::rebuild() {
+    const TTicketStore store(FIniPath);
+    const QStringList lines = TPeriodReport::Build(store, von->date(), bis->date());
+    Protokoll->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void Tfauswertung::setPeriod(const QDate& first, const QDate& last) {
+    {
+        const QSignalBlocker blockVon(von);
+        const QSignalBlocker blockBis(bis);
+        von->setDate(first);
+        bis->setDate(last);
+    }
+    btgoClick();
+}
+
+void Tfauswertung::SpeedButton1Click() {
+    const QDate yesterday = Clock::now().date().addDays(-1);
+    setPeriod(yesterday, yesterday);
+}
+
+void Tfauswertung::SpeedButton2Click() {
+    const QDate today = Clock::now().date();
+    setPeriod(today, today);
+}
+
+void Tfauswertung::SpeedButton3Click() {
+    const QDate today = Clock::now().date();
+    setPeriod(today.addDays(-7), today);
+}
+
+void Tfauswertung::pbtprintClick() {
+    runGuarded([this] { PrintOnDefaultPrinter(*Protokoll->document(), QStringLiteral("Garderobe")); });
+}
+
+void Tfauswertung::BitBtn1Click() {
+    runGuarded([this] {
+        // Read first: a log that cannot be opened leaves the text as it is.
+        const QStringList lines = TIssueLog(TStationPaths::LogPath(ProgramFile::path())).ReadAll();
+        Protokoll->setPlainText(lines.join(QLatin1Char('\n')));
+    });
+}
+
+void Tfauswertung::SpeedButton4Click() {
+    TPinEntry entry(this);
+    if (entry.exec() != QDialog::Accepted)
+        return;
+    const QString pin = entry.text();
+    runGuarded([&] {
+        if (pin.size() < TPinCodec::PinLength)
+            throw StationError(
+                QStringLiteral("Die PIN muss mindestens %1 Zeichen haben; sie wurde nicht geändert")
+                    .arg(TPinCodec::PinLength));
+        TTicketStore(FIniPath).WritePinValue(TPinCodec::Encode(pin, TPinCodec::ClockSeededSource()));
+    });
+}

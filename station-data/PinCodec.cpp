@@ -1,0 +1,30 @@
+#include "PinCodec.h"
+
+#include "Clock.h"
+
+#include <memory>
+#include <random>
+
+QString TPinCodec::Encode(const QString& pin, const DigitSource& source) {
+    QString value;
+    value.reserve(ValueLength);
+    for (int position = 1; position <= ValueLength; ++position)
+        value += source();
+    for (int k = 0; k < PinLength; ++k)
+        value[HidingPositions[size_t(k)] - 1] = pin.at(k);
+    return value;
+}
+
+QString TPinCodec::Decode(const QString& value) {
+    QString pin;
+    for (const int position : HidingPositions)
+        pin += value.at(position - 1);
+    return pin;
+}
+
+TPinCodec::DigitSource TPinCodec::ClockSeededSource() {
+    const auto seed = std::uint32_t(Clock::now().time().msecsSinceStartOfDay());
+    auto generator = std::make_shared<std::mt19937>(seed);
+    auto pick = std::make_shared<std::uniform_int_distribution<int>>(0, int(FillerDigits.size()) - 1);
+    return [generator, pick] { return FillerDigits[(*pick)(*generator)]; };
+}
