@@ -4,7 +4,6 @@
 #include "Messages.h"
 #include "ProgramFile.h"
 #include "StationError.h"
-#include "TicketPrinter.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -64,26 +63,5 @@ struct StationFixture {
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             file.write(bytes);
-    }
-};
-
-// Records every ticket print; can fail on a chosen call.
-class RecordingPrinter : public TicketPrinter {
-public:
-    struct Call {
-        qint32 number;
-        qint32 printerIndex;
-    };
-    QList<Call> calls;
-    int failOnCall = 0; // 1-based; 0 never
-    QString failure;
-    std::function<void()> duringPrint;
-
-    void PrintTicket(qint32 number, qint32 printerIndex) override {
-        calls.append({number, printerIndex});
-        if (duringPrint)
-            duringPrint();
-        if (failOnCall == calls.size())
-            throw StationError(failure);
     }
 };

@@ -1,5 +1,6 @@
 #include "Datum.h"
 #include "Main.h"
+#include "RecordingPrinter.h"
 #include "StationFixture.h"
 #include "StationLock.h"
 #include "UiFonts.h"

@@ -1,0 +1,114 @@
+// Ostrim's "Drucken" on the test CUPS server, read back from the PDFs that the
+// cups-pdf queues write.
+#include "OstrimFixture.h"
+#include "PdfFacts.h"
+#include "TestCups.h"
+#include "UiFonts.h"
+
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace {
+const QString QueueA = QStringLiteral("garderobe-test-a");
+const QString QueueB = QStringLiteral("garderobe-test-b");
+} // namespace
+
+class TestOstrimPrint : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup() { f.reset(); }
+    void cleanupTestCase();
+
+    void printsListingOnDefaultPrinter();
+    void printsWhatIsShown();
+    void longTextRunsOverPages();
+    void noDefaultPrinter();
+
+private:
+    std::unique_ptr<Tfauswertung> loggedIn() { return startOstrim(typePin(Tfauswertung::DefaultPin())); }
+    std::unique_ptr<StationFixture> f;
+};
+
+void TestOstrimPrint::initTestCase() {
+    if (!TestCups::available())
+        QSKIP(qPrintable(TestCups::skipReason()));
+    InstallFontSubstitutes();
+}
+
+void TestOstrimPrint::init() {
+    f = std::make_unique<StationFixture>();
+    TestCups::removeAllQueues();
+    QVERIFY(TestCups::addQueue(QueueA));
+    QVERIFY(TestCups::addQueue(QueueB));
+    QVERIFY(TestCups::setDefault(QueueB));
+    for (const QString& queue : {QueueA, QueueB}) {
+        for (const QString& file : TestCups::jobFiles(queue))
+            QFile::remove(TestCups::outFolder() + QLatin1Char('/') + queue + QLatin1Char('/') + file);
+    }
+}
+
+void TestOstrimPrint::cleanupTestCase() {
+    if (TestCups::available())
+        TestCups::removeAllQueues();
+}
+
+void TestOstrimPrint::printsListingOnDefaultPrinter() {
+    StationFixture::write(f->iniPath, "[07.03.2024]\r\nNr=12\r\n[08.03.2024]\r\nNr=57\r\n");
+    const auto window = loggedIn();
+    QTest::mouseClick(window->SpeedButton3, Qt::LeftButton);
+    QTest::mouseClick(window->pbtprint, Qt::LeftButton);
+    QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join(QLatin1Char('\n'))));
+    const QStringList files = TestCups::waitForJobFiles(QueueB, 1);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(TestCups::jobFiles(QueueA).isEmpty());
+    const PdfFacts pdf = readPdf(files[0]);
+    QCOMPARE(pdf.pages, 1);
+    QVERIFY2(pdf.text.contains(QStringLiteral("Ostrim")), qPrintable(pdf.text));
+    QVERIFY(pdf.line(QStringLiteral("07.03.2024: 12")));
+    QVERIFY(pdf.line(QStringLiteral("08.03.2024: 57")));
+    QCOMPARE(TestCups::jobNames().value(TestCups::jobIdOfFile(files[0])), QStringLiteral("Garderobe"));
+}
+
+void TestOstrimPrint::printsWhatIsShown() {
+    const auto window = loggedIn();
+    window->Protokoll->setPlainText(QStringLiteral("Kassensturz am Abend"));
+    QTest::mouseClick(window->pbtprint, Qt::LeftButton);
+    const QStringList files = TestCups::waitForJobFiles(QueueB, 1);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(readPdf(files[0]).line(QStringLiteral("Kassensturz am Abend")));
+    QCOMPARE(window->Protokoll->toPlainText(), QStringLiteral("Kassensturz am Abend"));
+}
+
+void TestOstrimPrint::longTextRunsOverPages() {
+    QByteArray log;
+    for (int number = 1; number <= 150; ++number)
+        log += "08.03.2024 14:05:09 " + QByteArray::number(number) + "\r\n";
+    StationFixture::write(f->logPath, log);
+    const auto window = loggedIn();
+    QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(window->pbtprint, Qt::LeftButton);
+    const QStringList files = TestCups::waitForJobFiles(QueueB, 1);
+    QCOMPARE(files.size(), 1);
+    const PdfFacts pdf = readPdf(files[0]);
+    QVERIFY2(pdf.pages >= 3, qPrintable(QString::number(pdf.pages)));
+    QVERIFY(pdf.line(QStringLiteral("08.03.2024 14:05:09 1")));
+    QVERIFY(pdf.line(QStringLiteral("08.03.2024 14:05:09 150")));
+}
+
+void TestOstrimPrint::noDefaultPrinter() {
+    TestCups::clearDefault();
+    const auto window = loggedIn();
+    const QString before = window->Protokoll->toPlainText();
+    const int jobsBefore = TestCups::jobNames().size();
+    QTest::mouseClick(window->pbtprint, Qt::LeftButton);
+    QCOMPARE(f->errors(), QStringList{QStringLiteral("Zur Zeit ist kein Standarddrucker gewählt.")});
+    QCOMPARE(TestCups::jobNames().size(), jobsBefore);
+    QCOMPARE(window->Protokoll->toPlainText(), before);
+}
+
+QTEST_MAIN(TestOstrimPrint)
+#include "tst_ostrim_print.moc"

@@ -1,0 +1,515 @@
+#include "OstrimFixture.h"
+#include "PinCodec.h"
+#include "PinEntry.h"
+#include "TicketStore.h"
+#include "UiFonts.h"
+
+#include <QDateEdit>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStyle>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+
+class TestOstrimWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { InstallFontSubstitutes(); }
+    void init();
+    void cleanup();
+
+    // logon
+    void defaultPinAccepted_data();
+    void defaultPinAccepted();
+    void storedPinExpected();
+    void wrongEntries_data();
+    void wrongEntries();
+    void manyWrongTriesThenRight();
+    void enterActsAsOk();
+    void cancelEndsProgram_data();
+    void cancelEndsProgram();
+    void loeschenEmptiesField();
+    void keypadAppendsAtEnd();
+    void lettersTypedOnKeyboard();
+    void logonLayout();
+
+    // evaluation window
+    void windowLayout();
+    void startListsToday();
+    void presets_data();
+    void presets();
+    void yesterdayOnNewYear();
+    void todayPicksUpNewTickets();
+    void pickerChangeRebuilds();
+    void rawLogAndBack();
+    void rawLogOpenError();
+
+    // PIN change
+    void pinEntryDialog();
+    void pinChange();
+    void pinChangeCancelled();
+    void pinChangeTooShort_data();
+    void pinChangeTooShort();
+    void pinChangeWriteFailure();
+
+private:
+    QStringList listing(const QStringList& dayLines) const;
+    std::unique_ptr<Tfauswertung> loggedIn();
+    void storePin(const QString& pin);
+
+    std::unique_ptr<StationFixture> f;
+};
+
+void TestOstrimWindow::init() {
+    f = std::make_unique<StationFixture>();
+    QCoreApplication::setApplicationName(QStringLiteral("Ostrim"));
+}
+
+void TestOstrimWindow::cleanup() {
+    f.reset();
+}
+
+QStringList TestOstrimWindow::listing(const QStringList& dayLines) const {
+    QStringList lines{QString(), QString(), QString(), QStringLiteral("Ostrim"), QString()};
+    lines += dayLines;
+    for (int i = 0; i < 17; ++i)
+        lines.append(QStringLiteral(" "));
+    lines.append(QStringLiteral("."));
+    return lines;
+}
+
+std::unique_ptr<Tfauswertung> TestOstrimWindow::loggedIn() {
+    auto window = startOstrim(typePin(Tfauswertung::DefaultPin()));
+    if (window->endRequested())
+        qWarning("logon with the default PIN failed");
+    return window;
+}
+
+void TestOstrimWindow::storePin(const QString& pin) {
+    TTicketStore(f->iniPath).WritePinValue(TPinCodec::Encode(pin, TPinCodec::ClockSeededSource()));
+}
+
+void TestOstrimWindow::defaultPinAccepted_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::newRow("no file") << QByteArray();
+    QTest::newRow("no section") << QByteArray("[Ticket]\r\nNr=1\r\n");
+    QTest::newRow("no key") << QByteArray("[Option]\r\nother=1\r\n");
+    QTest::newRow("empty value") << QByteArray("[Option]\r\nlicense=\r\n");
+    QTest::newRow("value too short for a PIN") << QByteArray("[Option]\r\nlicense=12345\r\n");
+}
+
+void TestOstrimWindow::defaultPinAccepted() {
+    QFETCH(QByteArray, ini);
+    if (!ini.isEmpty())
+        StationFixture::write(f->iniPath, ini);
+    QCOMPARE(Tfauswertung::DefaultPin().size(), 4);
+    const auto window = startOstrim(typePin(Tfauswertung::DefaultPin()));
+    QVERIFY(!window->endRequested());
+    QVERIFY(f->messages.isEmpty());
+    QCOMPARE(StationFixture::read(f->iniPath), ini);
+}
+
+void TestOstrimWindow::storedPinExpected() {
+    storePin(QStringLiteral("4711"));
+    // Written as "Option", read as "option".
+    QVERIFY(StationFixture::read(f->iniPath).startsWith("[Option]\r\nlicense="));
+    auto window = startOstrim(typePin(QStringLiteral("4711")));
+    QVERIFY(!window->endRequested());
+    window.reset();
+    if (Tfauswertung::DefaultPin() != QStringLiteral("4711")) {
+        window = startOstrim(typePin(Tfauswertung::DefaultPin()));
+        QVERIFY(window->endRequested());
+        QCOMPARE(f->messages.size(), 1);
+        QCOMPARE(f->messages[0].second, QStringLiteral("PIN-Fehler"));
+    }
+}
+
+void TestOstrimWindow::wrongEntries_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("right four plus one") << Tfauswertung::DefaultPin() + QStringLiteral("0");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("three of four") << Tfauswertung::DefaultPin().left(3);
+    QTest::newRow("with a blank") << Tfauswertung::DefaultPin() + QStringLiteral(" ");
+}
+
+void TestOstrimWindow::wrongEntries() {
+    QFETCH(QString, entry);
+    QString fieldAfterRefusal = QStringLiteral("not read");
+    bool stayedOpen = false;
+    const auto window = startOstrim([&](Tflogon& logon) {
+        logon.pinfeld->setText(entry);
+        QTest::mouseClick(logon.BitBtn1, Qt::LeftButton);
+        stayedOpen = logon.isVisible();
+        fieldAfterRefusal = logon.pinfeld->text();
+        logon.pinfeld->setText(Tfauswertung::DefaultPin());
+        QTest::mouseClick(logon.BitBtn1, Qt::LeftButton);
+    });
+    QVERIFY(stayedOpen);
+    QCOMPARE(fieldAfterRefusal, QString());
+    QCOMPARE(f->messages.size(), 1);
+    QCOMPARE(f->messages[0].first, Messages::Kind::Plain);
+    QCOMPARE(f->messages[0].second, QStringLiteral("PIN-Fehler"));
+    QCOMPARE(f->titles[0], QStringLiteral("Ostrim"));
+    QVERIFY(!window->endRequested());
+}
+
+void TestOstrimWindow::manyWrongTriesThenRight() {
+    const auto window = startOstrim([](Tflogon& logon) {
+        for (int attempt = 0; attempt < 25; ++attempt) {
+            QTest::keyClicks(logon.pinfeld, QStringLiteral("99"));
+            QTest::mouseClick(logon.BitBtn1, Qt::LeftButton);
+        }
+        QTest::keyClicks(logon.pinfeld, Tfauswertung::DefaultPin());
+        QTest::mouseClick(logon.BitBtn1, Qt::LeftButton);
+    });
+    QCOMPARE(f->messages.size(), 25);
+    QVERIFY(!window->endRequested());
+}
+
+void TestOstrimWindow::enterActsAsOk() {
+    const auto window = startOstrim([](Tflogon& logon) {
+        QTest::keyClicks(logon.pinfeld, Tfauswertung::DefaultPin());
+        QTest::keyClick(logon.pinfeld, Qt::Key_Return);
+    });
+    QVERIFY(!window->endRequested());
+}
+
+void TestOstrimWindow::cancelEndsProgram_data() {
+    QTest::addColumn<int>("way");
+    QTest::newRow("Abbrechen") << 0;
+    QTest::newRow("Escape") << 1;
+    QTest::newRow("close box") << 2;
+}
+
+void TestOstrimWindow::cancelEndsProgram() {
+    QFETCH(int, way);
+    const auto window = startOstrim([way](Tflogon& logon) {
+        QTest::keyClicks(logon.pinfeld, Tfauswertung::DefaultPin());
+        if (way == 0)
+            QTest::mouseClick(logon.BitBtn2, Qt::LeftButton);
+        else if (way == 1)
+            QTest::keyClick(logon.pinfeld, Qt::Key_Escape);
+        else
+            logon.close();
+    });
+    QVERIFY(window->endRequested());
+    QVERIFY(!window->isVisible());
+    QVERIFY(f->messages.isEmpty());
+}
+
+void TestOstrimWindow::loeschenEmptiesField() {
+    QString afterClear = QStringLiteral("not read");
+    const auto window = startOstrim([&](Tflogon& logon) {
+        QTest::mouseClick(logon.SpeedButton7, Qt::LeftButton); // 1
+        QTest::mouseClick(logon.SpeedButton8, Qt::LeftButton); // 2
+        QTest::mouseClick(logon.SpeedButton11, Qt::LeftButton);
+        afterClear = logon.pinfeld->text();
+        logon.reject();
+    });
+    QCOMPARE(afterClear, QString());
+}
+
+void TestOstrimWindow::keypadAppendsAtEnd() {
+    storePin(QStringLiteral("1290"));
+    QString typed;
+    const auto window = startOstrim([&](Tflogon& logon) {
+        QTest::keyClicks(logon.pinfeld, QStringLiteral("12"));
+        logon.pinfeld->setCursorPosition(0);
+        QTest::mouseClick(logon.SpeedButton3, Qt::LeftButton);  // 9
+        QTest::mouseClick(logon.SpeedButton10, Qt::LeftButton); // 0
+        typed = logon.pinfeld->text();
+        QTest::mouseClick(logon.BitBtn1, Qt::LeftButton);
+    });
+    QCOMPARE(typed, QStringLiteral("1290"));
+    QVERIFY(!window->endRequested());
+}
+
+void TestOstrimWindow::lettersTypedOnKeyboard() {
+    storePin(QStringLiteral("ab12"));
+    const auto window = startOstrim([](Tflogon& logon) {
+        QTest::keyClicks(logon.pinfeld, QStringLiteral("ab12"));
+        QTest::mouseClick(logon.BitBtn1, Qt::LeftButton);
+    });
+    QVERIFY(!window->endRequested());
+}
+
+void TestOstrimWindow::logonLayout() {
+    const auto window = startOstrim([](Tflogon& logon) {
+        QCOMPARE(logon.windowTitle(), QStringLiteral("Logon-PIN"));
+        QCOMPARE(logon.size(), QSize(279, 232));
+        QCOMPARE(logon.minimumSize(), logon.maximumSize());
+        QCOMPARE(logon.SpeedButton1->text(), QStringLiteral("7"));
+        QCOMPARE(logon.SpeedButton1->geometry(), QRect(30, 75, 36, 36));
+        QCOMPARE(logon.SpeedButton9->text(), QStringLiteral("3"));
+        QCOMPARE(logon.SpeedButton9->geometry(), QRect(110, 155, 36, 36));
+        QCOMPARE(logon.SpeedButton10->text(), QStringLiteral("0"));
+        QCOMPARE(logon.SpeedButton10->geometry(), QRect(30, 195, 36, 36));
+        QCOMPARE(logon.SpeedButton10->font().pixelSize(), 24);
+        QCOMPARE(logon.SpeedButton11->text(), QStringLiteral("Löschen"));
+        QCOMPARE(logon.SpeedButton11->geometry(), QRect(75, 195, 71, 36));
+        QCOMPARE(logon.BitBtn1->text(), QStringLiteral("OK"));
+        QCOMPARE(logon.BitBtn1->geometry(), QRect(155, 75, 120, 35));
+        QVERIFY(logon.BitBtn1->isDefault());
+        QVERIFY(!logon.BitBtn1->icon().isNull());
+        QCOMPARE(logon.BitBtn2->text(), QStringLiteral("Abbrechen"));
+        QCOMPARE(logon.BitBtn2->geometry(), QRect(155, 115, 120, 35));
+        QVERIFY(!logon.BitBtn2->icon().isNull());
+        QCOMPARE(logon.GroupBox1->title(), QStringLiteral("PIN"));
+        QCOMPARE(logon.GroupBox1->geometry(), QRect(25, 5, 121, 66));
+        QCOMPARE(logon.pinfeld->geometry(), QRect(10, 15, 101, 45));
+        QCOMPARE(logon.pinfeld->echoMode(), QLineEdit::Password);
+        QCOMPARE(
+            logon.pinfeld->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, logon.pinfeld),
+            int('*'));
+        QCOMPARE(logon.pinfeld->text(), QString());
+        QCOMPARE(logon.focusWidget(), logon.pinfeld);
+        for (QToolButton* key : logon.keypad())
+            QCOMPARE(key->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(logon.SpeedButton11->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(tabChain(logon.pinfeld), (QList<QWidget*>{logon.pinfeld, logon.BitBtn1, logon.BitBtn2}));
+        logon.reject();
+    });
+}
+
+void TestOstrimWindow::windowLayout() {
+    const auto window = loggedIn();
+    QCOMPARE(window->windowTitle(), QStringLiteral("Auswertung"));
+    QCOMPARE(window->size(), QSize(262, 360));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QCOMPARE(window->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    QCOMPARE(window->GroupBox1->title(), QStringLiteral("Zeitraum"));
+    QCOMPARE(window->GroupBox1->geometry(), QRect(0, 0, 262, 66));
+    QCOMPARE(window->von->geometry(), QRect(45, 15, 80, 21));
+    QCOMPARE(window->bis->geometry(), QRect(140, 15, 80, 21));
+    QVERIFY(window->von->calendarPopup());
+    QCOMPARE(window->von->displayFormat(), QStringLiteral("dd.MM.yyyy"));
+    QCOMPARE(window->Label2->text(), QStringLiteral("-"));
+    QCOMPARE(window->Label2->pos(), QPoint(130, 18));
+    QCOMPARE(window->SpeedButton4->text(), QStringLiteral("P"));
+    QCOMPARE(window->SpeedButton4->geometry(), QRect(240, 10, 16, 21));
+    QCOMPARE(window->SpeedButton1->text(), QStringLiteral("Gestern"));
+    QCOMPARE(window->SpeedButton1->geometry(), QRect(15, 40, 51, 22));
+    QCOMPARE(window->SpeedButton2->text(), QStringLiteral("Heute"));
+    QCOMPARE(window->SpeedButton2->geometry(), QRect(107, 40, 51, 22));
+    QCOMPARE(window->SpeedButton3->text(), QStringLiteral("7 Tage"));
+    QCOMPARE(window->SpeedButton3->geometry(), QRect(200, 40, 51, 22));
+    for (QToolButton* flat :
+         {window->SpeedButton1, window->SpeedButton2, window->SpeedButton3, window->SpeedButton4}) {
+        QVERIFY(flat->autoRaise());
+        QCOMPARE(flat->focusPolicy(), Qt::NoFocus);
+    }
+    QVERIFY(!window->btgo->isVisible());
+    QCOMPARE(window->btgo->geometry(), QRect(5, 70, 81, 25));
+    QCOMPARE(window->BitBtn1->text(), QStringLiteral("Protokoll"));
+    QCOMPARE(window->BitBtn1->geometry(), QRect(90, 70, 75, 25));
+    QVERIFY(!window->BitBtn1->icon().isNull());
+    QCOMPARE(window->pbtprint->text(), QStringLiteral("Drucken"));
+    QCOMPARE(window->pbtprint->geometry(), QRect(170, 70, 90, 25));
+    QCOMPARE(window->pbtprint->iconSize(), QSize(16, 16));
+    QCOMPARE(window->Protokoll->geometry(), QRect(0, 104, 262, 256));
+    QCOMPARE(QFontInfo(window->Protokoll->font()).pixelSize(), 16);
+    QCOMPARE(window->Protokoll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(!window->Protokoll->isReadOnly());
+    // btgo is never visible, so Tab passes it by.
+    QCOMPARE(tabChain(window->Protokoll), (QList<QWidget*>{window->Protokoll, window->von, window->bis,
+                                                           window->pbtprint, window->BitBtn1}));
+}
+
+void TestOstrimWindow::startListsToday() {
+    StationFixture::write(f->iniPath, "[07.03.2024]\r\nNr=12\r\n[08.03.2024]\r\nNr=57\r\n");
+    const auto window = loggedIn();
+    QCOMPARE(window->von->date(), QDate(2024, 3, 8));
+    QCOMPARE(window->bis->date(), QDate(2024, 3, 8));
+    QCOMPARE(window->iniPath(), f->iniPath);
+    QCOMPARE(window->Protokoll->toPlainText(),
+             listing({QStringLiteral("  08.03.2024: 57")}).join(QLatin1Char('\n')));
+}
+
+void TestOstrimWindow::presets_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<QStringList>("dayLines");
+    QTest::newRow("Gestern") << 1 << QDate(2024, 3, 7) << QDate(2024, 3, 7)
+                             << QStringList{QStringLiteral("  07.03.2024: 12")};
+    QTest::newRow("Heute") << 2 << QDate(2024, 3, 8) << QDate(2024, 3, 8)
+                           << QStringList{QStringLiteral("  08.03.2024: 57")};
+    QTest::newRow("7 Tage") << 3 << QDate(2024, 3, 1) << QDate(2024, 3, 8)
+                            << QStringList{QStringLiteral("  01.03.2024: 4"),
+                                           QStringLiteral("  07.03.2024: 12"),
+                                           QStringLiteral("  08.03.2024: 57")};
+}
+
+void TestOstrimWindow::presets() {
+    QFETCH(int, button);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(QStringList, dayLines);
+    StationFixture::write(f->iniPath,
+                          "[29.02.2024]\r\nNr=2\r\n[01.03.2024]\r\nNr=4\r\n[07.03.2024]\r\nNr=12\r\n"
+                          "[08.03.2024]\r\nNr=57\r\n");
+    const auto window = loggedIn();
+    window->von->setDate(QDate(2023, 1, 1));
+    window->Protokoll->setPlainText(QStringLiteral("typed"));
+    QToolButton* preset = button == 1   ? window->SpeedButton1
+                          : button == 2 ? window->SpeedButton2
+                                        : window->SpeedButton3;
+    QTest::mouseClick(preset, Qt::LeftButton);
+    QCOMPARE(window->von->date(), first);
+    QCOMPARE(window->bis->date(), last);
+    QCOMPARE(window->Protokoll->toPlainText(), listing(dayLines).join(QLatin1Char('\n')));
+}
+
+void TestOstrimWindow::yesterdayOnNewYear() {
+    f->now = QDateTime(QDate(2025, 1, 1), QTime(9, 0));
+    StationFixture::write(f->iniPath, "[31.12.2024]\r\nNr=300\r\n");
+    const auto window = loggedIn();
+    QTest::mouseClick(window->SpeedButton1, Qt::LeftButton);
+    QCOMPARE(window->von->date(), QDate(2024, 12, 31));
+    QCOMPARE(window->Protokoll->toPlainText(),
+             listing({QStringLiteral("  31.12.2024: 300")}).join(QLatin1Char('\n')));
+}
+
+void TestOstrimWindow::todayPicksUpNewTickets() {
+    const auto window = loggedIn();
+    QCOMPARE(window->Protokoll->toPlainText(), listing({}).join(QLatin1Char('\n')));
+    TTicketStore(f->iniPath).WriteIssue(QStringLiteral("08.03.2024"), 1);
+    TTicketStore(f->iniPath).WriteIssue(QStringLiteral("08.03.2024"), 2);
+    QTest::mouseClick(window->SpeedButton2, Qt::LeftButton);
+    QCOMPARE(window->Protokoll->toPlainText(),
+             listing({QStringLiteral("  08.03.2024: 2")}).join(QLatin1Char('\n')));
+}
+
+void TestOstrimWindow::pickerChangeRebuilds() {
+    StationFixture::write(f->iniPath, "[06.03.2024]\r\nNr=5\r\n");
+    const auto window = loggedIn();
+    window->von->setFocus();
+    window->von->setDate(QDate(2024, 3, 6));
+    QCOMPARE(window->Protokoll->toPlainText(),
+             listing({QStringLiteral("  06.03.2024: 5")}).join(QLatin1Char('\n')));
+    window->bis->setDate(QDate(2024, 3, 5));
+    QCOMPARE(window->Protokoll->toPlainText(), listing({}).join(QLatin1Char('\n')));
+}
+
+void TestOstrimWindow::rawLogAndBack() {
+    StationFixture::write(f->logPath, "08.03.2024 14:05:09 1\r\n08.03.2024 14:06:00 2\r\n");
+    StationFixture::write(f->iniPath, "[08.03.2024]\r\nNr=2\r\n");
+    const auto window = loggedIn();
+    QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
+    QCOMPARE(window->Protokoll->toPlainText(),
+             QStringLiteral("08.03.2024 14:05:09 1\n08.03.2024 14:06:00 2"));
+    QVERIFY(f->messages.isEmpty());
+    window->bis->setDate(QDate(2024, 3, 9));
+    QCOMPARE(window->Protokoll->toPlainText(),
+             listing({QStringLiteral("  08.03.2024: 2")}).join(QLatin1Char('\n')));
+}
+
+void TestOstrimWindow::rawLogOpenError() {
+    const auto window = loggedIn();
+    window->Protokoll->setPlainText(QStringLiteral("typed by hand"));
+    QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
+    QCOMPARE(f->errors(),
+             QStringList{QStringLiteral("Datei %1 kann nicht geöffnet werden.").arg(f->logPath)});
+    QCOMPARE(f->titles.last(), QStringLiteral("Ostrim"));
+    QCOMPARE(window->Protokoll->toPlainText(), QStringLiteral("typed by hand"));
+    // Typed text lasts until the next rebuild.
+    QTest::mouseClick(window->SpeedButton2, Qt::LeftButton);
+    QCOMPARE(window->Protokoll->toPlainText(), listing({}).join(QLatin1Char('\n')));
+}
+
+void TestOstrimWindow::pinEntryDialog() {
+    const auto window = loggedIn();
+    answerDialog<TPinEntry>([](TPinEntry& entry) {
+        QCOMPARE(entry.windowTitle(), QStringLiteral("Neue Pinnummer:"));
+        QCOMPARE(entry.prompt->text(), QStringLiteral("Pin"));
+        QCOMPARE(entry.entry->text(), QString());
+        QCOMPARE(entry.entry->maxLength(), 255);
+        QCOMPARE(entry.entry->echoMode(), QLineEdit::Password);
+        QCOMPARE(entry.entry->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, entry.entry),
+                 int('*'));
+        QCOMPARE(entry.okButton->text(), QStringLiteral("OK"));
+        QVERIFY(entry.okButton->isDefault());
+        QCOMPARE(entry.cancelButton->text(), QStringLiteral("Abbrechen"));
+        QTest::keyClick(entry.entry, Qt::Key_Escape);
+    });
+    QTest::mouseClick(window->SpeedButton4, Qt::LeftButton);
+    QVERIFY(f->messages.isEmpty());
+}
+
+void TestOstrimWindow::pinChange() {
+    StationFixture::write(f->iniPath, "[Ticket]\r\nTag=08.03.2024\r\nNr=3\r\n");
+    auto window = loggedIn();
+    answerDialog<TPinEntry>([](TPinEntry& entry) {
+        QTest::keyClicks(entry.entry, QStringLiteral("567890"));
+        QTest::keyClick(entry.entry, Qt::Key_Return);
+    });
+    QTest::mouseClick(window->SpeedButton4, Qt::LeftButton);
+    QVERIFY(f->messages.isEmpty());
+    QVERIFY(window->isVisible()); // no new logon
+    const QByteArray ini = StationFixture::read(f->iniPath);
+    QVERIFY(ini.startsWith("[Ticket]\r\nTag=08.03.2024\r\nNr=3\r\n[Option]\r\nlicense="));
+    const QString value = TTicketStore(f->iniPath).ReadPinValue();
+    QCOMPARE(value.size(), 80);
+    QCOMPARE(TPinCodec::Decode(value), QStringLiteral("5678"));
+    QVERIFY(!ini.contains("567890"));
+    window.reset();
+
+    window = startOstrim(typePin(QStringLiteral("567890")));
+    QVERIFY(window->endRequested());
+    window = startOstrim(typePin(QStringLiteral("5678")));
+    QVERIFY(!window->endRequested());
+}
+
+void TestOstrimWindow::pinChangeCancelled() {
+    storePin(QStringLiteral("2468"));
+    const QByteArray before = StationFixture::read(f->iniPath);
+    const auto window = startOstrim(typePin(QStringLiteral("2468")));
+    answerDialog<TPinEntry>([](TPinEntry& entry) {
+        QTest::keyClicks(entry.entry, QStringLiteral("1111"));
+        QTest::mouseClick(entry.cancelButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(window->SpeedButton4, Qt::LeftButton);
+    QCOMPARE(StationFixture::read(f->iniPath), before);
+    QVERIFY(f->messages.isEmpty());
+}
+
+void TestOstrimWindow::pinChangeTooShort_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("three characters") << QStringLiteral("123");
+}
+
+void TestOstrimWindow::pinChangeTooShort() {
+    QFETCH(QString, entry);
+    const auto window = loggedIn();
+    answerDialog<TPinEntry>([entry](TPinEntry& dialog) {
+        dialog.entry->setText(entry);
+        QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(window->SpeedButton4, Qt::LeftButton);
+    QCOMPARE(f->errors(), QStringList{QStringLiteral(
+                              "Die PIN muss mindestens 4 Zeichen haben; sie wurde nicht geändert.")});
+    QVERIFY(!QFile::exists(f->iniPath));
+}
+
+void TestOstrimWindow::pinChangeWriteFailure() {
+    storePin(QStringLiteral("2468"));
+    const QByteArray before = StationFixture::read(f->iniPath);
+    const auto window = startOstrim(typePin(QStringLiteral("2468")));
+    QVERIFY(QDir().mkdir(f->iniPath + QStringLiteral(".tmp")));
+    answerDialog<TPinEntry>([](TPinEntry& dialog) {
+        dialog.entry->setText(QStringLiteral("1357"));
+        QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(window->SpeedButton4, Qt::LeftButton);
+    QCOMPARE(f->errors(),
+             QStringList{QStringLiteral("In %1 kann nicht geschrieben werden.").arg(f->iniPath)});
+    QCOMPARE(StationFixture::read(f->iniPath), before);
+    QCOMPARE(TPinCodec::Decode(TTicketStore(f->iniPath).ReadPinValue()), QStringLiteral("2468"));
+}
+
+QTEST_MAIN(TestOstrimWindow)
+#include "tst_ostrim_window.moc"
