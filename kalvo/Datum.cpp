@@ -7,6 +7,7 @@
 #include "SystemClock.h"
 #include "UiFonts.h"
 #include "UpDown.h"
+#include "WindowLook.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -98,7 +99,6 @@ void TFdatum::showEvent(QShowEvent* event) {
     // The outer size includes the frame that the window manager adds.
     const QSize frame = frameGeometry().size() - geometry().size();
     resize(OuterSize - frame);
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+    CentreOnScreen(this);
     datum->setFocus();
 }

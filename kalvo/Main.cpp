@@ -11,6 +11,7 @@
 #include "TicketPrinter.h"
 #include "TicketStore.h"
 #include "UiFonts.h"
+#include "WindowLook.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -21,14 +22,8 @@ TFmain::TFmain(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Fmain"));
-    setWindowTitle(QStringLiteral("Garderobe"));
-    setFixedSize(260, 123);
-    setFont(SansSerifFont(11));
+    SetUpFixedWindow(this, QStringLiteral("Garderobe"), QSize(260, 123));
     setAttribute(Qt::WA_QuitOnClose);
-    QPalette face = palette();
-    face.setColor(QPalette::Window, face.color(QPalette::Button));
-    setPalette(face);
-    setAutoFillBackground(true);
 
     Label1 = new QLabel(QStringLiteral("Aktuelle Nr: "), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -68,8 +63,7 @@ TFmain::TFmain(QWidget* parent)
     connect(BTprint, &QPushButton::clicked, this, &TFmain::BTprintClick);
     connect(SpeedButton1, &QToolButton::clicked, this, &TFmain::SpeedButton1Click);
 
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 
     runGuarded([this] { FormCreate(); });
 }

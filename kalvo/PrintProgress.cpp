@@ -1,5 +1,7 @@
 #include "PrintProgress.h"
 
+#include "WindowLook.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,6 +26,5 @@ TPrintProgress::TPrintProgress()
     cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setGeometry(92, 64, 75, 25);
 
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }

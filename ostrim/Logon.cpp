@@ -3,6 +3,7 @@
 #include "MainAuswertung.h"
 #include "Messages.h"
 #include "UiFonts.h"
+#include "WindowLook.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -28,12 +29,7 @@ Tflogon::Tflogon(const Tfauswertung& fauswertung, QWidget* parent)
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_fauswertung(fauswertung) {
     setObjectName(QStringLiteral("flogon"));
-    setWindowTitle(QStringLiteral("Logon-PIN"));
-    setFixedSize(279, 232);
-    setFont(SansSerifFont(11));
-    QPalette face = palette();
-    face.setColor(QPalette::Window, face.color(QPalette::Button));
-    setPalette(face);
+    SetUpFixedWindow(this, QStringLiteral("Logon-PIN"), QSize(279, 232));
 
     SpeedButton1 = keypadButton(QStringLiteral("7"), QRect(30, 75, 36, 36), 24, this);
     SpeedButton2 = keypadButton(QStringLiteral("8"), QRect(70, 75, 36, 36), 24, this);
@@ -76,8 +72,7 @@ Tflogon::Tflogon(const Tfauswertung& fauswertung, QWidget* parent)
     connect(BitBtn1, &QPushButton::clicked, this, &Tflogon::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     pinfeld->setFocus();
 }
 

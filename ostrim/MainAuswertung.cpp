@@ -15,6 +15,7 @@
 #include "TextPrint.h"
 #include "TicketStore.h"
 #include "UiFonts.h"
+#include "WindowLook.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -51,14 +52,8 @@ QString Tfauswertung::DefaultPin() {
 Tfauswertung::Tfauswertung(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("fauswertung"));
-    setWindowTitle(QStringLiteral("Auswertung"));
-    setFixedSize(262, 360);
-    setFont(SansSerifFont(11));
+    SetUpFixedWindow(this, QStringLiteral("Auswertung"), QSize(262, 360));
     setAttribute(Qt::WA_QuitOnClose);
-    QPalette face = palette();
-    face.setColor(QPalette::Window, face.color(QPalette::Button));
-    setPalette(face);
-    setAutoFillBackground(true);
 
     Protokoll = new QTextEdit(this);
     Protokoll->setObjectName(QStringLiteral("Protokoll"));
@@ -110,8 +105,7 @@ Tfauswertung::Tfauswertung(QWidget* parent)
     connect(BitBtn1, &QPushButton::clicked, this, &Tfauswertung::BitBtn1Click);
     connect(SpeedButton4, &QToolButton::clicked, this, &Tfauswertung::SpeedButton4Click);
 
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 
     runGuarded([this] { FormCreate(); });
 }

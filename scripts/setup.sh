@@ -15,7 +15,7 @@ RUNTIME_PACKAGES=(
     libcap2-bin xvfb xauth x11-utils
 )
 TEST_PACKAGES=(
-    util-linux poppler-utils cups-ipp-utils imagemagick
+    util-linux poppler-utils
 )
 
 packages=("${RUNTIME_PACKAGES[@]}")

@@ -4,6 +4,7 @@
 #include "Messages.h"
 #include "ProgramFile.h"
 #include "StationError.h"
+#include "TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -54,14 +55,6 @@ struct StationFixture {
         return texts;
     }
 
-    static QByteArray read(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    static void write(const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(bytes);
-    }
+    static QByteArray read(const QString& path) { return fileBytes(path); }
+    static void write(const QString& path, const QByteArray& bytes) { writeBytes(path, bytes); }
 };

@@ -104,6 +104,18 @@ inline int jobIdOfFile(const QString& fileName) {
     return match.hasMatch() ? match.captured(1).toInt() : 0;
 }
 
+// Only the given queues, empty, with the given one as the default.
+inline bool prepareQueues(const QStringList& names, const QString& defaultName) {
+    removeAllQueues();
+    for (const QString& name : names) {
+        if (!addQueue(name))
+            return false;
+        for (const QString& file : jobFiles(name))
+            QFile::remove(outFolder() + QLatin1Char('/') + name + QLatin1Char('/') + file);
+    }
+    return setDefault(defaultName);
+}
+
 // Waits until the queue's folder holds `count` PDFs and the last has stopped growing.
 inline QStringList waitForJobFiles(const QString& queue, int count, int timeoutMs = 30000) {
     QElapsedTimer timer;

@@ -1,5 +1,6 @@
 #include "IssueLog.h"
 #include "StationError.h"
+#include "TestFiles.h"
 #include "childprocess.h"
 
 #include <QDir>
@@ -14,26 +15,6 @@
 #include <unistd.h>
 
 namespace {
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-QString errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const StationError& error) {
-        return error.text();
-    }
-    return QString();
-}
-
 // Holds an advisory lock on a file as the other program would.
 class HeldLock {
 public:

@@ -41,14 +41,7 @@ void TestOstrimPrint::initTestCase() {
 
 void TestOstrimPrint::init() {
     f = std::make_unique<StationFixture>();
-    TestCups::removeAllQueues();
-    QVERIFY(TestCups::addQueue(QueueA));
-    QVERIFY(TestCups::addQueue(QueueB));
-    QVERIFY(TestCups::setDefault(QueueB));
-    for (const QString& queue : {QueueA, QueueB}) {
-        for (const QString& file : TestCups::jobFiles(queue))
-            QFile::remove(TestCups::outFolder() + QLatin1Char('/') + queue + QLatin1Char('/') + file);
-    }
+    QVERIFY(TestCups::prepareQueues({QueueA, QueueB}, QueueB));
 }
 
 void TestOstrimPrint::cleanupTestCase() {

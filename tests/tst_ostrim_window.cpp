@@ -1,3 +1,4 @@
+#include "ListingText.h"
 #include "OstrimFixture.h"
 #include "PinCodec.h"
 #include "PinEntry.h"
@@ -56,7 +57,7 @@ private Q_SLOTS:
     void pinChangeWriteFailure();
 
 private:
-    QStringList listing(const QStringList& dayLines) const;
+    static QStringList listing(const QStringList& dayLines) { return expectedListing(dayLines); }
     std::unique_ptr<Tfauswertung> loggedIn();
     void storePin(const QString& pin);
 
@@ -70,15 +71,6 @@ void TestOstrimWindow::init() {
 
 void TestOstrimWindow::cleanup() {
     f.reset();
-}
-
-QStringList TestOstrimWindow::listing(const QStringList& dayLines) const {
-    QStringList lines{QString(), QString(), QString(), QStringLiteral("Ostrim"), QString()};
-    lines += dayLines;
-    for (int i = 0; i < 17; ++i)
-        lines.append(QStringLiteral(" "));
-    lines.append(QStringLiteral("."));
-    return lines;
 }
 
 std::unique_ptr<Tfauswertung> TestOstrimWindow::loggedIn() {

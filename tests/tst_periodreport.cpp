@@ -1,3 +1,4 @@
+#include "ListingText.h"
 #include "PeriodReport.h"
 #include "TicketStore.h"
 
@@ -20,14 +21,6 @@ struct RecordingStore {
     }
 };
 
-QStringList frame(const QStringList& dayLines) {
-    QStringList lines{QString(), QString(), QString(), QStringLiteral("Ostrim"), QString()};
-    lines += dayLines;
-    for (int i = 0; i < 17; ++i)
-        lines.append(QStringLiteral(" "));
-    lines.append(QStringLiteral("."));
-    return lines;
-}
 } // namespace
 
 class TestPeriodReport : public QObject {
@@ -81,7 +74,7 @@ void TestPeriodReport::build() {
                     {QStringLiteral("30.04.2024"), 9},  {QStringLiteral("31.12.2024"), 200},
                     {QStringLiteral("01.01.2025"), 1}};
     const QStringList lines = TPeriodReport::Build(store, first, last);
-    QCOMPARE(lines, frame(dayLines));
+    QCOMPARE(lines, expectedListing(dayLines));
     QCOMPARE(lines.size(), 23 + dayLines.size());
     QCOMPARE(store.asked.size(), daysRead);
 }
@@ -104,14 +97,14 @@ void TestPeriodReport::readsEachDayOnceInOrder() {
 void TestPeriodReport::dayUnderAnotherDateFormat() {
     RecordingStore store;
     store.counts.insert(QStringLiteral("03/08/2024"), 57);
-    QCOMPARE(TPeriodReport::Build(store, QDate(2024, 3, 8), QDate(2024, 3, 8)), frame({}));
+    QCOMPARE(TPeriodReport::Build(store, QDate(2024, 3, 8), QDate(2024, 3, 8)), expectedListing({}));
 }
 
 void TestPeriodReport::realStore() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ticket.ini"));
     const TTicketStore missing(path);
-    QCOMPARE(TPeriodReport::Build(missing, QDate(2024, 3, 1), QDate(2024, 3, 31)), frame({}));
+    QCOMPARE(TPeriodReport::Build(missing, QDate(2024, 3, 1), QDate(2024, 3, 31)), expectedListing({}));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[Ticket]\r\nTag=08.03.2024\r\nNr=57\r\n[07.03.2024]\r\nNr=x\r\n[08.03.2024]\r\nNr=57\r\n"
@@ -119,7 +112,7 @@ void TestPeriodReport::realStore() {
     file.close();
     const TTicketStore store(path);
     QCOMPARE(TPeriodReport::Build(store, QDate(2024, 3, 1), QDate(2024, 3, 31)),
-             frame({QStringLiteral("  06.03.2024: 16"), QStringLiteral("  08.03.2024: 57")}));
+             expectedListing({QStringLiteral("  06.03.2024: 16"), QStringLiteral("  08.03.2024: 57")}));
 }
 
 QTEST_GUILESS_MAIN(TestPeriodReport)

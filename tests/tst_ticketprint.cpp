@@ -5,6 +5,7 @@
 #include "PdfFacts.h"
 #include "StationFixture.h"
 #include "TestCups.h"
+#include "TestFiles.h"
 #include "TicketStore.h"
 #include "UiFonts.h"
 
@@ -23,15 +24,6 @@ const QString QueueC = QStringLiteral("garderobe-test-c");
 
 // Liberation Sans and Arial: ascent 0.905 of the em.
 constexpr double Ascent = 0.905;
-
-QString errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const StationError& error) {
-        return error.text();
-    }
-    return QString();
-}
 
 bool progressWindowLeft() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -75,15 +67,7 @@ void TestTicketPrint::initTestCase() {
 
 void TestTicketPrint::init() {
     f = std::make_unique<StationFixture>();
-    TestCups::removeAllQueues();
-    QVERIFY(TestCups::addQueue(QueueA));
-    QVERIFY(TestCups::addQueue(QueueB));
-    QVERIFY(TestCups::addQueue(QueueC));
-    QVERIFY(TestCups::setDefault(QueueB));
-    for (const QString& queue : {QueueA, QueueB, QueueC}) {
-        for (const QString& file : TestCups::jobFiles(queue))
-            QFile::remove(TestCups::outFolder() + QLatin1Char('/') + queue + QLatin1Char('/') + file);
-    }
+    QVERIFY(TestCups::prepareQueues({QueueA, QueueB, QueueC}, QueueB));
 }
 
 void TestTicketPrint::cleanupTestCase() {

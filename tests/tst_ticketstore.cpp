@@ -1,6 +1,7 @@
 #include "DateKey.h"
 #include "DurableFile.h"
 #include "StationError.h"
+#include "TestFiles.h"
 #include "TicketStore.h"
 
 #include <QFile>
@@ -9,19 +10,6 @@
 #include <QTest>
 
 #include <clocale>
-
-namespace {
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-} // namespace
 
 class TestTicketStore : public QObject {
     Q_OBJECT

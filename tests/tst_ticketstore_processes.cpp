@@ -3,6 +3,7 @@
 #include "IniDocument.h"
 #include "IniInteger.h"
 #include "StationError.h"
+#include "TestFiles.h"
 #include "TicketStore.h"
 #include "childprocess.h"
 
@@ -18,11 +19,6 @@
 #include <sys/stat.h>
 
 namespace {
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QSet<QByteArray> sectionNames(const QByteArray& content) {
     QSet<QByteArray> names;
     for (const QByteArray& line : content.split('\n')) {
