@@ -65,6 +65,8 @@ IniDocument::IniDocument(IniDocument&&) noexcept = default;
 IniDocument& IniDocument::operator=(IniDocument&&) noexcept = default;
 
 void IniDocument::parse() {
+    if (m_content.size() > MaxContentSize)
+        return; // TTicketStore neither reads nor writes such a file
     const char* data = m_content.constData();
     const qsizetype size = m_content.size();
     qsizetype pos = m_content.startsWith("\xEF\xBB\xBF") ? 3 : 0;
@@ -85,31 +87,34 @@ void IniDocument::parse() {
         if (textBegin == textEnd || data[textBegin] == ';')
             continue; // blank line or comment
 
-        Line line{lineBegin, lineEnd, next, 0, 0, 0, 0, Kind::Other};
+        Kind kind = Kind::Other;
+        qsizetype nameBegin = 0;
+        qsizetype nameEnd = 0;
+        qsizetype valueBegin = 0;
+        qsizetype valueEnd = 0;
         const qsizetype length = textEnd - textBegin;
-        if (data[textBegin] == '[') {
-            if (const char* close =
-                    static_cast<const char*>(std::memchr(data + textBegin, ']', size_t(length)))) {
-                line.kind = Kind::Section;
-                line.nameBegin = textBegin + 1;
-                line.nameEnd = close - data;
-                trim(data, line.nameBegin, line.nameEnd);
-                m_lines.append(line);
-                continue;
+        const char* close = data[textBegin] == '['
+                                ? static_cast<const char*>(std::memchr(data + textBegin, ']', size_t(length)))
+                                : nullptr;
+        if (close) {
+            kind = Kind::Section;
+            nameBegin = textBegin + 1;
+            nameEnd = close - data;
+            trim(data, nameBegin, nameEnd);
+        } else if (const char* equals =
+                       static_cast<const char*>(std::memchr(data + textBegin, '=', size_t(length)))) {
+            nameBegin = textBegin;
+            nameEnd = equals - data;
+            trim(data, nameBegin, nameEnd);
+            if (nameEnd > nameBegin) {
+                kind = Kind::Entry;
+                valueBegin = (equals - data) + 1;
+                valueEnd = textEnd;
+                trim(data, valueBegin, valueEnd);
             }
         }
-        if (const char* equals =
-                static_cast<const char*>(std::memchr(data + textBegin, '=', size_t(length)))) {
-            line.nameBegin = textBegin;
-            line.nameEnd = equals - data;
-            trim(data, line.nameBegin, line.nameEnd);
-            line.valueBegin = line.nameEnd == line.nameBegin ? 0 : (equals - data) + 1;
-            line.valueEnd = textEnd;
-            trim(data, line.valueBegin, line.valueEnd);
-            if (line.nameEnd > line.nameBegin)
-                line.kind = Kind::Entry;
-        }
-        m_lines.append(line);
+        m_lines.append(Line{qint32(lineBegin), qint32(lineEnd), qint32(next), qint32(nameBegin),
+                            qint32(nameEnd), qint32(valueBegin), qint32(valueEnd), kind});
     }
 }
 

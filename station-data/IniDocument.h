@@ -27,6 +27,8 @@
 class IniDocument {
 public:
     static constexpr qsizetype MaxValueLength = 2047;
+    // Larger content is taken as empty.
+    static constexpr qsizetype MaxContentSize = 1 << 30;
 
     explicit IniDocument(QByteArray content = {});
     ~IniDocument();
@@ -48,14 +50,15 @@ public:
 private:
     enum class Kind : quint8 { Section, Entry, Other };
     // Offsets into m_content; for a section the name, for an entry key and value.
+    // 32-bit offsets keep the table small; ticket.ini stays far below 2 GiB.
     struct Line {
-        qsizetype begin;
-        qsizetype end; // before the line end
-        qsizetype next;
-        qsizetype nameBegin;
-        qsizetype nameEnd;
-        qsizetype valueBegin;
-        qsizetype valueEnd;
+        qint32 begin;
+        qint32 end; // before the line end
+        qint32 next;
+        qint32 nameBegin;
+        qint32 nameEnd;
+        qint32 valueBegin;
+        qint32 valueEnd;
         Kind kind;
     };
     struct SectionIndex;

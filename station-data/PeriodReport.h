@@ -19,6 +19,8 @@ QString DayLine(const QString& dateKey, qint32 count);
 // ReadDayCount and nothing else. A first day after the last day reads no day.
 template <typename Store> QStringList Build(const Store& store, const QDate& firstDay, const QDate& lastDay) {
     QStringList lines = Head();
+    if (firstDay.isValid() && lastDay.isValid() && firstDay <= lastDay)
+        lines.reserve(qsizetype(qMin<qint64>(firstDay.daysTo(lastDay) + 1, 100000)) + 23);
     for (QDate day = firstDay; day.isValid() && day <= lastDay; day = day.addDays(1)) {
         const QString key = DateKey(day);
         const qint32 count = store.ReadDayCount(key);

@@ -106,8 +106,8 @@ void TTicketStore::writeString(const QByteArray& section, const QByteArray& key,
         failWrite();
     QByteArray content;
     const int readError = DurableFile::readAll(m_path, content);
-    // Never replace a file whose content we could not read.
-    if (readError && readError != ENOENT)
+    // Never replace a file whose content we could not read whole.
+    if ((readError && readError != ENOENT) || content.size() > IniDocument::MaxContentSize)
         failWrite();
     if (DurableFile::checkWritable(m_path) != 0)
         failWrite();
