@@ -3,6 +3,7 @@
 #include "Bericht.h"
 #include "Main.h"
 #include "PdfFacts.h"
+#include "PrintProgress.h"
 #include "StationFixture.h"
 #include "TestCups.h"
 #include "TestFiles.h"
@@ -10,6 +11,7 @@
 #include "UiFonts.h"
 
 #include <QApplication>
+#include <QProgressBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -147,12 +149,16 @@ void TestTicketPrint::progressWindowDuringJob() {
     QString seenTitle;
     bool seenVisible = false;
     bool seenOnTop = false;
+    bool seenEmpty = false;
     QTimer::singleShot(0, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() == QLatin1String("PrintProgress")) {
-                seenTitle = widget->windowTitle();
-                seenVisible = widget->isVisible();
-                seenOnTop = widget->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            if (auto* progress = qobject_cast<TPrintProgress*>(widget)) {
+                seenTitle = progress->windowTitle();
+                seenVisible = progress->isVisible();
+                seenOnTop = progress->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                seenEmpty = progress->bar->value() == 0 && progress->text->text().isEmpty();
+                // "Cancel" does not withdraw the ticket.
+                QTest::mouseClick(progress->cancel, Qt::LeftButton);
             }
         }
     });
@@ -160,6 +166,7 @@ void TestTicketPrint::progressWindowDuringJob() {
     QCOMPARE(seenTitle, QStringLiteral("Printing progress"));
     QVERIFY(seenVisible);
     QVERIFY(seenOnTop);
+    QVERIFY(seenEmpty);
     QVERIFY(!progressWindowLeft());
     QCOMPARE(TestCups::waitForJobFiles(QueueB, 1).size(), 1);
 }
