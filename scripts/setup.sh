@@ -11,11 +11,11 @@ RUNTIME_PACKAGES=(
     cmake g++ ninja-build
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6printsupport6
     locales fonts-liberation
-    cups cups-client printer-driver-cups-pdf libcups2-dev
+    cups cups-client printer-driver-cups-pdf libcups2-dev poppler-utils
     libcap2-bin xvfb xauth x11-utils
 )
 TEST_PACKAGES=(
-    util-linux poppler-utils
+    util-linux
 )
 
 packages=("${RUNTIME_PACKAGES[@]}")
