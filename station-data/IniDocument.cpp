@@ -1,8 +1,7 @@
 #include "IniDocument.h"
 
-#include <QHash>
-
 #include <cstring>
+#include <vector>
 
 namespace {
 bool isBlank(char c) {
@@ -37,22 +36,20 @@ QByteArrayView trimmed(QByteArrayView text) {
     return text.sliced(begin, end - begin);
 }
 
-// A name compared and hashed without regard to ASCII case.
-struct FoldedName {
-    QByteArrayView text;
-    bool operator==(const FoldedName& other) const { return sameName(text, other.text); }
-};
-
-size_t qHash(const FoldedName& name, size_t seed = 0) {
-    size_t hash = seed ^ 0x9e3779b97f4a7c15ull;
-    for (char c : name.text)
-        hash = (hash ^ size_t(quint8(foldedChar(c)))) * 0x100000001b3ull;
+// FNV-1a over the name without regard to ASCII case.
+quint32 foldedHash(QByteArrayView name) {
+    quint32 hash = 2166136261u;
+    for (const char c : name)
+        hash = (hash ^ quint8(foldedChar(c))) * 16777619u;
     return hash;
 }
 } // namespace
 
+// Open addressing over the first header of every section name.
 struct IniDocument::SectionIndex {
-    QHash<FoldedName, qsizetype> firstHeader; // name -> index in m_lines
+    std::vector<qint32> lines; // index in m_lines + 1; 0 marks a free slot
+    std::vector<quint32> hashes;
+    quint32 mask = 0;
 };
 
 IniDocument::IniDocument(QByteArray content)
@@ -131,17 +128,47 @@ qsizetype IniDocument::findSectionLinear(QByteArrayView section) const {
     return -1;
 }
 
-qsizetype IniDocument::findSection(QByteArrayView section) const {
-    if (!m_index) {
-        m_index = std::make_unique<SectionIndex>();
-        m_index->firstHeader.reserve(m_lines.size() / 2);
-        for (qsizetype i = 0; i < m_lines.size(); ++i) {
-            const FoldedName header{name(m_lines[i])};
-            if (m_lines[i].kind == Kind::Section && !m_index->firstHeader.contains(header))
-                m_index->firstHeader.insert(header, i);
+void IniDocument::buildIndex() const {
+    m_index = std::make_unique<SectionIndex>();
+    qsizetype sections = 0;
+    for (const Line& line : m_lines)
+        sections += line.kind == Kind::Section ? 1 : 0;
+    quint32 capacity = 16;
+    while (capacity < 2 * sections)
+        capacity *= 2;
+    m_index->lines.assign(capacity, 0);
+    m_index->hashes.assign(capacity, 0);
+    m_index->mask = capacity - 1;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (m_lines[i].kind != Kind::Section)
+            continue;
+        const QByteArrayView header = name(m_lines[i]);
+        const quint32 hash = foldedHash(header);
+        for (quint32 slot = hash & m_index->mask;; slot = (slot + 1) & m_index->mask) {
+            const qint32 taken = m_index->lines[slot];
+            if (taken == 0) {
+                m_index->lines[slot] = qint32(i + 1);
+                m_index->hashes[slot] = hash;
+                break;
+            }
+            if (m_index->hashes[slot] == hash && sameName(name(m_lines[taken - 1]), header))
+                break; // a later occurrence of a name: the first one counts
         }
     }
-    return m_index->firstHeader.value(FoldedName{trimmed(section)}, -1);
+}
+
+qsizetype IniDocument::findSection(QByteArrayView section) const {
+    if (!m_index)
+        buildIndex();
+    const QByteArrayView wanted = trimmed(section);
+    const quint32 hash = foldedHash(wanted);
+    for (quint32 slot = hash & m_index->mask;; slot = (slot + 1) & m_index->mask) {
+        const qint32 taken = m_index->lines[slot];
+        if (taken == 0)
+            return -1;
+        if (m_index->hashes[slot] == hash && sameName(name(m_lines[taken - 1]), wanted))
+            return taken - 1;
+    }
 }
 
 qsizetype IniDocument::findEntry(qsizetype header, QByteArrayView key) const {

@@ -66,6 +66,7 @@ private:
     void parse();
     QByteArrayView name(const Line& line) const;
     qsizetype findSectionLinear(QByteArrayView section) const;
+    void buildIndex() const;
     qsizetype findSection(QByteArrayView section) const;
     qsizetype findEntry(qsizetype header, QByteArrayView key) const;
 
