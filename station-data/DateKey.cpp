@@ -68,8 +68,14 @@ const ShortDatePlan& currentPlan() {
     return plan;
 }
 
-void appendNumber(QString& text, int value, int width, QChar pad) {
-    char digits[12];
+} // namespace
+
+void AppendDecimal(QString& text, qint64 value, int width, QChar pad) {
+    if (value < 0) {
+        text += QLatin1Char('-');
+        value = -value;
+    }
+    char digits[24];
     int count = 0;
     do {
         digits[count++] = char('0' + value % 10);
@@ -80,44 +86,49 @@ void appendNumber(QString& text, int value, int width, QChar pad) {
     while (count > 0)
         text += QLatin1Char(digits[--count]);
 }
-} // namespace
 
 QString DateKeyViaStrftime(const QDate& date) {
     return formatLocal("%x", date, QTime(0, 0));
 }
 
-QString DateKey(const QDate& date) {
+void AppendDateKey(QString& text, const QDate& date) {
     const ShortDatePlan& plan = currentPlan();
-    if (!plan.usable || !date.isValid() || date.year() < 1000 || date.year() > 9999)
-        return DateKeyViaStrftime(date);
     int year = 0;
     int month = 0;
     int day = 0;
     date.getDate(&year, &month, &day);
-    QString key;
-    key.reserve(16);
+    if (!plan.usable || !date.isValid() || year < 1000 || year > 9999) {
+        text += DateKeyViaStrftime(date);
+        return;
+    }
     for (qsizetype i = 0; i < plan.steps.size(); ++i) {
         switch (plan.steps[i]) {
         case 'd':
-            appendNumber(key, day, 2, QLatin1Char('0'));
+            AppendDecimal(text, day, 2, QLatin1Char('0'));
             break;
         case 'e':
-            appendNumber(key, day, 2, QLatin1Char(' '));
+            AppendDecimal(text, day, 2, QLatin1Char(' '));
             break;
         case 'm':
-            appendNumber(key, month, 2, QLatin1Char('0'));
+            AppendDecimal(text, month, 2, QLatin1Char('0'));
             break;
         case 'Y':
-            appendNumber(key, year, 4, QLatin1Char('0'));
+            AppendDecimal(text, year, 4, QLatin1Char('0'));
             break;
         case 'y':
-            appendNumber(key, year % 100, 2, QLatin1Char('0'));
+            AppendDecimal(text, year % 100, 2, QLatin1Char('0'));
             break;
         default:
-            key += QLatin1Char(plan.steps[++i]);
+            text += QLatin1Char(plan.steps[++i]);
             break;
         }
     }
+}
+
+QString DateKey(const QDate& date) {
+    QString key;
+    key.reserve(16);
+    AppendDateKey(key, date);
     return key;
 }
 

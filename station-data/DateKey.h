@@ -10,6 +10,10 @@
 
 // The date key that names a day section of ticket.ini: the short date.
 QString DateKey(const QDate& date);
+// Appends the date key to a text, sparing a string of its own.
+void AppendDateKey(QString& text, const QDate& date);
+// Appends a number in decimal, padded to `width` with `pad`.
+void AppendDecimal(QString& text, qint64 value, int width = 0, QChar pad = QLatin1Char('0'));
 // The same, always through strftime("%x"); DateKey gives the same text faster.
 QString DateKeyViaStrftime(const QDate& date);
 

@@ -18,6 +18,6 @@ QString TPeriodReport::DayLine(const QString& dateKey, qint32 count) {
     line += QLatin1String("  ");
     line += dateKey;
     line += QLatin1String(": ");
-    line += QString::number(count);
+    AppendDecimal(line, count);
     return line;
 }

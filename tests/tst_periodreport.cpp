@@ -84,6 +84,9 @@ void TestPeriodReport::exampleLine() {
     store.counts.insert(QStringLiteral("08.03.2024"), 57);
     const QStringList lines = TPeriodReport::Build(store, QDate(2024, 3, 8), QDate(2024, 3, 8));
     QCOMPARE(lines.at(5).toUtf8(), QByteArray("  08.03.2024: 57"));
+    QCOMPARE(TPeriodReport::DayLine(QStringLiteral("08.03.2024"), 2147483647),
+             QStringLiteral("  08.03.2024: 2147483647"));
+    QCOMPARE(TPeriodReport::DayLine(QStringLiteral("08.03.2024"), -5), QStringLiteral("  08.03.2024: -5"));
 }
 
 void TestPeriodReport::readsEachDayOnceInOrder() {
