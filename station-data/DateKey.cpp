@@ -70,25 +70,35 @@ const ShortDatePlan& currentPlan() {
 
 } // namespace
 
-void AppendDecimal(QString& text, qint64 value, int width, QChar pad) {
-    if (value < 0) {
-        text += QLatin1Char('-');
-        value = -value;
-    }
+namespace {
+// Writes a number into a buffer that has room for it; returns the end.
+char* writeDecimal(char* out, qint64 value, int width, char pad) {
     char digits[24];
     int count = 0;
+    const bool negative = value < 0;
+    quint64 magnitude = negative ? quint64(-(value + 1)) + 1 : quint64(value);
     do {
-        digits[count++] = char('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
+        digits[count++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (negative)
+        *out++ = '-';
     for (int i = count; i < width; ++i)
-        text += pad;
+        *out++ = pad;
     while (count > 0)
-        text += QLatin1Char(digits[--count]);
+        *out++ = digits[--count];
+    return out;
 }
+} // namespace
 
 QString DateKeyViaStrftime(const QDate& date) {
     return formatLocal("%x", date, QTime(0, 0));
+}
+
+void AppendDecimal(QString& text, qint64 value, int width, QChar pad) {
+    char buffer[48];
+    const char* end = writeDecimal(buffer, value, qMin(width, 20), char(pad.toLatin1()));
+    text.append(QLatin1String(buffer, end - buffer));
 }
 
 void AppendDateKey(QString& text, const QDate& date) {
@@ -97,32 +107,36 @@ void AppendDateKey(QString& text, const QDate& date) {
     int month = 0;
     int day = 0;
     date.getDate(&year, &month, &day);
-    if (!plan.usable || !date.isValid() || year < 1000 || year > 9999) {
+    if (!plan.usable || !date.isValid() || year < 1000 || year > 9999 || plan.steps.size() > 32) {
         text += DateKeyViaStrftime(date);
         return;
     }
+    // Every step writes at most four characters.
+    char buffer[4 * 32];
+    char* out = buffer;
     for (qsizetype i = 0; i < plan.steps.size(); ++i) {
         switch (plan.steps[i]) {
         case 'd':
-            AppendDecimal(text, day, 2, QLatin1Char('0'));
+            out = writeDecimal(out, day, 2, '0');
             break;
         case 'e':
-            AppendDecimal(text, day, 2, QLatin1Char(' '));
+            out = writeDecimal(out, day, 2, ' ');
             break;
         case 'm':
-            AppendDecimal(text, month, 2, QLatin1Char('0'));
+            out = writeDecimal(out, month, 2, '0');
             break;
         case 'Y':
-            AppendDecimal(text, year, 4, QLatin1Char('0'));
+            out = writeDecimal(out, year, 4, '0');
             break;
         case 'y':
-            AppendDecimal(text, year % 100, 2, QLatin1Char('0'));
+            out = writeDecimal(out, year % 100, 2, '0');
             break;
         default:
-            text += QLatin1Char(plan.steps[++i]);
+            *out++ = plan.steps[++i];
             break;
         }
     }
+    text.append(QLatin1String(buffer, out - buffer));
 }
 
 QString DateKey(const QDate& date) {
