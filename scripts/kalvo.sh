@@ -10,9 +10,9 @@ bash "$ROOT/scripts/setup.sh"
 source "$ROOT/scripts/desktop.sh"
 
 # The clock button sets the system clock: the program file holds that one right.
-setcap cap_sys_time+ep "$BUILD/kalvo/kalvo"
+setcap cap_sys_time+ep "$BUILD/bin/kalvo"
 
 use_regional_settings
 ensure_printing
 ensure_display
-exec "$BUILD/kalvo/kalvo"
+exec "$BUILD/bin/kalvo"

@@ -12,4 +12,4 @@ source "$ROOT/scripts/desktop.sh"
 use_regional_settings
 ensure_printing
 ensure_display
-exec "$BUILD/ostrim/ostrim"
+exec "$BUILD/bin/ostrim"
