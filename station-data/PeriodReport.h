@@ -21,8 +21,11 @@ template <typename Store> QStringList Build(const Store& store, const QDate& fir
     QStringList lines = Head();
     if (firstDay.isValid() && lastDay.isValid() && firstDay <= lastDay)
         lines.reserve(qsizetype(qMin<qint64>(firstDay.daysTo(lastDay) + 1, 100000)) + 23);
+    QString key; // one buffer for every day's key
+    key.reserve(32);
     for (QDate day = firstDay; day.isValid() && day <= lastDay; day = day.addDays(1)) {
-        const QString key = DateKey(day);
+        key.resize(0);
+        AppendDateKey(key, day);
         const qint32 count = store.ReadDayCount(key);
         if (count > 0)
             lines.append(DayLine(key, count));
