@@ -2,6 +2,7 @@
 // and parse of that file, for periods of 1 day, 8 days, 1 year and 20 years.
 #include "BenchSupport.h"
 #include "IniDocument.h"
+#include "MemoryTuning.h"
 #include "PeriodReport.h"
 #include "TicketStore.h"
 
@@ -11,8 +12,8 @@
 #include <clocale>
 #include <cstdio>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
+    KeepFreedMemoryForReuse(); // as Ostrim does
     QCoreApplication app(argc, argv);
     std::setlocale(LC_TIME, "de_DE.UTF-8");
     QTemporaryDir dir;
@@ -30,17 +31,20 @@ int main(int argc, char** argv)
         const IniDocument document(file.readAll());
         document.value("Ticket", "Nr");
     });
-    std::printf("ticket.ini: %d day sections; one full read and parse: %.1f us (median of %d)\n", days, parse, runs);
+    std::printf("ticket.ini: %d day sections; one full read and parse: %.1f us (median of %d)\n", days, parse,
+                runs);
     struct Period {
         const char* name;
         int days;
     };
-    for (const Period period : {Period{"1 day", 1}, Period{"8 days", 8}, Period{"1 year", 365}, Period{"20 years", days}}) {
+    for (const Period period :
+         {Period{"1 day", 1}, Period{"8 days", 8}, Period{"1 year", 365}, Period{"20 years", days}}) {
         const double listing = medianMicros(runs, [&] {
             const TTicketStore store(path);
             TPeriodReport::Build(store, today.addDays(1 - period.days), today);
         });
-        std::printf("listing of %-9s %10.1f us   ratio %5.2f (goal <= 2)\n", period.name, listing, listing / parse);
+        std::printf("listing of %-9s %10.1f us   ratio %5.2f (goal <= 2)\n", period.name, listing,
+                    listing / parse);
     }
     return 0;
 }
