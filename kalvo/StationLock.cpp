@@ -2,9 +2,7 @@
 
 #include "StationPaths.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,9 +10,7 @@
 #include <unistd.h>
 
 StationLock::StationLock(const QString& iniPath) {
-    const QString folder = QFileInfo(iniPath).absolutePath();
-    if (folder == QDir(TStationPaths::DefaultIniFolder()).absolutePath())
-        QDir().mkpath(folder);
+    TStationPaths::EnsureDefaultFolder(iniPath);
     m_fd = ::open(QFile::encodeName(iniPath + QStringLiteral(".kalvo")).constData(),
                   O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (m_fd < 0)

@@ -5,11 +5,9 @@
 #include "UiFonts.h"
 #include "WindowLook.h"
 
-#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 

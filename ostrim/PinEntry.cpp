@@ -1,7 +1,5 @@
 #include "PinEntry.h"
 
-#include "UiFonts.h"
-
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>

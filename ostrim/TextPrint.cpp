@@ -13,9 +13,11 @@ void PrintOnDefaultPrinter(const QTextDocument& text, const QString& title) {
     const QStringList installed = Printers::installed();
     if (installed.isEmpty() && !Printers::serverReachable())
         throw StationError(Printers::serverDownText());
-    const QString printerName = Printers::defaultName();
-    if (printerName.isEmpty() || !installed.contains(printerName))
+    // Ostrim prints only on the default printer: no printer at all is no default.
+    if (installed.isEmpty())
         throw StationError(Printers::noDefaultText());
+    Printers::requireDefault(installed);
+    const QString printerName = Printers::defaultName();
 
     // The paper and its printable area as the printer reports them.
     QPrinter target(QPrinter::HighResolution);

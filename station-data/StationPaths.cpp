@@ -1,5 +1,7 @@
 #include "StationPaths.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <unistd.h>
@@ -23,6 +25,12 @@ QByteArray windirValue() {
 QString TStationPaths::DefaultIniFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/garderobe");
+}
+
+void TStationPaths::EnsureDefaultFolder(const QString& iniPath) {
+    const QString folder = QFileInfo(iniPath).absolutePath();
+    if (folder == QDir(DefaultIniFolder()).absolutePath())
+        QDir().mkpath(folder);
 }
 
 QString TStationPaths::IniPath() {

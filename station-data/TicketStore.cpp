@@ -6,9 +6,7 @@
 #include "StationPaths.h"
 #include "WriteGeneration.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -52,13 +50,13 @@ TTicketStore::~TTicketStore() = default;
 const IniDocument& TTicketStore::current() const {
     if (!m_generation)
         m_generation = std::make_unique<WriteGeneration>(lockPath());
-    const QByteArray encodedPath = QFile::encodeName(m_path);
     for (;;) {
         // The counter is read before the file: a write that lands meanwhile
         // shows as a changed counter at the next read.
         const quint64 generation = m_generation->valid() ? m_generation->current() : 0;
         if (m_snapshot && m_generation->valid() && m_snapshot->generation == generation)
             return m_snapshot->document;
+        const QByteArray encodedPath = QFile::encodeName(m_path);
         const FileIdentity before = identityOf(encodedPath);
         if (m_snapshot && !m_generation->valid() && m_snapshot->identity == before)
             return m_snapshot->document;
@@ -96,10 +94,7 @@ void TTicketStore::failWrite() const {
 
 void TTicketStore::writeString(const QByteArray& section, const QByteArray& key, const QByteArray& value) {
     m_snapshot.reset();
-    const QString folder = QFileInfo(m_path).absolutePath();
-    // The fallback folder in the user's data location comes into being at the first write.
-    if (folder == QDir(TStationPaths::DefaultIniFolder()).absolutePath())
-        QDir().mkpath(folder);
+    TStationPaths::EnsureDefaultFolder(m_path);
 
     const DurableFile::ExclusiveLock lock(lockPath(), LockTimeoutMs);
     if (lock.error() || WriteGeneration::prepare(lock.fd()) != 0)

@@ -11,8 +11,8 @@
 #include "UiFonts.h"
 
 #include <QApplication>
-#include <QProgressBar>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -26,6 +26,16 @@ const QString QueueC = QStringLiteral("garderobe-test-c");
 
 // Liberation Sans and Arial: ascent 0.905 of the em.
 constexpr double Ascent = 0.905;
+
+// Shows the station window printing on `ausdruck` and presses "Nächste Nr".
+bool pressNextNr(TFmain& window, TAusdruck& ausdruck) {
+    window.setAusdruck(&ausdruck);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    QTest::mouseClick(window.BTprint, Qt::LeftButton);
+    return true;
+}
 
 bool progressWindowLeft() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -89,10 +99,7 @@ void TestTicketPrint::issuePrintsTwoExactTickets() {
         f->iniPath, QStringLiteral("[Ticket]\r\nTag=08.03.2024\r\nNr=%1\r\n").arg(number - 1).toLatin1());
     TAusdruck ausdruck;
     TFmain window;
-    window.setAusdruck(&ausdruck);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::mouseClick(window.BTprint, Qt::LeftButton);
+    QVERIFY(pressNextNr(window, ausdruck));
     QVERIFY2(f->messages.isEmpty(), qPrintable(f->errors().join(QLatin1Char('\n'))));
     QCOMPARE(TTicketStore(f->iniPath).ReadCounter(), number);
 
@@ -195,10 +202,7 @@ void TestTicketPrint::indexOutOfRange() {
     const int jobsBefore = TestCups::jobNames().size();
     TAusdruck ausdruck;
     TFmain window;
-    window.setAusdruck(&ausdruck);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::mouseClick(window.BTprint, Qt::LeftButton);
+    QVERIFY(pressNextNr(window, ausdruck));
     QCOMPARE(f->errors(), QStringList{QStringLiteral("Druckerindex außerhalb des zulässigen Bereichs.")});
     QCOMPARE(TestCups::jobNames().size(), jobsBefore);
     QVERIFY(!progressWindowLeft());
@@ -232,10 +236,7 @@ void TestTicketPrint::noPrinterAtAll() {
     const int jobsBefore = TestCups::jobNames().size();
     TAusdruck ausdruck;
     TFmain window;
-    window.setAusdruck(&ausdruck);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTest::mouseClick(window.BTprint, Qt::LeftButton);
+    QVERIFY(pressNextNr(window, ausdruck));
     QVERIFY(f->messages.isEmpty());
     QCOMPARE(TestCups::jobNames().size(), jobsBefore);
     QCOMPARE(TTicketStore(f->iniPath).ReadCounter(), 1);
