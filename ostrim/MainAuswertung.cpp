@@ -145,8 +145,7 @@ void Tfauswertung::btgoClick() {
 
 void Tfauswertung::rebuild() {
     const TTicketStore store(FIniPath);
-    const QStringList lines = TPeriodReport::Build(store, von->date(), bis->date());
-    Protokoll->setPlainText(lines.join(QLatin1Char('\n')));
+    Protokoll->setPlainText(TPeriodReport::Build(store, von->date(), bis->date()).text());
 }
 
 void Tfauswertung::setPeriod(const QDate& first, const QDate& last) {

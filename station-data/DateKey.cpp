@@ -71,6 +71,13 @@ const ShortDatePlan& currentPlan() {
 } // namespace
 
 namespace {
+// In the Gregorian calendar, for the four-digit years the keys are made for.
+int daysInMonth(int year, int month) {
+    static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leapYear = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leapYear ? 29 : lengths[month - 1];
+}
+
 // Writes a number into a buffer that has room for it; returns the end.
 char* writeDecimal(char* out, qint64 value, int width, char pad) {
     char digits[24];
@@ -101,49 +108,84 @@ void AppendDecimal(QString& text, qint64 value, int width, QChar pad) {
     text.append(QLatin1String(buffer, end - buffer));
 }
 
-void AppendDateKey(QString& text, const QDate& date) {
+DateKeySequence::DateKeySequence(const QDate& firstDay) {
     const ShortDatePlan& plan = currentPlan();
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    date.getDate(&year, &month, &day);
-    if (!plan.usable || !date.isValid() || year < 1000 || year > 9999 || plan.steps.size() > 32) {
-        text += DateKeyViaStrftime(date);
-        return;
-    }
-    // Every step writes at most four characters.
-    char buffer[4 * 32];
-    char* out = buffer;
-    for (qsizetype i = 0; i < plan.steps.size(); ++i) {
-        switch (plan.steps[i]) {
-        case 'd':
-            out = writeDecimal(out, day, 2, '0');
-            break;
-        case 'e':
-            out = writeDecimal(out, day, 2, ' ');
-            break;
-        case 'm':
-            out = writeDecimal(out, month, 2, '0');
-            break;
-        case 'Y':
-            out = writeDecimal(out, year, 4, '0');
-            break;
-        case 'y':
-            out = writeDecimal(out, year % 100, 2, '0');
-            break;
-        default:
-            *out++ = plan.steps[++i];
-            break;
+    if (plan.usable && plan.steps.size() <= 32)
+        m_steps = plan.steps;
+    firstDay.getDate(&m_year, &m_month, &m_day);
+    writeKey();
+}
+
+void DateKeySequence::stepAcrossMonthEnd() {
+    if (!m_laidOut) {
+        QDate(m_year, m_month, m_day).addDays(1).getDate(&m_year, &m_month, &m_day);
+    } else if (m_day < daysInMonth(m_year, m_month)) {
+        ++m_day;
+    } else {
+        m_day = 1;
+        if (++m_month > 12) {
+            m_month = 1;
+            ++m_year;
         }
     }
-    text.append(QLatin1String(buffer, out - buffer));
+    writeKey();
+}
+
+void DateKeySequence::layOut() {
+    m_key.clear();
+    m_fields.clear();
+    int dayFields = 0;
+    for (qsizetype i = 0; i < m_steps.size(); ++i) {
+        const char step = m_steps[i];
+        if (step == '\\') {
+            m_key += QLatin1Char(m_steps[++i]);
+            continue;
+        }
+        if (step == 'd' || step == 'e') {
+            ++dayFields;
+            m_dayPosition = m_key.size();
+            m_dayBlankPadded = step == 'e';
+        }
+        m_fields.append(Field{step, m_key.size()});
+        m_key += QLatin1String(step == 'Y' ? "0000" : "00");
+    }
+    if (dayFields != 1)
+        m_dayPosition = -1;
+    m_laidOut = true;
+}
+
+void DateKeySequence::writeKey() {
+    const QDate date(m_year, m_month, m_day);
+    // Four-digit years only: other years have other widths.
+    if (m_steps.isEmpty() || !date.isValid() || m_year < 1000 || m_year > 9999) {
+        m_key = DateKeyViaStrftime(date);
+        m_laidOut = false;
+        m_dayPosition = -1;
+        return;
+    }
+    if (!m_laidOut)
+        layOut();
+    QChar* text = m_key.data();
+    for (const Field& field : std::as_const(m_fields)) {
+        QChar* digits = text + field.position;
+        int value = m_day;
+        if (field.kind == 'm') {
+            value = m_month;
+        } else if (field.kind == 'y') {
+            value = m_year % 100;
+        } else if (field.kind == 'Y') {
+            *digits++ = QLatin1Char(char('0' + m_year / 1000));
+            *digits++ = QLatin1Char(char('0' + m_year / 100 % 10));
+            value = m_year % 100;
+        }
+        digits[0] =
+            (field.kind == 'e' && value < 10) ? QLatin1Char(' ') : QLatin1Char(char('0' + value / 10));
+        digits[1] = QLatin1Char(char('0' + value % 10));
+    }
 }
 
 QString DateKey(const QDate& date) {
-    QString key;
-    key.reserve(16);
-    AppendDateKey(key, date);
-    return key;
+    return DateKeySequence(date).key();
 }
 
 QString LogTimeStamp(const QDateTime& moment) {

@@ -10,8 +10,48 @@
 
 // The date key that names a day section of ticket.ini: the short date.
 QString DateKey(const QDate& date);
-// Appends the date key to a text, sparing a string of its own.
-void AppendDateKey(QString& text, const QDate& date);
+
+// The date keys of consecutive days, one after the other in one string. A
+// step to the next day rewrites the digits in place, so that a listing of
+// many years need not format each date anew.
+class DateKeySequence {
+public:
+    explicit DateKeySequence(const QDate& firstDay);
+
+    const QString& key() const { return m_key; }
+    void stepDay() {
+        // Within a month only the day changes.
+        if (m_day < 28 && m_dayPosition >= 0) {
+            ++m_day;
+            QChar* digits = m_key.data() + m_dayPosition;
+            digits[0] = m_day < 10 && m_dayBlankPadded ? QChar(u' ') : QChar(u'0' + m_day / 10);
+            digits[1] = QChar(u'0' + m_day % 10);
+            return;
+        }
+        stepAcrossMonthEnd();
+    }
+
+private:
+    struct Field {
+        char kind; // a strftime conversion: d, e, m, Y or y
+        qsizetype position;
+    };
+
+    void stepAcrossMonthEnd();
+    void writeKey();
+    void layOut();
+
+    int m_year = 0;
+    int m_month = 0;
+    int m_day = 0;
+    QString m_key;
+    QByteArray m_steps; // the compiled short date format; empty where strftime must do it
+    QList<Field> m_fields;
+    bool m_laidOut = false;
+    qsizetype m_dayPosition = -1; // of the one day field, while the key is laid out
+    bool m_dayBlankPadded = false;
+};
+
 // Appends a number in decimal, padded to `width` with `pad`.
 void AppendDecimal(QString& text, qint64 value, int width = 0, QChar pad = QLatin1Char('0'));
 // The same, always through strftime("%x"); DateKey gives the same text faster.

@@ -38,12 +38,17 @@ int DurableFile::readAll(const QString& path, QByteArray& content) {
     if (fd < 0)
         return errno;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
-        content.reserve(qsizetype(info.st_size));
-    char buffer[65536];
+    // Read straight into the content; one byte more sees the end at once.
+    qsizetype capacity = ::fstat(fd, &info) == 0 && info.st_size > 0 ? qsizetype(info.st_size) + 1 : 65536;
+    content.resize(capacity);
+    qsizetype filled = 0;
     int error = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (filled == capacity) {
+            capacity *= 2;
+            content.resize(capacity);
+        }
+        const ssize_t got = ::read(fd, content.data() + filled, size_t(capacity - filled));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -52,8 +57,9 @@ int DurableFile::readAll(const QString& path, QByteArray& content) {
         }
         if (got == 0)
             break;
-        content.append(buffer, qsizetype(got));
+        filled += got;
     }
+    content.resize(filled);
     ::close(fd);
     if (error)
         content.clear();

@@ -4,32 +4,32 @@
 #include <vector>
 
 namespace {
-bool isBlank(char c) {
+Q_ALWAYS_INLINE bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-char foldedChar(char c) {
+Q_ALWAYS_INLINE char foldedChar(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
-bool sameName(QByteArrayView a, QByteArrayView b) {
+Q_ALWAYS_INLINE bool sameName(QByteArrayView a, QByteArrayView b) {
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (foldedChar(a[i]) != foldedChar(b[i]))
+        if (a[i] != b[i] && foldedChar(a[i]) != foldedChar(b[i]))
             return false;
     }
     return true;
 }
 
-void trim(const char* data, qsizetype& begin, qsizetype& end) {
+Q_ALWAYS_INLINE void trim(const char* data, qsizetype& begin, qsizetype& end) {
     while (begin < end && isBlank(data[begin]))
         ++begin;
     while (end > begin && isBlank(data[end - 1]))
         --end;
 }
 
-QByteArrayView trimmed(QByteArrayView text) {
+Q_ALWAYS_INLINE QByteArrayView trimmed(QByteArrayView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     trim(text.data(), begin, end);
@@ -50,6 +50,7 @@ struct IniDocument::SectionIndex {
     std::vector<qint32> lines; // index in m_lines + 1; 0 marks a free slot
     std::vector<quint32> hashes;
     quint32 mask = 0;
+    std::vector<bool> repeated; // by line: a header whose name an earlier header has
 };
 
 IniDocument::IniDocument(QByteArray content)
@@ -115,10 +116,6 @@ void IniDocument::parse() {
     }
 }
 
-QByteArrayView IniDocument::name(const Line& line) const {
-    return QByteArrayView(m_content.constData() + line.nameBegin, line.nameEnd - line.nameBegin);
-}
-
 qsizetype IniDocument::findSectionLinear(QByteArrayView section) const {
     const QByteArrayView wanted = trimmed(section);
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
@@ -139,6 +136,7 @@ void IniDocument::buildIndex() const {
     m_index->lines.assign(capacity, 0);
     m_index->hashes.assign(capacity, 0);
     m_index->mask = capacity - 1;
+    m_index->repeated.assign(size_t(m_lines.size()), false);
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         if (m_lines[i].kind != Kind::Section)
             continue;
@@ -151,8 +149,10 @@ void IniDocument::buildIndex() const {
                 m_index->hashes[slot] = hash;
                 break;
             }
-            if (m_index->hashes[slot] == hash && sameName(name(m_lines[taken - 1]), header))
-                break; // a later occurrence of a name: the first one counts
+            if (m_index->hashes[slot] == hash && sameName(name(m_lines[taken - 1]), header)) {
+                m_index->repeated[size_t(i)] = true; // the first occurrence counts
+                break;
+            }
         }
     }
 }
@@ -161,14 +161,33 @@ qsizetype IniDocument::findSection(QByteArrayView section) const {
     if (!m_index)
         buildIndex();
     const QByteArrayView wanted = trimmed(section);
+    // Reads in the order of the file (a listing walks the days in the order
+    // Kalvo added them) find their section right after the previous one.
+    if (m_expectedSection >= 0 && m_expectedSection < m_lines.size()) {
+        if (!m_index->repeated[size_t(m_expectedSection)] &&
+            sameName(name(m_lines[m_expectedSection]), wanted)) {
+            const qsizetype found = m_expectedSection;
+            m_expectedSection = nextSection(found);
+            return found;
+        }
+    }
     const quint32 hash = foldedHash(wanted);
     for (quint32 slot = hash & m_index->mask;; slot = (slot + 1) & m_index->mask) {
         const qint32 taken = m_index->lines[slot];
         if (taken == 0)
             return -1;
-        if (m_index->hashes[slot] == hash && sameName(name(m_lines[taken - 1]), wanted))
+        if (m_index->hashes[slot] == hash && sameName(name(m_lines[taken - 1]), wanted)) {
+            m_expectedSection = nextSection(taken - 1);
             return taken - 1;
+        }
     }
+}
+
+qsizetype IniDocument::nextSection(qsizetype line) const {
+    do
+        ++line;
+    while (line < m_lines.size() && m_lines[line].kind != Kind::Section);
+    return line;
 }
 
 qsizetype IniDocument::findEntry(qsizetype header, QByteArrayView key) const {

@@ -64,13 +64,17 @@ private:
     struct SectionIndex;
 
     void parse();
-    QByteArrayView name(const Line& line) const;
+    QByteArrayView name(const Line& line) const {
+        return QByteArrayView(m_content.constData() + line.nameBegin, line.nameEnd - line.nameBegin);
+    }
     qsizetype findSectionLinear(QByteArrayView section) const;
     void buildIndex() const;
     qsizetype findSection(QByteArrayView section) const;
+    qsizetype nextSection(qsizetype line) const;
     qsizetype findEntry(qsizetype header, QByteArrayView key) const;
 
     QByteArray m_content;
     QList<Line> m_lines; // section headers, entries and other non-blank, non-comment lines
     mutable std::unique_ptr<SectionIndex> m_index;
+    mutable qsizetype m_expectedSection = -1; // the header after the one found last
 };

@@ -50,7 +50,7 @@ std::optional<qint32> parseDecimal(QByteArrayView text) {
 }
 } // namespace
 
-std::optional<qint32> ParseIniInteger(QByteArrayView text) {
+std::optional<qint32> ParseIniIntegerInFull(QByteArrayView text) {
     // "0x" at the start of a text of more than two characters reads as "$".
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
         return parseHex(text.sliced(2));

@@ -1,23 +1,39 @@
 #include "PeriodReport.h"
 
-QStringList TPeriodReport::Head() {
-    return {QString(), QString(), QString(), QStringLiteral("Ostrim"), QString()};
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+
+void TPeriodReport::AppendHead(TextLines& lines) {
+    lines.append({});
+    lines.append({});
+    lines.append({});
+    lines.append(u"Ostrim");
+    lines.append({});
 }
 
-QStringList TPeriodReport::Tail() {
-    QStringList lines;
+void TPeriodReport::AppendTail(TextLines& lines) {
     for (int i = 0; i < TailSpaceLines; ++i)
-        lines.append(QStringLiteral(" "));
-    lines.append(QStringLiteral("."));
-    return lines;
+        lines.append(u" ");
+    lines.append(u".");
 }
 
-QString TPeriodReport::DayLine(const QString& dateKey, qint32 count) {
-    QString line;
-    line.reserve(dateKey.size() + 16);
-    line += QLatin1String("  ");
-    line += dateKey;
-    line += QLatin1String(": ");
-    AppendDecimal(line, count);
-    return line;
+void TPeriodReport::AppendDayLine(TextLines& lines, QStringView dateKey, qint32 count) {
+    char digits[12];
+    const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), count);
+    Q_ASSERT(error == std::errc());
+    QChar* out = lines.appendLine(2 + dateKey.size() + 2 + (end - digits));
+    *out++ = QLatin1Char(' ');
+    *out++ = QLatin1Char(' ');
+    out = std::copy(dateKey.begin(), dateKey.end(), out);
+    *out++ = QLatin1Char(':');
+    *out++ = QLatin1Char(' ');
+    for (const char* digit = digits; digit != end; ++digit)
+        *out++ = QLatin1Char(*digit);
+}
+
+QString TPeriodReport::DayLine(QStringView dateKey, qint32 count) {
+    TextLines line;
+    AppendDayLine(line, dateKey, count);
+    return line.text();
 }

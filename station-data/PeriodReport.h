@@ -1,9 +1,9 @@
 #pragma once
 
 #include "DateKey.h"
+#include "TextLines.h"
 
 #include <QDate>
-#include <QStringList>
 
 // The listing of a period: for each day with a ticket count above 0, in
 // ascending order, "  <date key>: <count>", between a head and a tail.
@@ -11,26 +11,34 @@ namespace TPeriodReport {
 
 inline constexpr int TailSpaceLines = 17;
 
-QStringList Head();
-QStringList Tail();
-QString DayLine(const QString& dateKey, qint32 count);
+void AppendHead(TextLines& lines);
+void AppendTail(TextLines& lines);
+// Adds the line "  <date key>: <count>".
+void AppendDayLine(TextLines& lines, QStringView dateKey, qint32 count);
+QString DayLine(QStringView dateKey, qint32 count);
 
 // Reads each day of the period once, in ascending order, through the store's
 // ReadDayCount and nothing else. A first day after the last day reads no day.
-template <typename Store> QStringList Build(const Store& store, const QDate& firstDay, const QDate& lastDay) {
-    QStringList lines = Head();
-    if (firstDay.isValid() && lastDay.isValid() && firstDay <= lastDay)
-        lines.reserve(qsizetype(qMin<qint64>(firstDay.daysTo(lastDay) + 1, 100000)) + 23);
-    QString key; // one buffer for every day's key
-    key.reserve(32);
-    for (QDate day = firstDay; day.isValid() && day <= lastDay; day = day.addDays(1)) {
-        key.resize(0);
-        AppendDateKey(key, day);
-        const qint32 count = store.ReadDayCount(key);
-        if (count > 0)
-            lines.append(DayLine(key, count));
+template <typename Store> TextLines Build(const Store& store, const QDate& firstDay, const QDate& lastDay) {
+    const qint64 days = firstDay.isValid() && lastDay.isValid() ? firstDay.daysTo(lastDay) + 1 : 0;
+    TextLines lines;
+    if (days > 0) {
+        const qsizetype expected = qsizetype(qMin<qint64>(days, 100000));
+        lines.reserve(expected + 23, expected * 20 + 64);
     }
-    lines.append(Tail());
+    AppendHead(lines);
+    if (days > 0) {
+        DateKeySequence day(firstDay);
+        for (qint64 read = 1;; ++read) {
+            const qint32 count = store.ReadDayCount(day.key());
+            if (count > 0)
+                AppendDayLine(lines, day.key(), count);
+            if (read == days)
+                break;
+            day.stepDay();
+        }
+    }
+    AppendTail(lines);
     return lines;
 }
 

@@ -50,26 +50,33 @@ TTicketStore::~TTicketStore() = default;
 const IniDocument& TTicketStore::current() const {
     if (!m_generation)
         m_generation = std::make_unique<WriteGeneration>(lockPath());
-    for (;;) {
+    if (m_generation->valid()) {
         // The counter is read before the file: a write that lands meanwhile
         // shows as a changed counter at the next read.
-        const quint64 generation = m_generation->valid() ? m_generation->current() : 0;
-        if (m_snapshot && m_generation->valid() && m_snapshot->generation == generation)
-            return m_snapshot->document;
+        const quint64 generation = m_generation->current();
+        if (!m_snapshot || m_snapshot->generation != generation)
+            m_snapshot = std::make_unique<Snapshot>(Snapshot{{}, generation, IniDocument(readContent())});
+        return m_snapshot->document;
+    }
+    for (;;) {
         const QByteArray encodedPath = QFile::encodeName(m_path);
         const FileIdentity before = identityOf(encodedPath);
-        if (m_snapshot && !m_generation->valid() && m_snapshot->identity == before)
+        if (m_snapshot && m_snapshot->identity == before)
             return m_snapshot->document;
-        QByteArray content;
-        // A file that cannot be read reads as empty.
-        DurableFile::readAll(m_path, content);
+        QByteArray content = readContent();
         // Replaced while we read it: read the new one.
         if (!(identityOf(encodedPath) == before))
             continue;
-        m_snapshot =
-            std::make_unique<Snapshot>(Snapshot{before, generation, IniDocument(std::move(content))});
+        m_snapshot = std::make_unique<Snapshot>(Snapshot{before, 0, IniDocument(std::move(content))});
         return m_snapshot->document;
     }
+}
+
+QByteArray TTicketStore::readContent() const {
+    QByteArray content;
+    // A file that cannot be read reads as empty.
+    DurableFile::readAll(m_path, content);
+    return content;
 }
 
 QString TTicketStore::lockPath() const {
@@ -134,14 +141,15 @@ void TTicketStore::WriteIssue(const QString& dateKey, qint32 number) {
 qint32 TTicketStore::ReadDayCount(const QString& dateKey) const {
     // Date keys are short and mostly ASCII: spare the allocation then.
     char ascii[32];
-    if (dateKey.size() <= qsizetype(sizeof ascii)) {
-        qsizetype length = 0;
-        for (const QChar c : dateKey) {
-            if (c.unicode() >= 0x80)
-                break;
-            ascii[length++] = char(c.unicode());
+    const qsizetype length = dateKey.size();
+    if (length <= qsizetype(sizeof ascii)) {
+        const char16_t* text = reinterpret_cast<const char16_t*>(dateKey.constData());
+        char16_t all = 0;
+        for (qsizetype i = 0; i < length; ++i) {
+            all |= text[i];
+            ascii[i] = char(text[i]);
         }
-        if (length == dateKey.size())
+        if (all < 0x80)
             return readInteger(QByteArrayView(ascii, length), "Nr", 0);
     }
     return readInteger(dateKey.toLocal8Bit(), "Nr", 0);

@@ -15,6 +15,9 @@ private Q_SLOTS:
     void logTimeStamp();
     void fastKeyMatchesStrftime_data();
     void fastKeyMatchesStrftime();
+    void sequenceMatchesStrftime_data();
+    void sequenceMatchesStrftime();
+    void sequenceLeavesCopiesAlone();
     void weekday_data();
     void weekday();
 };
@@ -86,6 +89,46 @@ void TestDateKey::fastKeyMatchesStrftime() {
                                  .arg(day.toString(Qt::ISODate), DateKey(day), DateKeyViaStrftime(day))));
     }
     QCOMPARE(DateKey(QDate(999, 12, 31)), DateKeyViaStrftime(QDate(999, 12, 31)));
+}
+
+void TestDateKey::sequenceMatchesStrftime_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    for (const char* locale : {"de_DE.UTF-8", "en_US.UTF-8", "C"}) {
+        QTest::addRow("%s 1990 to 2060", locale)
+            << QByteArray(locale) << QDate(1990, 1, 1) << QDate(2060, 12, 31);
+        // Years of other widths than four digits, on either side.
+        QTest::addRow("%s into year 1000", locale)
+            << QByteArray(locale) << QDate(999, 12, 20) << QDate(1000, 3, 1);
+        QTest::addRow("%s last days", locale)
+            << QByteArray(locale) << QDate(9999, 12, 1) << QDate(9999, 12, 31);
+    }
+}
+
+void TestDateKey::sequenceMatchesStrftime() {
+    QFETCH(QByteArray, locale);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QVERIFY2(std::setlocale(LC_TIME, locale.constData()), "locale missing: run scripts/setup.sh");
+    DateKeySequence sequence(first);
+    for (QDate day = first;; day = day.addDays(1)) {
+        if (sequence.key() != DateKeyViaStrftime(day))
+            QFAIL(qPrintable(QStringLiteral("%1: %2 != %3")
+                                 .arg(day.toString(Qt::ISODate), sequence.key(), DateKeyViaStrftime(day))));
+        if (day == last)
+            break;
+        sequence.stepDay();
+    }
+}
+
+void TestDateKey::sequenceLeavesCopiesAlone() {
+    DateKeySequence sequence(QDate(2024, 2, 27));
+    const QString kept = sequence.key();
+    sequence.stepDay();
+    sequence.stepDay();
+    QCOMPARE(kept, QStringLiteral("27.02.2024"));
+    QCOMPARE(sequence.key(), QStringLiteral("29.02.2024"));
 }
 
 void TestDateKey::weekday_data() {

@@ -9,6 +9,8 @@ private Q_SLOTS:
     void read_data();
     void read();
     void longValueIsCut();
+    void readsInAnyOrder_data();
+    void readsInAnyOrder();
     void write_data();
     void write();
 };
@@ -99,6 +101,30 @@ void TestIniDocument::longValueIsCut() {
     QCOMPARE(*result, longValue.left(2047));
     const QByteArray exact(2047, 'b');
     QCOMPARE(*IniDocument("[a]\r\nk=" + exact + "\r\n").value("a", "k"), exact);
+}
+
+void TestIniDocument::readsInAnyOrder_data() {
+    QTest::addColumn<QByteArrayList>("sections");
+    QTest::addColumn<QByteArrayList>("values");
+    // Reads that follow the file's order take another way than the others.
+    QTest::newRow("file order") << QByteArrayList{"a", "b", "c", "d"} << QByteArrayList{"1", "2", "3", "4"};
+    QTest::newRow("backwards") << QByteArrayList{"d", "c", "b", "a"} << QByteArrayList{"4", "3", "2", "1"};
+    QTest::newRow("the later b follows c") << QByteArrayList{"c", "b", "d"} << QByteArrayList{"3", "2", "4"};
+    QTest::newRow("after a miss") << QByteArrayList{"a", "x", "b", "x", "c"}
+                                  << QByteArrayList{"1", "", "2", "", "3"};
+    QTest::newRow("the same twice") << QByteArrayList{"b", "b", "c", "c"}
+                                    << QByteArrayList{"2", "2", "3", "3"};
+    QTest::newRow("other case") << QByteArrayList{"A", "B", "C"} << QByteArrayList{"1", "2", "3"};
+    QTest::newRow("empty section") << QByteArrayList{"d", "e", "a"} << QByteArrayList{"4", "", "1"};
+}
+
+void TestIniDocument::readsInAnyOrder() {
+    QFETCH(QByteArrayList, sections);
+    QFETCH(QByteArrayList, values);
+    const IniDocument document(
+        "[a]\r\nNr=1\r\n[b]\r\nNr=2\r\n[c]\r\nNr=3\r\n[b]\r\nNr=9\r\n[d]\r\n; x\r\nNr=4\r\n[e]\r\n");
+    for (qsizetype i = 0; i < sections.size(); ++i)
+        QCOMPARE(document.value(sections[i], "Nr").value_or(QByteArray()), values[i]);
 }
 
 void TestIniDocument::write_data() {

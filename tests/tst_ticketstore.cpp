@@ -10,6 +10,11 @@
 #include <QTest>
 
 #include <clocale>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestTicketStore : public QObject {
     Q_OBJECT
@@ -33,6 +38,7 @@ private Q_SLOTS:
     void negativeAndZeroDayCounts();
     void writeFailsWhileLockHeld();
     void writeIntoMissingFolderFails();
+    void readAllTakesWhatTheSizeDidNotSay();
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -200,6 +206,32 @@ void TestTicketStore::writeIntoMissingFolderFails() {
     } catch (const StationError& error) {
         QCOMPARE(error.text(), QStringLiteral("In %1 kann nicht geschrieben werden").arg(path));
     }
+}
+
+void TestTicketStore::readAllTakesWhatTheSizeDidNotSay() {
+    // A pipe has no size to go by, so the read has to grow its buffer.
+    const QString fifo = m_dir->filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray sent(200000, '\0');
+    for (qsizetype i = 0; i < sent.size(); ++i)
+        sent[i] = char('a' + i % 26);
+    std::thread writer([&] {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
+        qsizetype done = 0;
+        while (fd >= 0 && done < sent.size()) {
+            const ssize_t written = ::write(fd, sent.constData() + done, size_t(sent.size() - done));
+            if (written <= 0)
+                break;
+            done += written;
+        }
+        ::close(fd);
+    });
+    QByteArray received("left over");
+    const int error = DurableFile::readAll(fifo, received);
+    writer.join();
+    QCOMPARE(error, 0);
+    QCOMPARE(received.size(), sent.size());
+    QVERIFY(received == sent);
 }
 
 QTEST_GUILESS_MAIN(TestTicketStore)
