@@ -11,18 +11,35 @@
 #include <functional>
 #include <vector>
 
+inline double microsOf(const std::function<void()>& action) {
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    return double(timer.nsecsElapsed()) / 1000.0;
+}
+
 // Median wall time of an action in microseconds.
 inline double medianMicros(int runs, const std::function<void()>& action) {
     std::vector<double> times;
     times.reserve(size_t(runs));
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        action();
-        times.push_back(double(timer.nsecsElapsed()) / 1000.0);
-    }
+    for (int i = 0; i < runs; ++i)
+        times.push_back(microsOf(action));
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// The median of the ratios subject / reference, each pair timed back to back,
+// so that the machine's speed drifting over the runs does not skew the ratio.
+inline double medianRatio(int runs, const std::function<void()>& subject,
+                          const std::function<void()>& reference) {
+    std::vector<double> ratios;
+    ratios.reserve(size_t(runs));
+    for (int i = 0; i < runs; ++i) {
+        const double referenceMicros = microsOf(reference);
+        ratios.push_back(microsOf(subject) / referenceMicros);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
 }
 
 // A ticket.ini of `days` consecutive days ending yesterday, as Kalvo leaves it.

@@ -1,5 +1,6 @@
 // Rebuilding Ostrim's listing on a 20-year ticket.ini, next to one full read
 // and parse of that file, for periods of 1 day, 8 days, 1 year and 20 years.
+// Each ratio is the median over pairs of runs timed back to back.
 #include "BenchSupport.h"
 #include "IniDocument.h"
 #include "MemoryTuning.h"
@@ -24,27 +25,27 @@ int main(int argc, char** argv) {
     // Written once through the store, as Kalvo leaves it.
     TTicketStore(path).WriteIssue(DateKey(today), 1);
 
-    constexpr int runs = 31;
-    const double parse = medianMicros(runs, [&] {
+    constexpr int runs = 51;
+    const auto parse = [&] {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         const IniDocument document(file.readAll());
         document.value("Ticket", "Nr");
-    });
-    std::printf("ticket.ini: %d day sections; one full read and parse: %.1f us (median of %d)\n", days, parse,
-                runs);
+    };
+    std::printf("ticket.ini: %d day sections; one full read and parse: %.1f us (median of %d)\n", days,
+                medianMicros(runs, parse), runs);
     struct Period {
         const char* name;
         int days;
     };
     for (const Period period :
          {Period{"1 day", 1}, Period{"8 days", 8}, Period{"1 year", 365}, Period{"20 years", days}}) {
-        const double listing = medianMicros(runs, [&] {
+        const auto listing = [&] {
             const TTicketStore store(path);
             TPeriodReport::Build(store, today.addDays(1 - period.days), today);
-        });
-        std::printf("listing of %-9s %10.1f us   ratio %5.2f (goal <= 2)\n", period.name, listing,
-                    listing / parse);
+        };
+        std::printf("listing of %-9s %10.1f us   ratio %5.2f (goal <= 2)\n", period.name,
+                    medianMicros(runs, listing), medianRatio(runs, listing, parse));
     }
     return 0;
 }

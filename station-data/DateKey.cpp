@@ -133,7 +133,9 @@ void DateKeySequence::stepAcrossMonthEnd() {
 
 void DateKeySequence::layOut() {
     m_key.clear();
+    m_key.reserve(m_steps.size() * 4);
     m_fields.clear();
+    m_fields.reserve(4);
     int dayFields = 0;
     for (qsizetype i = 0; i < m_steps.size(); ++i) {
         const char step = m_steps[i];
@@ -155,10 +157,9 @@ void DateKeySequence::layOut() {
 }
 
 void DateKeySequence::writeKey() {
-    const QDate date(m_year, m_month, m_day);
     // Four-digit years only: other years have other widths.
-    if (m_steps.isEmpty() || !date.isValid() || m_year < 1000 || m_year > 9999) {
-        m_key = DateKeyViaStrftime(date);
+    if (m_steps.isEmpty() || m_year < 1000 || m_year > 9999 || !QDate::isValid(m_year, m_month, m_day)) {
+        m_key = DateKeyViaStrftime(QDate(m_year, m_month, m_day));
         m_laidOut = false;
         m_dayPosition = -1;
         return;

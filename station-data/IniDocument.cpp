@@ -12,9 +12,37 @@ Q_ALWAYS_INLINE char foldedChar(char c) {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
+template <typename Word> Q_ALWAYS_INLINE Word word(const char* bytes) {
+    Word value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// Whole words at a time, the last one overlapping: a listing compares a date
+// key and a key name per day.
+Q_ALWAYS_INLINE bool sameBytes(const char* a, const char* b, qsizetype size) {
+    if (size >= 8) {
+        for (qsizetype i = 0; i + 8 < size; i += 8) {
+            if (word<quint64>(a + i) != word<quint64>(b + i))
+                return false;
+        }
+        return word<quint64>(a + size - 8) == word<quint64>(b + size - 8);
+    }
+    if (size >= 4)
+        return word<quint32>(a) == word<quint32>(b) &&
+               word<quint32>(a + size - 4) == word<quint32>(b + size - 4);
+    for (qsizetype i = 0; i < size; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 Q_ALWAYS_INLINE bool sameName(QByteArrayView a, QByteArrayView b) {
     if (a.size() != b.size())
         return false;
+    if (sameBytes(a.data(), b.data(), a.size()))
+        return true;
     for (qsizetype i = 0; i < a.size(); ++i) {
         if (a[i] != b[i] && foldedChar(a[i]) != foldedChar(b[i]))
             return false;

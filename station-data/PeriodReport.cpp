@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 
 void TPeriodReport::AppendHead(TextLines& lines) {
@@ -22,14 +23,16 @@ void TPeriodReport::AppendDayLine(TextLines& lines, QStringView dateKey, qint32 
     char digits[12];
     const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), count);
     Q_ASSERT(error == std::errc());
-    QChar* out = lines.appendLine(2 + dateKey.size() + 2 + (end - digits));
-    *out++ = QLatin1Char(' ');
-    *out++ = QLatin1Char(' ');
-    out = std::copy(dateKey.begin(), dateKey.end(), out);
-    *out++ = QLatin1Char(':');
-    *out++ = QLatin1Char(' ');
-    for (const char* digit = digits; digit != end; ++digit)
-        *out++ = QLatin1Char(*digit);
+    const qsizetype countLength = end - digits;
+    QChar* out = lines.appendLine(2 + dateKey.size() + 2 + countLength);
+    out[0] = QLatin1Char(' ');
+    out[1] = QLatin1Char(' ');
+    std::memcpy(out + 2, dateKey.data(), size_t(dateKey.size()) * sizeof(QChar));
+    out += 2 + dateKey.size();
+    out[0] = QLatin1Char(':');
+    out[1] = QLatin1Char(' ');
+    for (qsizetype i = 0; i < countLength; ++i)
+        out[2 + i] = QLatin1Char(digits[i]);
 }
 
 QString TPeriodReport::DayLine(QStringView dateKey, qint32 count) {

@@ -27,6 +27,18 @@ struct FileIdentity {
     }
 };
 
+// The text as ASCII bytes, if it is ASCII and fits.
+bool asciiBytes(QStringView text, char (&bytes)[32]) {
+    if (text.size() > qsizetype(sizeof bytes))
+        return false;
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        seen |= text.utf16()[i];
+        bytes[i] = char(text.utf16()[i]);
+    }
+    return seen < 0x80;
+}
+
 FileIdentity identityOf(const QByteArray& path) {
     struct stat info {};
     if (::stat(path.constData(), &info) != 0)
@@ -47,7 +59,14 @@ TTicketStore::TTicketStore(QString path)
 
 TTicketStore::~TTicketStore() = default;
 
-const IniDocument& TTicketStore::current() const {
+// The parsed file as it is now: the copy while no write has happened since.
+inline const IniDocument& TTicketStore::current() const {
+    if (m_snapshot && m_generation->valid() && m_snapshot->generation == m_generation->current())
+        return m_snapshot->document;
+    return reread();
+}
+
+const IniDocument& TTicketStore::reread() const {
     if (!m_generation)
         m_generation = std::make_unique<WriteGeneration>(lockPath());
     if (m_generation->valid()) {
@@ -141,17 +160,8 @@ void TTicketStore::WriteIssue(const QString& dateKey, qint32 number) {
 qint32 TTicketStore::ReadDayCount(const QString& dateKey) const {
     // Date keys are short and mostly ASCII: spare the allocation then.
     char ascii[32];
-    const qsizetype length = dateKey.size();
-    if (length <= qsizetype(sizeof ascii)) {
-        const char16_t* text = reinterpret_cast<const char16_t*>(dateKey.constData());
-        char16_t all = 0;
-        for (qsizetype i = 0; i < length; ++i) {
-            all |= text[i];
-            ascii[i] = char(text[i]);
-        }
-        if (all < 0x80)
-            return readInteger(QByteArrayView(ascii, length), "Nr", 0);
-    }
+    if (asciiBytes(dateKey, ascii))
+        return readInteger(QByteArrayView(ascii, dateKey.size()), "Nr", 0);
     return readInteger(dateKey.toLocal8Bit(), "Nr", 0);
 }
 

@@ -49,6 +49,7 @@ private:
     QString lockPath() const;
 
     const IniDocument& current() const;
+    const IniDocument& reread() const;
     QByteArray readContent() const;
     QString readString(QByteArrayView section, QByteArrayView key, const QString& fallback) const;
     qint32 readInteger(QByteArrayView section, QByteArrayView key, qint32 fallback) const;

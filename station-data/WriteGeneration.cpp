@@ -26,10 +26,6 @@ WriteGeneration::~WriteGeneration() {
         ::munmap(const_cast<quint64*>(m_counter), size_t(Size));
 }
 
-quint64 WriteGeneration::current() const {
-    return __atomic_load_n(m_counter, __ATOMIC_ACQUIRE);
-}
-
 int WriteGeneration::prepare(int lockFd) {
     struct stat info {};
     if (::fstat(lockFd, &info) != 0)

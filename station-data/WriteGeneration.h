@@ -18,7 +18,7 @@ public:
     WriteGeneration& operator=(const WriteGeneration&) = delete;
 
     bool valid() const { return m_counter != nullptr; }
-    quint64 current() const;
+    quint64 current() const { return __atomic_load_n(m_counter, __ATOMIC_ACQUIRE); }
 
     // Writer side, on the descriptor of the held lock file. prepare() makes
     // room for the counter before anything is changed, so that bump(), after
