@@ -185,15 +185,22 @@ void IniDocument::buildIndex() const {
     }
 }
 
+inline qsizetype IniDocument::nextSection(qsizetype line) const {
+    do
+        ++line;
+    while (line < m_lines.size() && m_lines[line].kind != Kind::Section);
+    return line;
+}
+
 qsizetype IniDocument::findSection(QByteArrayView section) const {
     if (!m_index)
         buildIndex();
     const QByteArrayView wanted = trimmed(section);
     // Reads in the order of the file (a listing walks the days in the order
     // Kalvo added them) find their section right after the previous one.
-    if (m_expectedSection >= 0 && m_expectedSection < m_lines.size()) {
-        if (!m_index->repeated[size_t(m_expectedSection)] &&
-            sameName(name(m_lines[m_expectedSection]), wanted)) {
+    if (m_expectedSection < m_lines.size()) {
+        if (sameName(name(m_lines[m_expectedSection]), wanted) &&
+            !m_index->repeated[size_t(m_expectedSection)]) {
             const qsizetype found = m_expectedSection;
             m_expectedSection = nextSection(found);
             return found;
@@ -209,13 +216,6 @@ qsizetype IniDocument::findSection(QByteArrayView section) const {
             return taken - 1;
         }
     }
-}
-
-qsizetype IniDocument::nextSection(qsizetype line) const {
-    do
-        ++line;
-    while (line < m_lines.size() && m_lines[line].kind != Kind::Section);
-    return line;
 }
 
 qsizetype IniDocument::findEntry(qsizetype header, QByteArrayView key) const {

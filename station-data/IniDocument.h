@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -76,5 +77,6 @@ private:
     QByteArray m_content;
     QList<Line> m_lines; // section headers, entries and other non-blank, non-comment lines
     mutable std::unique_ptr<SectionIndex> m_index;
-    mutable qsizetype m_expectedSection = -1; // the header after the one found last
+    mutable qsizetype m_expectedSection =
+        std::numeric_limits<qsizetype>::max(); // the header after the one found last
 };
