@@ -40,6 +40,7 @@ int DurableFile::readAll(const QString& path, QByteArray& content) {
     struct stat info {};
     // Read straight into the content; one byte more sees the end at once.
     qsizetype capacity = ::fstat(fd, &info) == 0 && info.st_size > 0 ? qsizetype(info.st_size) + 1 : 65536;
+    content.reserve(capacity); // just this much: resize() alone would take more
     content.resize(capacity);
     qsizetype filled = 0;
     int error = 0;
