@@ -1,5 +1,6 @@
 // Seeded random documents against the INI reader and writer: nothing crashes,
-// a written value reads back, and a write touches no line but its own.
+// a written value reads back, a write touches no line but its own, and many
+// reads of one document answer as a first read would.
 #include "IniDocument.h"
 #include "IniInteger.h"
 
@@ -36,6 +37,7 @@ class TestIniFuzz : public QObject {
 
 private Q_SLOTS:
     void randomDocuments();
+    void readsInRandomOrder();
 };
 
 void TestIniFuzz::randomDocuments() {
@@ -76,6 +78,45 @@ void TestIniFuzz::randomDocuments() {
                                  .arg(seed)
                                  .arg(round)
                                  .arg(QString::fromLatin1(before.toPercentEncoding()))));
+    }
+}
+
+void TestIniFuzz::readsInRandomOrder() {
+    // Few names, so that sections repeat, in other case and with blanks.
+    static const QByteArrayList names{"a", "A", " a", "b", "c", "dd", "Nr"};
+    const unsigned seed = 1216;
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> pickName(0, int(names.size()) - 1);
+    std::uniform_int_distribution<int> percent(0, 99);
+    for (int round = 0; round < 2000; ++round) {
+        QByteArrayList order; // the section names in file order
+        QByteArray content;
+        for (int i = 0, sections = percent(random) / 5; i < sections; ++i) {
+            order.append(names[pickName(random)]);
+            content += '[' + order.last() + "]\r\n";
+            if (percent(random) < 80)
+                content += "Nr=" + QByteArray::number(i) + "\r\n";
+            if (percent(random) < 20)
+                content += randomText(random, 8) + "\r\n";
+        }
+        const IniDocument document(content);
+        qsizetype next = 0;
+        for (int read = 0; read < 40; ++read) {
+            // Mostly the next section of the file, as a listing reads them.
+            QByteArray name = names[pickName(random)];
+            if (!order.isEmpty() && percent(random) < 70)
+                name = order[next++ % order.size()];
+            const auto value = document.value(name, "Nr");
+            const auto firstRead = IniDocument(content).value(name, "Nr");
+            if (value != firstRead)
+                QFAIL(qPrintable(
+                    QStringLiteral("seed %1 round %2 read %3 of [%4]: %5 where a first read gives %6")
+                        .arg(seed)
+                        .arg(round)
+                        .arg(read)
+                        .arg(QString::fromLatin1(name), QString::fromLatin1(value.value_or("(none)")),
+                             QString::fromLatin1(firstRead.value_or("(none)")))));
+        }
     }
 }
 
