@@ -40,7 +40,8 @@ public:
 
     // The value, at most MaxValueLength bytes; nullopt when section or key is missing.
     // The first call builds an index of the sections, so that many reads of
-    // one document stay cheap.
+    // one document stay cheap; reads in the order of the sections in the file
+    // find each section next to the one before.
     std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const;
     // The same as a view into the document, valid while it lives.
     std::optional<QByteArrayView> valueView(QByteArrayView section, QByteArrayView key) const;
@@ -77,6 +78,6 @@ private:
     QByteArray m_content;
     QList<Line> m_lines; // section headers, entries and other non-blank, non-comment lines
     mutable std::unique_ptr<SectionIndex> m_index;
-    mutable qsizetype m_expectedSection =
-        std::numeric_limits<qsizetype>::max(); // the header after the one found last
+    // The header after the section found last; where reads in file order look first.
+    mutable qsizetype m_expectedSection = std::numeric_limits<qsizetype>::max();
 };

@@ -1,6 +1,5 @@
 #include "PeriodReport.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <iterator>
