@@ -7,16 +7,6 @@ void TextLines::reserve(qsizetype lines, qsizetype characters) {
     m_text.reserve(characters + lines);
 }
 
-QChar* TextLines::appendLine(qsizetype length) {
-    const qsizetype start = m_starts.empty() ? 0 : m_text.size() + 1;
-    m_text.resize(start + length);
-    QChar* text = m_text.data();
-    if (start > 0)
-        text[start - 1] = QLatin1Char('\n');
-    m_starts.push_back(start);
-    return text + start;
-}
-
 void TextLines::append(QStringView line) {
     std::copy(line.begin(), line.end(), appendLine(line.size()));
 }

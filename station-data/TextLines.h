@@ -14,7 +14,15 @@ public:
     void reserve(qsizetype lines, qsizetype characters);
     void append(QStringView line);
     // Adds a line of `length` characters, to be written where the result points.
-    QChar* appendLine(qsizetype length);
+    QChar* appendLine(qsizetype length) {
+        const qsizetype start = m_starts.empty() ? 0 : m_text.size() + 1;
+        m_text.resize(start + length);
+        QChar* text = m_text.data();
+        if (start > 0)
+            text[start - 1] = QLatin1Char('\n');
+        m_starts.push_back(start);
+        return text + start;
+    }
 
     qsizetype size() const { return qsizetype(m_starts.size()); }
     QString at(qsizetype index) const;
