@@ -87,7 +87,7 @@ void TFmain::load() {
     {
         const TTicketStore store(FIniPath);
         const QString today = DateKey(now.date());
-        FCurrentNr = store.ReadTag() == today ? store.ReadCounter() : 0;
+        FCurrentNr = TTicketStore::SameTag(store.ReadTag(), today) ? store.ReadCounter() : 0;
         FPrinterIndex = store.ReadPrinterIndex();
     }
     showNumber(FCurrentNr);

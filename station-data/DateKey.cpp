@@ -77,35 +77,10 @@ int daysInMonth(int year, int month) {
     const bool leapYear = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return month == 2 && leapYear ? 29 : lengths[month - 1];
 }
-
-// Writes a number into a buffer that has room for it; returns the end.
-char* writeDecimal(char* out, qint64 value, int width, char pad) {
-    char digits[24];
-    int count = 0;
-    const bool negative = value < 0;
-    quint64 magnitude = negative ? quint64(-(value + 1)) + 1 : quint64(value);
-    do {
-        digits[count++] = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude > 0);
-    if (negative)
-        *out++ = '-';
-    for (int i = count; i < width; ++i)
-        *out++ = pad;
-    while (count > 0)
-        *out++ = digits[--count];
-    return out;
-}
 } // namespace
 
 QString DateKeyViaStrftime(const QDate& date) {
     return formatLocal("%x", date, QTime(0, 0));
-}
-
-void AppendDecimal(QString& text, qint64 value, int width, QChar pad) {
-    char buffer[48];
-    const char* end = writeDecimal(buffer, value, qMin(width, 20), char(pad.toLatin1()));
-    text.append(QLatin1String(buffer, end - buffer));
 }
 
 DateKeySequence::DateKeySequence(const QDate& firstDay) {
@@ -208,22 +183,37 @@ QString ShortDateDisplayFormat() {
     for (qsizetype i = 0; i < posix.size(); ++i) {
         const QChar c = posix[i];
         if (c != QLatin1Char('%') || i + 1 >= posix.size()) {
-            if (c.isLetter())
+            if (c == QLatin1Char('\''))
+                format += QStringLiteral("''");
+            else if (c.isLetter())
                 format += QLatin1Char('\'') + c + QLatin1Char('\'');
             else
                 format += c;
             continue;
         }
+        // glibc's flags and width (%-d, %_m, %02d, %^b) and its modifiers
+        // (%Od, %Ey) change how a field is written, not which field it is.
+        bool unpadded = false;
+        while (i + 1 < posix.size() && QStringLiteral("-_0^#").contains(posix[i + 1])) {
+            unpadded = unpadded || posix[i + 1] == QLatin1Char('-') || posix[i + 1] == QLatin1Char('_');
+            ++i;
+        }
+        while (i + 1 < posix.size() && posix[i + 1].isDigit())
+            ++i;
+        if (i + 1 < posix.size() && (posix[i + 1] == QLatin1Char('E') || posix[i + 1] == QLatin1Char('O')))
+            ++i;
+        if (i + 1 >= posix.size())
+            break;
         const QChar field = posix[++i];
         if (field == QLatin1Char('d'))
-            format += QStringLiteral("dd");
+            format += unpadded ? QStringLiteral("d") : QStringLiteral("dd");
         else if (field == QLatin1Char('e'))
             format += QStringLiteral("d");
         else if (field == QLatin1Char('m'))
-            format += QStringLiteral("MM");
-        else if (field == QLatin1Char('Y'))
+            format += unpadded ? QStringLiteral("M") : QStringLiteral("MM");
+        else if (field == QLatin1Char('Y') || field == QLatin1Char('C') || field == QLatin1Char('G'))
             format += QStringLiteral("yyyy");
-        else if (field == QLatin1Char('y'))
+        else if (field == QLatin1Char('y') || field == QLatin1Char('g'))
             format += QStringLiteral("yy");
         else if (field == QLatin1Char('b') || field == QLatin1Char('h'))
             format += QStringLiteral("MMM");
@@ -235,10 +225,26 @@ QString ShortDateDisplayFormat() {
             format += QStringLiteral("dddd");
         else if (field == QLatin1Char('F'))
             format += QStringLiteral("yyyy-MM-dd");
-        else if (field == QLatin1Char('D'))
+        else if (field == QLatin1Char('D') || field == QLatin1Char('x'))
             format += QStringLiteral("MM/dd/yy");
         else if (field == QLatin1Char('%'))
             format += QLatin1Char('%');
+        else if (field == QLatin1Char('n') || field == QLatin1Char('t'))
+            format += QLatin1Char(' ');
     }
+    // A format without all three fields (a locale that writes no year, say)
+    // would give pickers that cannot set them: fall back to a plain one.
+    const auto has = [&format](QChar letter) {
+        bool quoted = false;
+        for (const QChar c : std::as_const(format)) {
+            if (c == QLatin1Char('\''))
+                quoted = !quoted;
+            else if (!quoted && c == letter)
+                return true;
+        }
+        return false;
+    };
+    if (!has(QLatin1Char('d')) || !has(QLatin1Char('M')) || !has(QLatin1Char('y')))
+        return QStringLiteral("dd.MM.yyyy");
     return format;
 }

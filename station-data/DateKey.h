@@ -52,8 +52,6 @@ private:
     bool m_dayBlankPadded = false;
 };
 
-// Appends a number in decimal, padded to `width` with `pad`.
-void AppendDecimal(QString& text, qint64 value, int width = 0, QChar pad = QLatin1Char('0'));
 // The same, always through strftime("%x"); DateKey gives the same text faster.
 QString DateKeyViaStrftime(const QDate& date);
 

@@ -1,10 +1,14 @@
 #include "DurableFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +17,10 @@
 namespace {
 QByteArray encoded(const QString& path) {
     return QFile::encodeName(path);
+}
+
+QString folderOf(const QString& path) {
+    return QFileInfo(path).absolutePath();
 }
 
 int writeFully(int fd, const QByteArray& data) {
@@ -30,7 +38,75 @@ int writeFully(int fd, const QByteArray& data) {
     }
     return 0;
 }
+
+// The process umask, read without changing it (umask() would, for a moment,
+// for every thread of the process).
+mode_t currentUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(mask);
+            }
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// Gives the replacement the owner, group and mode of the file it replaces.
+// Root keeps the owner too; another account keeps the group where it belongs
+// to it. Neither failure stops the write: the mode still holds.
+int takeOverAttributes(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
+        // Not a member of that group: only the mode is kept.
+    }
+    return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+QByteArray freshName(const QByteArray& target) {
+    return target + ".tmp-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+}
+
+// An unnamed file in the folder; it gets a name only once it is complete, so a
+// crash before that leaves nothing behind. -errno where the file system has no
+// unnamed files.
+int openUnnamed(const QByteArray& folder) {
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    return fd >= 0 ? fd : -errno;
+}
+
+int nameUnnamed(int fd, const QByteArray& name) {
+    char procPath[64];
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, procPath, AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
 } // namespace
+
+QString DurableFile::resolveLinks(const QString& path) {
+    QByteArray current = encoded(path);
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(current.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            break;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(current.constData(), target, sizeof target - 1);
+        if (length <= 0)
+            break;
+        const QByteArray next(target, length);
+        if (next.startsWith('/')) {
+            current = next;
+        } else {
+            const qsizetype slash = current.lastIndexOf('/');
+            current = (slash < 0 ? QByteArray() : current.left(slash + 1)) + next;
+        }
+    }
+    return QFile::decodeName(current);
+}
 
 int DurableFile::readAll(const QString& path, QByteArray& content) {
     content.clear();
@@ -68,8 +144,7 @@ int DurableFile::readAll(const QString& path, QByteArray& content) {
 }
 
 int DurableFile::syncFolderOf(const QString& path) {
-    const int dirFd =
-        ::open(encoded(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::open(encoded(folderOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return errno;
     const int error = ::fsync(dirFd) == 0 ? 0 : errno;
@@ -77,8 +152,17 @@ int DurableFile::syncFolderOf(const QString& path) {
     return error;
 }
 
+void DurableFile::removeLeftovers(const QString& path) {
+    const QFileInfo file(path);
+    const QDir folder(file.absolutePath());
+    const QString prefix = file.fileName() + QStringLiteral(".tmp-");
+    for (const QString& name :
+         folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System))
+        ::unlink(encoded(folder.filePath(name)).constData()); // never follows a link
+}
+
 int DurableFile::checkWritable(const QString& path) {
-    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CLOEXEC);
+    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
         ::close(fd);
         return 0;
@@ -86,38 +170,105 @@ int DurableFile::checkWritable(const QString& path) {
     return errno == ENOENT ? 0 : errno;
 }
 
+mode_t DurableFile::NewFileMode(const QString& path) {
+    mode_t mode = 0666 & ~currentUmask();
+    struct stat folder {};
+    if (::stat(encoded(folderOf(path)).constData(), &folder) == 0 && (folder.st_mode & S_ISGID))
+        mode |= 0660;
+    return mode;
+}
+
+int DurableFile::createExclusive(const QString& path, int accessFlags) {
+    const int fd =
+        ::open(encoded(path).constData(), accessFlags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -errno;
+    if (::fchmod(fd, NewFileMode(path)) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(encoded(path).constData());
+        return -error;
+    }
+    return fd;
+}
+
+int DurableFile::openOrCreate(const QString& path, bool readOnlyFallback) {
+    const QByteArray name = encoded(path);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES && readOnlyFallback)
+            fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat info {};
+            if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+                ::close(fd);
+                return -EINVAL;
+            }
+            return fd;
+        }
+        if (errno != ENOENT)
+            return -errno;
+        fd = createExclusive(path, O_RDWR);
+        if (fd != -EEXIST)
+            return fd;
+        // Created by another program in between: open that one.
+    }
+    return -EEXIST;
+}
+
 int DurableFile::replace(const QString& path, const QByteArray& content) {
     const QByteArray target = encoded(path);
-    const QByteArray temporary = target + ".tmp";
+    const QByteArray folder = encoded(folderOf(path));
 
     struct stat existing {};
-    const bool exists = ::stat(target.constData(), &existing) == 0;
+    const bool exists = ::lstat(target.constData(), &existing) == 0;
 
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
-        error = errno;
+    QByteArray named; // the temporary file's name once it has one
+    int fd = openUnnamed(folder);
+    if (fd < 0) {
+        // No unnamed files here: a fresh name, created exclusively.
+        for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+            named = freshName(target);
+            fd = ::open(named.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST)
+                return errno;
+        }
+        if (fd < 0)
+            return EEXIST;
+    }
+    int error =
+        exists ? takeOverAttributes(fd, existing) : (::fchmod(fd, NewFileMode(path)) == 0 ? 0 : errno);
     if (!error)
         error = writeFully(fd, content);
     if (!error && ::fsync(fd) != 0)
         error = errno;
+    for (int attempt = 0; !error && named.isEmpty() && attempt < 8; ++attempt) {
+        const QByteArray candidate = freshName(target);
+        const int linkError = nameUnnamed(fd, candidate);
+        if (linkError == 0)
+            named = candidate;
+        else if (linkError != EEXIST)
+            error = linkError;
+    }
+    if (!error && named.isEmpty())
+        error = EEXIST;
     if (::close(fd) != 0 && !error)
         error = errno;
-    if (!error && ::rename(temporary.constData(), target.constData()) != 0)
+    if (!error && ::rename(named.constData(), target.constData()) != 0)
         error = errno;
     if (error) {
-        ::unlink(temporary.constData());
+        if (!named.isEmpty())
+            ::unlink(named.constData());
         return error;
     }
     return syncFolderOf(path);
 }
 
 DurableFile::ExclusiveLock::ExclusiveLock(const QString& lockPath, int timeoutMs) {
-    m_fd = ::open(encoded(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    m_fd = openOrCreate(lockPath);
     if (m_fd < 0) {
-        m_error = errno;
+        m_error = -m_fd;
+        m_fd = -1;
         return;
     }
     constexpr int stepMs = 2;

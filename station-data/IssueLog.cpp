@@ -37,22 +37,31 @@ TIssueLog::TIssueLog(QString path)
 }
 
 void TIssueLog::fail(int error) const {
-    throw StationError(FileErrorText(error, m_path));
+    fail(error, m_path);
+}
+
+void TIssueLog::fail(int error, const QString& failedPath) const {
+    throw StationError(FileErrorText(error, failedPath));
 }
 
 void TIssueLog::EnsureExists() const {
-    const QByteArray path = QFile::encodeName(m_path);
+    // A link at the name is followed: its target is the log, created there.
+    const QString target = DurableFile::resolveLinks(m_path);
+    const QByteArray path = QFile::encodeName(target);
     struct stat info {};
-    if (::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode))
-        return;
-    const Descriptor file(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (file.get() < 0) {
-        if (errno == EEXIST && ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode))
-            return; // created by someone else meanwhile
-        fail(errno == EEXIST ? EISDIR : errno);
+    if (::stat(path.constData(), &info) == 0) {
+        if (S_ISREG(info.st_mode))
+            return;
+        fail(EISDIR, target);
     }
-    if (const int error = DurableFile::syncFolderOf(m_path))
-        fail(error);
+    const Descriptor file(DurableFile::createExclusive(target, O_WRONLY));
+    if (file.get() < 0) {
+        if (file.get() == -EEXIST && ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode))
+            return; // created by someone else meanwhile
+        fail(file.get() == -EEXIST ? EISDIR : -file.get(), target);
+    }
+    if (const int error = DurableFile::syncFolderOf(target))
+        fail(error, target);
 }
 
 void TIssueLog::AppendIssue(const QDateTime& moment, qint32 number) const {

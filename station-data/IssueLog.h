@@ -31,6 +31,8 @@ public:
 
 private:
     [[noreturn]] void fail(int error) const;
+    // The text of the error, judged (file or folder missing) on the path that failed.
+    [[noreturn]] void fail(int error, const QString& failedPath) const;
 
     QString m_path;
 };

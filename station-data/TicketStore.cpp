@@ -54,7 +54,8 @@ struct TTicketStore::Snapshot {
 };
 
 TTicketStore::TTicketStore(QString path)
-    : m_path(std::move(path)) {
+    : m_path(std::move(path))
+    , m_target(DurableFile::resolveLinks(m_path)) {
 }
 
 TTicketStore::~TTicketStore() = default;
@@ -78,7 +79,7 @@ const IniDocument& TTicketStore::reread() const {
         return m_snapshot->document;
     }
     for (;;) {
-        const QByteArray encodedPath = QFile::encodeName(m_path);
+        const QByteArray encodedPath = QFile::encodeName(m_target);
         const FileIdentity before = identityOf(encodedPath);
         if (m_snapshot && m_snapshot->identity == before)
             return m_snapshot->document;
@@ -94,12 +95,12 @@ const IniDocument& TTicketStore::reread() const {
 QByteArray TTicketStore::readContent() const {
     QByteArray content;
     // A file that cannot be read reads as empty.
-    DurableFile::readAll(m_path, content);
+    DurableFile::readAll(m_target, content);
     return content;
 }
 
 QString TTicketStore::lockPath() const {
-    return m_path + QStringLiteral(".lock");
+    return m_target + QStringLiteral(".lock");
 }
 
 QString TTicketStore::readString(QByteArrayView section, QByteArrayView key, const QString& fallback) const {
@@ -118,23 +119,40 @@ void TTicketStore::failWrite() const {
     throw StationError(QStringLiteral("In %1 kann nicht geschrieben werden").arg(m_path));
 }
 
-void TTicketStore::writeString(const QByteArray& section, const QByteArray& key, const QByteArray& value) {
+void TTicketStore::write(std::initializer_list<Entry> entries) {
     m_snapshot.reset();
-    TStationPaths::EnsureDefaultFolder(m_path);
+    TStationPaths::EnsureDefaultFolder(m_target);
 
     const DurableFile::ExclusiveLock lock(lockPath(), LockTimeoutMs);
     if (lock.error() || WriteGeneration::prepare(lock.fd()) != 0)
         failWrite();
+    DurableFile::removeLeftovers(m_target);
     QByteArray content;
-    const int readError = DurableFile::readAll(m_path, content);
+    const int readError = DurableFile::readAll(m_target, content);
     // Never replace a file whose content we could not read whole.
     if ((readError && readError != ENOENT) || content.size() > IniDocument::MaxContentSize)
         failWrite();
-    if (DurableFile::checkWritable(m_path) != 0)
+    if (DurableFile::checkWritable(m_target) != 0)
         failWrite();
-    if (DurableFile::replace(m_path, IniDocument(std::move(content)).withValue(section, key, value)) != 0)
+    // All entries go into one replacement: a reader sees all or none of them.
+    for (const Entry& entry : entries)
+        content = IniDocument(std::move(content)).withValue(entry.section, entry.key, entry.value);
+    if (DurableFile::replace(m_target, content) != 0)
         failWrite();
     WriteGeneration::bump(lock.fd());
+}
+
+bool TTicketStore::SameTag(QStringView tag, QStringView dateKey) {
+    // As a value is read back: without the blanks around it.
+    const auto trimmedBlanks = [](QStringView text) {
+        const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+        while (!text.isEmpty() && blank(text.front()))
+            text = text.sliced(1);
+        while (!text.isEmpty() && blank(text.back()))
+            text.chop(1);
+        return text;
+    };
+    return trimmedBlanks(tag) == trimmedBlanks(dateKey);
 }
 
 QString TTicketStore::ReadTag() const {
@@ -152,9 +170,7 @@ qint32 TTicketStore::ReadPrinterIndex() const {
 void TTicketStore::WriteIssue(const QString& dateKey, qint32 number) {
     const QByteArray key = dateKey.toLocal8Bit();
     const QByteArray text = FormatIniInteger(number);
-    writeString("Ticket", "Tag", key);
-    writeString("Ticket", "Nr", text);
-    writeString(key, "Nr", text);
+    write({{"Ticket", "Tag", key}, {"Ticket", "Nr", text}, {key, "Nr", text}});
 }
 
 qint32 TTicketStore::ReadDayCount(const QString& dateKey) const {
@@ -170,5 +186,5 @@ QString TTicketStore::ReadPinValue() const {
 }
 
 void TTicketStore::WritePinValue(const QString& value) {
-    writeString("Option", "license", value.toLocal8Bit());
+    write({{"Option", "license", value.toLocal8Bit()}});
 }

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <QStringView>
+
+#include <initializer_list>
 #include <memory>
 
 class WriteGeneration;
@@ -22,9 +25,15 @@ class WriteGeneration;
 //
 // Each write takes the exclusive lock file path + ".lock" for its
 // read-change-write, so that Kalvo and Ostrim writing at one moment lose
-// neither write, and returns only when the new content is on disk. A failed
-// write raises StationError("In <path> kann nicht geschrieben werden") and
-// leaves the file as it was.
+// neither write, and returns only when the new content is on disk. The keys of
+// one write (the three of an issue) land in one replacement of the file: a
+// reader or a crash sees all of them or none. A failed write raises
+// StationError("In <path> kann nicht geschrieben werden") and leaves the file
+// as it was.
+//
+// A path that is a symbolic link is read and written at the link's target,
+// with the temporary and lock files beside the target, so that every path to
+// the store keeps seeing one file.
 class TTicketStore {
 public:
     explicit TTicketStore(QString path);
@@ -41,6 +50,10 @@ public:
     QString ReadPinValue() const;
     void WritePinValue(const QString& value);
 
+    // Whether a tag read from the store names the day of the date key: both
+    // compared as a value is read back, without the blanks around it.
+    static bool SameTag(QStringView tag, QStringView dateKey);
+
     // How long a write waits for another program's write to finish.
     static constexpr int LockTimeoutMs = 5000;
 
@@ -53,10 +66,16 @@ private:
     QByteArray readContent() const;
     QString readString(QByteArrayView section, QByteArrayView key, const QString& fallback) const;
     qint32 readInteger(QByteArrayView section, QByteArrayView key, qint32 fallback) const;
-    void writeString(const QByteArray& section, const QByteArray& key, const QByteArray& value);
+    struct Entry {
+        QByteArrayView section;
+        QByteArrayView key;
+        QByteArrayView value;
+    };
+    void write(std::initializer_list<Entry> entries);
     [[noreturn]] void failWrite() const;
 
     QString m_path;
+    QString m_target; // m_path with its links followed
     mutable std::unique_ptr<Snapshot> m_snapshot;
     mutable std::unique_ptr<WriteGeneration> m_generation;
 };

@@ -7,6 +7,7 @@
 #include "TicketStore.h"
 #include "childprocess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
@@ -56,7 +57,11 @@ void TestTicketStoreProcesses::crashAtAnyInstant() {
         QProcess writer;
         writer.start(QStringLiteral(STORETOOL_PATH), {QStringLiteral("issue-loop"), path});
         QVERIFY(writer.waitForStarted());
-        QThread::usleep(QRandomGenerator::global()->bounded(2000, 20000));
+        // The kill lands at a random instant after the writer's first issue,
+        // however long the child took to start on a busy machine.
+        while (!writer.canReadLine())
+            QVERIFY2(writer.waitForReadyRead(60000), "the writer never reported its first issue");
+        QThread::usleep(QRandomGenerator::global()->bounded(0, 10000));
         ::kill(pid_t(writer.processId()), SIGKILL);
         QVERIFY(writer.waitForFinished());
 
@@ -71,14 +76,22 @@ void TestTicketStoreProcesses::crashAtAnyInstant() {
         sections = now;
         const qint32 number =
             ParseIniInteger(document.value("Ticket", "Nr").value_or(QByteArray())).value_or(0);
+        // The three keys of an issue land together: the tag's day holds the counter.
+        const QByteArray tag = document.value("Ticket", "Tag").value_or(QByteArray());
+        QCOMPARE(document.value(tag, "Nr").value_or(QByteArray()), FormatIniInteger(number));
         QVERIFY2(number >= lastNumber,
                  qPrintable(QStringLiteral("Nr went back from %1 to %2").arg(lastNumber).arg(number)));
-        if (number > lastNumber)
+        // At least the first issue of this round is in the file.
+        QVERIFY2(number > lastNumber, "a reported issue is not in the file");
+        if (number > lastNumber + 1)
             ++killsDuringWrites;
         lastNumber = number;
     }
-    qInfo("%d of 300 kills hit a writer that had written; last number %d", killsDuringWrites, lastNumber);
-    QVERIFY2(killsDuringWrites > 30, "too few kills landed during writes to prove anything");
+    // The next write clears what a killed writer may have left.
+    TTicketStore(path).WriteIssue(QStringLiteral("09.03.2024"), lastNumber + 1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({QStringLiteral("ticket.ini"), QStringLiteral("ticket.ini.lock")}));
+    qInfo("%d of 300 kills hit a writer past its first issue; last number %d", killsDuringWrites, lastNumber);
 }
 
 void TestTicketStoreProcesses::twoWritersLoseNothing() {

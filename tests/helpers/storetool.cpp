@@ -26,12 +26,18 @@ int main(int argc, char** argv) {
     try {
         if (command == QLatin1String("issue-loop")) {
             // Issues numbers from the stored counter on, one day section per 50 numbers.
+            // Says "written" once the first issue is on disk, so that a test
+            // can time its kill from there.
             TTicketStore store(path);
             qint32 number = store.ReadCounter();
-            for (;;) {
+            for (bool first = true;; first = false) {
                 ++number;
                 const QDate day = QDate(2024, 1, 1).addDays(number / 50);
                 store.WriteIssue(DateKey(day), number);
+                if (first) {
+                    std::fputs("written\n", stdout);
+                    std::fflush(stdout);
+                }
             }
         } else if (command == QLatin1String("issue")) {
             TTicketStore(path).WriteIssue(args.value(3), args.value(4).toInt());
