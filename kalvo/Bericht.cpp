@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QPainter>
-#include <QPrinterInfo>
 
 #include <memory>
 
@@ -37,49 +36,56 @@ void TAusdruck::PrintTicket(qint32 number, qint32 printerIndex) {
     m_copies = 1;
     m_number = QString::number(number);
 
-    const QStringList installed = Printers::installed();
-    if (installed.isEmpty()) {
-        if (!Printers::serverReachable())
-            throw StationError(Printers::serverDownText());
-        return;
-    }
-    Printers::requireDefault(installed);
+    // The progress window shows for the job, and also while the print system
+    // is slow to answer a question before it: the operator sees that
+    // something is under way. It goes with the end of this call.
+    std::unique_ptr<TPrintProgress> progress;
+    const auto showProgress = [&progress] {
+        if (progress)
+            return;
+        progress = std::make_unique<TPrintProgress>();
+        progress->keepClearOfOtherWindows();
+        progress->show();
+    };
+    PrintService service(showProgress);
 
-    const auto progress = std::make_unique<TPrintProgress>();
-    progress->show();
+    const PrintService::Destinations printers = service.destinations();
+    if (printers.names.isEmpty())
+        return;
+    Printers::requireDefault(printers);
+
+    showProgress();
     QCoreApplication::processEvents();
 
     QString printerName;
     if (m_printerIndex == -1)
-        printerName = Printers::defaultName();
-    else if (m_printerIndex >= 0 && m_printerIndex < installed.size())
-        printerName = installed.at(m_printerIndex);
+        printerName = printers.defaultName;
+    else if (m_printerIndex >= 0 && m_printerIndex < printers.names.size())
+        printerName = printers.names.at(m_printerIndex);
     else
         throw StationError(outOfRangeText());
 
-    printOn(printerName);
+    printOn(service, printerName);
 }
 
-void TAusdruck::printOn(const QString& printerName) {
-    PdfPrintJob job;
-    QPrinter& printer = job.printer();
-    const QPrinterInfo target = QPrinterInfo::printerInfo(printerName);
-    const bool customPaper = target.supportsCustomPageSizes();
+void TAusdruck::printOn(PrintService& service, const QString& printerName) {
+    const PrintService::Paper paper = service.paper(printerName);
     // Without user-defined sizes the ticket goes on the printer's own paper,
     // with the same distances from its top and left edges.
-    const QPageSize paper = customPaper ? QPageSize(QSizeF(PageMm, PageMm), QPageSize::Millimeter, QString(),
-                                                    QPageSize::ExactMatch)
-                                        : target.defaultPageSize();
-    printer.setPageLayout(QPageLayout(paper, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter));
-    printer.setFullPage(true);
-    printer.setDocName(QString());
-    printer.setCopyCount(m_copies);
-    printer.setDuplex(QPrinter::DuplexNone);
+    const QPageSize size =
+        paper.customSizes
+            ? QPageSize(QSizeF(PageMm, PageMm), QPageSize::Millimeter, QString(), QPageSize::ExactMatch)
+            : (paper.defaultSize.isValid() ? paper.defaultSize : QPageSize(QPageSize::A4));
+
+    PdfPrintJob job;
+    QPdfWriter& writer = job.writer();
+    writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter));
+    writer.setTitle(QString());
 
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&writer))
         throw StationError(PdfPrintJob::notCreatedText(printerName));
-    const double dotsPerMm = printer.resolution() / 25.4;
+    const double dotsPerMm = writer.resolution() / 25.4;
     const auto line = [&](double topMm, const QFont& font, const QString& text) {
         painter.setFont(font);
         const double width = PageMm * dotsPerMm;
@@ -93,10 +99,9 @@ void TAusdruck::printOn(const QString& printerName) {
     line(NumberTopMm, arial(48, true), m_number);
     if (!painter.end())
         throw StationError(PdfPrintJob::notCreatedText(printerName));
-    QCoreApplication::processEvents();
 
-    PdfPrintJob::Options options{{"sides", "one-sided"}, {"copies", "1"}};
-    if (customPaper)
+    PrintService::Options options{{"sides", "one-sided"}, {"copies", QByteArray::number(m_copies)}};
+    if (paper.customSizes)
         options.append(qMakePair(QByteArray("media"), QByteArray("Custom.80x80mm")));
-    m_lastJob = job.submit(printerName, QString(), options);
+    job.submit(service, printerName, QString(), options);
 }

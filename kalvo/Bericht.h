@@ -3,6 +3,8 @@
 #include "TicketPrinter.h"
 
 #include <QObject>
+
+class PrintService;
 #include <QString>
 
 // The ticket report: an 80 x 80 mm page with the venue line, the date and the
@@ -15,7 +17,8 @@ public:
 
     // Prints one ticket as one job. Index -1 is the default printer, 0 to n-1
     // the installed printers in the order of Qt's printer list. No printer
-    // installed: returns without a job.
+    // installed: returns without a job. Every question to the print system
+    // waits at most PrintService::waitLimitMs(), with window events flowing.
     void PrintTicket(qint32 number, qint32 printerIndex) override;
 
     // Layout in millimetres from the physical paper edges.
@@ -30,14 +33,10 @@ public:
 
     static QString outOfRangeText();
 
-    // The CUPS job id of the last job handed over; 0 before the first.
-    int lastJobId() const { return m_lastJob; }
-
 private:
-    void printOn(const QString& printerName);
+    void printOn(PrintService& service, const QString& printerName);
 
     qint32 m_printerIndex = -1;
     int m_copies = 1;
     QString m_number; // the text of lnr
-    int m_lastJob = 0;
 };

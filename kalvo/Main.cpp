@@ -5,8 +5,10 @@
 #include "DateKey.h"
 #include "Datum.h"
 #include "Guarded.h"
+#include "IssueButton.h"
 #include "IssueLog.h"
 #include "ProgramFile.h"
+#include "StationLock.h"
 #include "StationPaths.h"
 #include "TicketPrinter.h"
 #include "TicketStore.h"
@@ -52,7 +54,7 @@ TFmain::TFmain(QWidget* parent)
     SpeedButton1->setIconSize(QSize(16, 16));
     SpeedButton1->setGeometry(10, 75, 23, 22);
 
-    BTprint = new QPushButton(QStringLiteral("Nächste Nr"), this);
+    BTprint = new TIssueButton(QStringLiteral("Nächste Nr"), this);
     BTprint->setObjectName(QStringLiteral("BTprint"));
     BTprint->setFont(SansSerifFont(13, true));
     BTprint->setAutoDefault(false);
@@ -82,6 +84,8 @@ void TFmain::load() {
     const QDateTime now = Clock::now();
     lzeit->setText(QStringLiteral("%1 %2").arg(WeekdayName(now.date()), LogTimeStamp(now)));
     FIniPath = TStationPaths::IniPath();
+    if (!m_station)
+        m_station = std::make_unique<StationLock>(FIniPath);
     FLogPath = TStationPaths::LogPath(ProgramFile::path());
     TIssueLog(FLogPath).EnsureExists();
     {
@@ -100,13 +104,25 @@ void TFmain::showNumber(qint32 number) {
 }
 
 void TFmain::BTprintClick() {
+    // The printout lets window events through: no second issue, and no
+    // reload by the clock dialog, may start in the middle of this one.
     BTprint->setEnabled(false);
+    SpeedButton1->setEnabled(false);
     runGuarded([this] { issue(); });
+    SpeedButton1->setEnabled(true);
     BTprint->setEnabled(true);
     BTprint->setFocus();
 }
 
+bool TFmain::stationHeldElsewhere() const {
+    return m_station && !m_station->acquired();
+}
+
 void TFmain::issue() {
+    // Only the Kalvo that holds the station issues. One that takes it only
+    // now may hold a number that another Kalvo has counted on from since.
+    if (m_station && m_station->ensureHeld())
+        m_loaded = false;
     // After a load that failed, the number in memory may be one that was
     // already given out today: load again, and issue nothing if that fails.
     if (!m_loaded)
@@ -117,6 +133,8 @@ void TFmain::issue() {
     TTicketStore(FIniPath).WriteIssue(dateKey, number);
     TIssueLog(FLogPath).AppendIssue(Clock::now(), number);
     showNumber(number);
+    // On screen now, before the printout waits for the print system.
+    repaint();
     if (m_ausdruck) {
         m_ausdruck->PrintTicket(number, FPrinterIndex);
         m_ausdruck->PrintTicket(number, FPrinterIndex);

@@ -2,9 +2,12 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
 class QToolButton;
+class StationLock;
 class TicketPrinter;
 class TFdatum;
 
@@ -25,6 +28,8 @@ public:
     const QString& iniPath() const { return FIniPath; }
     const QString& logPath() const { return FLogPath; }
     TFdatum* clockDialog() const { return Fdatum; }
+    // Whether another running Kalvo held this station's store at the start.
+    bool stationHeldElsewhere() const;
 
     QLabel* Label1;
     QLabel* lnr;
@@ -51,5 +56,6 @@ private:
     // stale and the issue runs the load again first.
     bool m_loaded = false;
     TicketPrinter* m_ausdruck = nullptr;
+    std::unique_ptr<StationLock> m_station;
     TFdatum* Fdatum = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "WindowLook.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -26,4 +27,12 @@ TPrintProgress::TPrintProgress()
     cancel->setGeometry(92, 64, 75, 25);
 
     CentreOnScreen(this);
+}
+
+void TPrintProgress::keepClearOfOtherWindows() {
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == this || !window->isVisible() || !window->frameGeometry().intersects(frameGeometry()))
+            continue;
+        move(x(), window->frameGeometry().bottom() + 8);
+    }
 }

@@ -15,6 +15,10 @@ class TPrintProgress : public QWidget {
 public:
     TPrintProgress();
 
+    // Centred on the screen, it would hide the station window and the
+    // number just issued: it moves below any window of the program it covers.
+    void keepClearOfOtherWindows();
+
     QProgressBar* bar;
     QLabel* text;
     QPushButton* cancel;

@@ -1,28 +1,55 @@
 #include "StationLock.h"
 
+#include "DurableFile.h"
+#include "StationError.h"
 #include "StationPaths.h"
 
-#include <QFile>
-
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-StationLock::StationLock(const QString& iniPath) {
+StationLock::StationLock(const QString& iniPath)
+    : m_iniPath(iniPath) {
     TStationPaths::EnsureDefaultFolder(iniPath);
-    m_fd = ::open(QFile::encodeName(iniPath + QStringLiteral(".kalvo")).constData(),
-                  O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (m_fd < 0)
-        return;
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-        m_heldElsewhere = errno == EWOULDBLOCK;
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    m_lockPath = DurableFile::resolveLinks(iniPath) + QStringLiteral(".kalvo");
+    tryTake();
 }
 
 StationLock::~StationLock() {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+QString StationLock::busyText() {
+    return QStringLiteral("Kalvo ist an dieser Garderobe bereits geöffnet");
+}
+
+bool StationLock::tryTake() {
+    m_heldElsewhere = false;
+    m_error = 0;
+    // Another account's lock file may be read-only for us: flock needs no write right.
+    const int fd = DurableFile::openOrCreate(m_lockPath, true);
+    if (fd < 0) {
+        m_error = -fd;
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        m_heldElsewhere = errno == EWOULDBLOCK;
+        m_error = errno;
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+bool StationLock::ensureHeld() {
+    if (held())
+        return false;
+    TStationPaths::EnsureDefaultFolder(m_iniPath);
+    if (tryTake())
+        return true;
+    if (m_heldElsewhere)
+        throw StationError(busyText());
+    throw StationError(QStringLiteral("In %1 kann nicht geschrieben werden").arg(m_iniPath));
 }

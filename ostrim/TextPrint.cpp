@@ -1,6 +1,7 @@
 #include "TextPrint.h"
 
 #include "PdfPrintJob.h"
+#include "PrintService.h"
 #include "Printers.h"
 #include "StationError.h"
 
@@ -10,14 +11,13 @@
 #include <memory>
 
 void PrintOnDefaultPrinter(const QTextDocument& text, const QString& title) {
-    const QStringList installed = Printers::installed();
-    if (installed.isEmpty() && !Printers::serverReachable())
-        throw StationError(Printers::serverDownText());
+    PrintService service;
+    const PrintService::Destinations printers = service.destinations();
     // Ostrim prints only on the default printer: no printer at all is no default.
-    if (installed.isEmpty())
+    if (printers.names.isEmpty())
         throw StationError(Printers::noDefaultText());
-    Printers::requireDefault(installed);
-    const QString printerName = Printers::defaultName();
+    Printers::requireDefault(printers);
+    const QString printerName = printers.defaultName;
 
     // The paper and its printable area as the printer reports them.
     QPrinter target(QPrinter::HighResolution);
@@ -25,10 +25,10 @@ void PrintOnDefaultPrinter(const QTextDocument& text, const QString& title) {
     const QPageLayout layout = target.pageLayout();
 
     PdfPrintJob job;
-    QPrinter& printer = job.printer();
-    printer.setPageLayout(layout);
-    printer.setDocName(title);
+    QPdfWriter& writer = job.writer();
+    writer.setPageLayout(layout);
+    writer.setTitle(title);
     const std::unique_ptr<QTextDocument> copy(text.clone());
-    copy->print(&printer);
-    job.submit(printerName, title, {{"media", layout.pageSize().key().toLatin1()}});
+    copy->print(&writer);
+    job.submit(service, printerName, title, {{"media", layout.pageSize().key().toLatin1()}});
 }

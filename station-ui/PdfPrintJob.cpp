@@ -4,35 +4,20 @@
 
 #include <QFileInfo>
 
-#include <cups/cups.h>
-
 PdfPrintJob::PdfPrintJob()
     : m_file(m_folder.filePath(QStringLiteral("job.pdf")))
-    , m_printer(QPrinter::HighResolution) {
-    m_printer.setOutputFormat(QPrinter::PdfFormat);
-    m_printer.setOutputFileName(m_file);
+    , m_writer(std::make_unique<QPdfWriter>(m_file)) {
+    m_writer->setResolution(1200);
 }
 
 QString PdfPrintJob::notCreatedText(const QString& printerName) {
     return QStringLiteral("Der Druckauftrag für %1 konnte nicht erstellt werden").arg(printerName);
 }
 
-int PdfPrintJob::submit(const QString& printerName, const QString& title, const Options& options) {
+int PdfPrintJob::submit(PrintService& service, const QString& printerName, const QString& title,
+                        const PrintService::Options& options) {
+    m_writer.reset(); // closes the file
     if (!m_folder.isValid() || QFileInfo(m_file).size() == 0)
         throw StationError(notCreatedText(printerName));
-
-    QList<cups_option_t> cupsOptions;
-    cupsOptions.reserve(options.size());
-    for (const auto& option : options)
-        cupsOptions.append(cups_option_t{const_cast<char*>(option.first.constData()),
-                                         const_cast<char*>(option.second.constData())});
-    const int job =
-        cupsPrintFile2(CUPS_HTTP_DEFAULT, printerName.toLocal8Bit().constData(),
-                       QFile::encodeName(m_file).constData(), title.toLocal8Bit().constData(),
-                       int(cupsOptions.size()), cupsOptions.isEmpty() ? nullptr : cupsOptions.data());
-    if (job <= 0) {
-        throw StationError(QStringLiteral("Der Druckauftrag wurde von %1 nicht angenommen (%2)")
-                               .arg(printerName, QString::fromLocal8Bit(cupsLastErrorString())));
-    }
-    return job;
+    return service.submit(printerName, m_file, title, options);
 }

@@ -228,8 +228,8 @@ void TestKalvoWindow::failedStoreWrite() {
     const auto window = start();
     QCOMPARE(window->lnr->text(), QStringLiteral("11"));
     const QByteArray before = StationFixture::read(f->iniPath);
-    // The temporary file of the atomic write cannot be made.
-    QVERIFY(QDir().mkdir(f->iniPath + QStringLiteral(".tmp")));
+    // The write lock cannot be taken: a folder stands at its name.
+    QVERIFY(QDir().mkdir(f->iniPath + QStringLiteral(".lock")));
     press(*window);
     QCOMPARE(f->errors(),
              QStringList{QStringLiteral("In %1 kann nicht geschrieben werden.").arg(f->iniPath)});
@@ -240,7 +240,7 @@ void TestKalvoWindow::failedStoreWrite() {
     QCOMPARE(StationFixture::read(f->logPath), QByteArray());
     QVERIFY(printer.calls.isEmpty());
 
-    QVERIFY(QDir().rmdir(f->iniPath + QStringLiteral(".tmp")));
+    QVERIFY(QDir().rmdir(f->iniPath + QStringLiteral(".lock")));
     press(*window);
     QCOMPARE(window->lnr->text(), QStringLiteral("13"));
     QCOMPARE(StationFixture::read(f->iniPath),

@@ -491,7 +491,9 @@ void TestOstrimWindow::pinChangeWriteFailure() {
     storePin(QStringLiteral("2468"));
     const QByteArray before = StationFixture::read(f->iniPath);
     const auto window = startOstrim(typePin(QStringLiteral("2468")));
-    QVERIFY(QDir().mkdir(f->iniPath + QStringLiteral(".tmp")));
+    // A link planted at the lock's name: the write refuses to go through it.
+    QFile::remove(f->iniPath + QStringLiteral(".lock"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), f->iniPath + QStringLiteral(".lock")));
     answerDialog<TPinEntry>([](TPinEntry& dialog) {
         dialog.entry->setText(QStringLiteral("1357"));
         QTest::mouseClick(dialog.okButton, Qt::LeftButton);

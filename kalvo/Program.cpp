@@ -2,7 +2,7 @@
 #include "Bericht.h"
 #include "Messages.h"
 #include "StationLock.h"
-#include "StationPaths.h"
+#include "KeyRepeat.h"
 #include "UiFonts.h"
 
 #include <QApplication>
@@ -12,13 +12,13 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("garderobe"));
     InstallFontSubstitutes();
 
-    const StationLock station(TStationPaths::IniPath());
-    if (!station.acquired()) {
-        Messages::showError(QStringLiteral("Kalvo ist an dieser Garderobe bereits geöffnet"));
-        return 1;
-    }
+    UseDetectableAutoRepeat();
 
     TFmain Fmain;
+    if (Fmain.stationHeldElsewhere()) {
+        Messages::showError(StationLock::busyText());
+        return 1;
+    }
     TAusdruck Ausdruck;
     Fmain.setAusdruck(&Ausdruck);
     Fmain.show();

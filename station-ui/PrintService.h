@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QList>
+#include <QPageSize>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+typedef struct _http_s http_t;
+
+// The print system (CUPS), asked over one connection whose every wait is
+// bounded. While a request waits for the server, the window events keep
+// flowing (so the windows answer and repaint) and a hook runs, which the
+// ticket printout uses to show its progress window. A request that gets no
+// answer within waitLimitMs() ends with StationError("Der Druckdienst ist
+// nicht erreichbar"); so does a server that cannot be reached. A server that
+// answers "no printers" is not a failure.
+class PrintService {
+public:
+    using Options = QList<QPair<QByteArray, QByteArray>>;
+
+    struct Destinations {
+        QStringList names; // in the order of Qt's printer list: by name, case ignored
+        QString defaultName; // empty when none is marked as the default
+    };
+
+    struct Paper {
+        bool customSizes = false; // takes a user-defined size such as 80 x 80 mm
+        QPageSize defaultSize;    // the printer's own paper, where it names one
+    };
+
+    explicit PrintService(std::function<void()> whileWaiting = {});
+    ~PrintService();
+    PrintService(const PrintService&) = delete;
+    PrintService& operator=(const PrintService&) = delete;
+
+    Destinations destinations();
+    Paper paper(const QString& printerName);
+
+    // Hands a PDF file to the queue as one job; returns the CUPS job id. Raises
+    // StationError when the print system does not take the job.
+    int submit(const QString& printerName, const QString& pdfFile, const QString& title, const Options& options);
+
+    static QString serverDownText();
+
+    // How long one request may wait for the print server.
+    static int waitLimitMs();
+    static void setWaitLimitMs(int milliseconds);
+
+private:
+    static int onWait(http_t* http, void* self);
+    http_t* connection();
+    void startRequest();
+    [[noreturn]] void failDown();
+    void checkAnswered();
+
+    std::function<void()> m_whileWaiting;
+    http_t* m_http = nullptr;
+    QDeadlineTimer m_deadline;
+    bool m_timedOut = false;
+};
