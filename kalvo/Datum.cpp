@@ -1,7 +1,7 @@
 #include "Datum.h"
 
 #include "Clock.h"
-#include "DateKey.h"
+#include "DatePicker.h"
 #include "Guarded.h"
 #include "Messages.h"
 #include "SystemClock.h"
@@ -32,11 +32,9 @@ TFdatum::TFdatum(QWidget* parent)
     Label2->setGeometry(10, 55, 33, 13);
     Label2->adjustSize();
 
-    datum = new QDateEdit(this);
+    datum = new TDatePicker(this);
     datum->setObjectName(QStringLiteral("datum"));
     datum->setGeometry(60, 25, 96, 21);
-    datum->setCalendarPopup(true);
-    datum->setDisplayFormat(ShortDateDisplayFormat());
 
     Stunde = new QLineEdit(QStringLiteral("1"), this);
     Stunde->setObjectName(QStringLiteral("Stunde"));

@@ -3,6 +3,7 @@
 #include "ButtonIcons.h"
 #include "Clock.h"
 #include "DateKey.h"
+#include "DatePicker.h"
 #include "Guarded.h"
 #include "IssueLog.h"
 #include "Logon.h"
@@ -36,9 +37,7 @@ QToolButton* flatButton(const QString& caption, const QRect& place, QWidget* par
 }
 
 QDateEdit* datePicker(const QRect& place, QWidget* parent) {
-    auto* picker = new QDateEdit(parent);
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(ShortDateDisplayFormat());
+    auto* picker = new TDatePicker(parent);
     picker->setGeometry(place);
     return picker;
 }
