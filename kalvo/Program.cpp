@@ -1,8 +1,8 @@
-#include "Main.h"
 #include "Bericht.h"
+#include "KeyRepeat.h"
+#include "Main.h"
 #include "Messages.h"
 #include "StationLock.h"
-#include "KeyRepeat.h"
 #include "UiFonts.h"
 
 #include <QApplication>

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 
 namespace {
 std::atomic<int> waitLimit{10000};
@@ -77,11 +78,14 @@ http_t* PrintService::connection() {
         return m_http;
     // Connects in short slices, so that the window events flow in between.
     while (!m_http) {
-        m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ConnectSliceMs,
-                              nullptr);
+        m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                              ConnectSliceMs, nullptr);
         if (m_http)
             break;
-        if (m_deadline.hasExpired() || !onWait(nullptr, this))
+        // Only a server that is slow to accept is waited for; one that is
+        // not there at all fails at once.
+        const bool slow = errno == ETIMEDOUT || errno == EINPROGRESS || errno == EAGAIN || errno == EINTR;
+        if (!slow || m_deadline.hasExpired() || !onWait(nullptr, this))
             failDown();
     }
     httpSetTimeout(m_http, WaitSliceSeconds, &PrintService::onWait, this);
@@ -140,8 +144,8 @@ PrintService::Paper PrintService::paper(const QString& printerName) {
 
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     printerName.toUtf8().constData());
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", printerName.toUtf8().constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     static const char* const wanted[] = {"media-default", "media-supported"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
@@ -158,7 +162,8 @@ PrintService::Paper PrintService::paper(const QString& printerName) {
     }
     if (ipp_attribute_t* media = ippFindAttribute(response.ipp, "media-default", IPP_TAG_ZERO)) {
         if (const pwg_media_t* size = pwgMediaForPWG(ippGetString(media, 0, nullptr)))
-            result.defaultSize = QPageSize(QSizeF(size->width / 100.0, size->length / 100.0), QPageSize::Millimeter);
+            result.defaultSize =
+                QPageSize(QSizeF(size->width / 100.0, size->length / 100.0), QPageSize::Millimeter);
     }
     return result;
 }
@@ -172,9 +177,10 @@ int PrintService::submit(const QString& printerName, const QString& pdfFile, con
     for (const auto& option : options)
         cupsOptions.append(cups_option_t{const_cast<char*>(option.first.constData()),
                                          const_cast<char*>(option.second.constData())});
-    const int job = cupsPrintFile2(http, printerName.toUtf8().constData(), QFile::encodeName(pdfFile).constData(),
-                                   title.toUtf8().constData(), int(cupsOptions.size()),
-                                   cupsOptions.isEmpty() ? nullptr : cupsOptions.data());
+    const int job =
+        cupsPrintFile2(http, printerName.toUtf8().constData(), QFile::encodeName(pdfFile).constData(),
+                       title.toUtf8().constData(), int(cupsOptions.size()),
+                       cupsOptions.isEmpty() ? nullptr : cupsOptions.data());
     if (m_timedOut)
         failDown();
     if (job <= 0) {
@@ -183,7 +189,8 @@ int PrintService::submit(const QString& printerName, const QString& pdfFile, con
             httpClose(m_http);
             m_http = nullptr;
         }
-        throw StationError(QStringLiteral("Der Druckauftrag wurde von %1 nicht angenommen (%2)").arg(printerName, reason));
+        throw StationError(
+            QStringLiteral("Der Druckauftrag wurde von %1 nicht angenommen (%2)").arg(printerName, reason));
     }
     return job;
 }

@@ -24,7 +24,7 @@ public:
     using Options = QList<QPair<QByteArray, QByteArray>>;
 
     struct Destinations {
-        QStringList names; // in the order of Qt's printer list: by name, case ignored
+        QStringList names;   // in the order of Qt's printer list: by name, case ignored
         QString defaultName; // empty when none is marked as the default
     };
 
@@ -43,7 +43,8 @@ public:
 
     // Hands a PDF file to the queue as one job; returns the CUPS job id. Raises
     // StationError when the print system does not take the job.
-    int submit(const QString& printerName, const QString& pdfFile, const QString& title, const Options& options);
+    int submit(const QString& printerName, const QString& pdfFile, const QString& title,
+               const Options& options);
 
     static QString serverDownText();
 

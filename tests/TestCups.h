@@ -19,6 +19,13 @@ inline QString outFolder() {
     return qEnvironmentVariable("GARDEROBE_CUPS_OUT");
 }
 
+// The test server's process, for tests that stop it (SIGSTOP) to stand for a
+// print service that hangs.
+inline qint64 serverPid() {
+    QFile file(outFolder() + QStringLiteral("/../cupsd.pid"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+}
+
 inline bool available() {
     return QFile::exists(qEnvironmentVariable("CUPS_SERVER")) && !outFolder().isEmpty();
 }

@@ -5,6 +5,7 @@
 #include "UiFonts.h"
 #include "UpDown.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +39,9 @@ private Q_SLOTS:
     void cleanup();
 
     void layout();
+    void tabKeys_data();
+    void tabKeys();
+    void tabThenDigitKeepsDate();
     void firstOpeningShowsNow();
     void setzenHandsOverPickedTime();
     void setzenFailureShowsSystemText();
@@ -348,6 +352,59 @@ void TestClockDialog::realCallWithoutTheRight() {
                          .arg(EPERM)
                          .arg(QString::fromLocal8Bit(std::strerror(EPERM))));
     QCOMPARE(child.exitCode(), 1);
+}
+
+void TestClockDialog::tabKeys_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("to");
+    const int none = Qt::NoModifier;
+    const int shift = Qt::ShiftModifier;
+    QTest::newRow("datum Tab") << "datum" << int(Qt::Key_Tab) << none << "Stunde";
+    QTest::newRow("Stunde Tab") << "Stunde" << int(Qt::Key_Tab) << none << "Minute";
+    QTest::newRow("Minute Tab") << "Minute" << int(Qt::Key_Tab) << none << "Button1";
+    QTest::newRow("Button1 Tab") << "Button1" << int(Qt::Key_Tab) << none << "Button2";
+    QTest::newRow("Button2 Tab") << "Button2" << int(Qt::Key_Tab) << none << "datum";
+    QTest::newRow("datum Shift+Tab") << "datum" << int(Qt::Key_Backtab) << shift << "Button2";
+    QTest::newRow("Stunde Shift+Tab") << "Stunde" << int(Qt::Key_Backtab) << shift << "datum";
+    QTest::newRow("Button1 Shift+Tab") << "Button1" << int(Qt::Key_Backtab) << shift << "Minute";
+}
+
+void TestClockDialog::tabKeys() {
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, to);
+    withDialog([&](TFdatum& d) {
+        // The modal dialog has the keyboard, as on a desktop.
+        QApplication::setActiveWindow(&d);
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        const QDate date = d.datum->date();
+        auto* start = d.findChild<QWidget*>(from);
+        QVERIFY(start);
+        start->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), start);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), to);
+        QCOMPARE(d.datum->date(), date);
+    });
+}
+
+void TestClockDialog::tabThenDigitKeepsDate() {
+    f->now = QDateTime(QDate(2024, 3, 8), QTime(14, 5, 42));
+    withDialog([](TFdatum& d) {
+        // The modal dialog has the keyboard, as on a desktop.
+        QApplication::setActiveWindow(&d);
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        d.datum->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
+        QCOMPARE(d.datum->date(), QDate(2024, 3, 8));
+        QCOMPARE(d.Stunde->text(), QStringLiteral("5"));
+        QCOMPARE(d.std->position(), 5);
+    });
 }
 
 QTEST_MAIN(TestClockDialog)

@@ -1,10 +1,13 @@
+#include "DateKey.h"
 #include "Datum.h"
 #include "Main.h"
 #include "RecordingPrinter.h"
 #include "StationFixture.h"
 #include "StationLock.h"
 #include "UiFonts.h"
+#include "childprocess.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
@@ -14,6 +17,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <sys/stat.h>
 
 #include "TicketStore.h"
 
@@ -48,6 +52,11 @@ private Q_SLOTS:
     void errorBoxText();
     void oneStationPerStore();
     void runningKalvoHoldsTheStore();
+    void onePressOneNumber_data();
+    void onePressOneNumber();
+    void numberPaintedBeforePrinting();
+    void stationLockTakenBeforeIssuing();
+    void kalvoStartedInReadOnlyFolder();
 
 private:
     std::unique_ptr<TFmain> start();
@@ -381,6 +390,175 @@ void TestKalvoWindow::runningKalvoHoldsTheStore() {
     kalvo.kill();
     kalvo.waitForFinished();
     QTRY_VERIFY(StationLock(f->iniPath).acquired());
+}
+
+// A script of what a person does: "P:Space" presses the key, "R:Space" lets
+// it go, "p:" and "r:" are the same marked as auto-repeat, "click" is the mouse.
+void TestKalvoWindow::onePressOneNumber_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("numbers");
+    QTest::newRow("Space") << "P:Space R:Space" << 1;
+    QTest::newRow("Space twice") << "P:Space R:Space P:Space R:Space" << 2;
+    QTest::newRow("Space held, auto-repeat") << "P:Space r:Space p:Space r:Space p:Space R:Space" << 1;
+    QTest::newRow("Space held, repeated presses") << "P:Space P:Space P:Space P:Space R:Space" << 1;
+    QTest::newRow("Return") << "P:Return R:Return" << 1;
+    QTest::newRow("Return three times") << "P:Return R:Return P:Return R:Return P:Return R:Return" << 3;
+    QTest::newRow("Return held, auto-repeat") << "P:Return p:Return p:Return p:Return R:Return" << 1;
+    QTest::newRow("Return held, repeated presses") << "P:Return P:Return P:Return R:Return" << 1;
+    QTest::newRow("keypad Enter") << "P:Enter R:Enter" << 1;
+    QTest::newRow("keypad Enter held") << "P:Enter p:Enter P:Enter R:Enter" << 1;
+    QTest::newRow("Return held, then Space") << "P:Return P:Return R:Return P:Space R:Space" << 2;
+    QTest::newRow("mouse") << "click" << 1;
+    QTest::newRow("mouse twice") << "click click" << 2;
+    QTest::newRow("other keys") << "P:A R:A P:Escape R:Escape P:Tab R:Tab" << 0;
+}
+
+void TestKalvoWindow::onePressOneNumber() {
+    QFETCH(QString, script);
+    QFETCH(int, numbers);
+    const auto window = start();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QVERIFY(window->BTprint->hasFocus());
+    const QMap<QString, int> keys{
+        {QStringLiteral("Space"), Qt::Key_Space},   {QStringLiteral("Return"), Qt::Key_Return},
+        {QStringLiteral("Enter"), Qt::Key_Enter},   {QStringLiteral("A"), Qt::Key_A},
+        {QStringLiteral("Escape"), Qt::Key_Escape}, {QStringLiteral("Tab"), Qt::Key_Tab}};
+    for (const QString& step : script.split(QLatin1Char(' '))) {
+        if (step == QLatin1String("click")) {
+            QTest::mouseClick(window->BTprint, Qt::LeftButton);
+            continue;
+        }
+        const int key = keys.value(step.mid(2));
+        const bool press = step[0].toLower() == QLatin1Char('p');
+        const bool autoRepeat = step[0].isLower();
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        const QString text = key == Qt::Key_Space ? QStringLiteral(" ")
+                             : key == Qt::Key_A   ? QStringLiteral("a")
+                                                  : QString();
+        // Delivered as the system delivers keys: to the widget with the focus.
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers, text, autoRepeat);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::sendEvent(target, &event);
+    }
+    QCOMPARE(window->currentNr(), numbers);
+    QCOMPARE(printer.calls.size(), 2 * numbers);
+    QCOMPARE(StationFixture::read(f->logPath).count("\r\n"), numbers);
+    QVERIFY(window->BTprint->isEnabled());
+}
+
+void TestKalvoWindow::numberPaintedBeforePrinting() {
+    StationFixture::write(f->iniPath, "[Ticket]\r\nTag=08.03.2024\r\nNr=7\r\n");
+    const auto window = start();
+    // What lnr shows each time it is painted.
+    QStringList painted;
+    struct PaintWatch : QObject {
+        QLabel* label;
+        QStringList* texts;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                texts->append(label->text());
+            return false;
+        }
+    } watch;
+    watch.label = window->lnr;
+    watch.texts = &painted;
+    window->lnr->installEventFilter(&watch);
+    QStringList paintedWhenPrinting;
+    QList<bool> clockEnabledWhenPrinting;
+    printer.duringPrint = [&] {
+        paintedWhenPrinting.append(painted.value(painted.size() - 1));
+        clockEnabledWhenPrinting.append(window->SpeedButton1->isEnabled());
+    };
+    press(*window);
+    window->lnr->removeEventFilter(&watch);
+    QCOMPARE(paintedWhenPrinting, (QStringList{QStringLiteral("8"), QStringLiteral("8")}));
+    QCOMPARE(clockEnabledWhenPrinting, (QList<bool>{false, false}));
+    QVERIFY(window->SpeedButton1->isEnabled());
+}
+
+void TestKalvoWindow::stationLockTakenBeforeIssuing() {
+    // A Kalvo that did not get the station at its start (its lock file could
+    // not be made) takes it before it issues, and loads the count anew.
+    QFile::remove(f->iniPath + QStringLiteral(".kalvo"));
+    QVERIFY(QDir().mkdir(f->iniPath + QStringLiteral(".kalvo")));
+    StationFixture::write(f->iniPath, "[Ticket]\r\nTag=08.03.2024\r\nNr=12\r\n[08.03.2024]\r\nNr=12\r\n");
+    const auto window = start();
+    QVERIFY(!window->stationHeldElsewhere());
+    QVERIFY(QDir().rmdir(f->iniPath + QStringLiteral(".kalvo")));
+
+    // Another Kalvo holds the station now and issues 13.
+    auto other = std::make_unique<StationLock>(f->iniPath);
+    QVERIFY(other->held());
+    TTicketStore(f->iniPath).WriteIssue(QStringLiteral("08.03.2024"), 13);
+    press(*window);
+    QCOMPARE(f->errors(), QStringList{QStringLiteral("Kalvo ist an dieser Garderobe bereits geöffnet.")});
+    QCOMPARE(TTicketStoreCounter(f->iniPath), 13);
+    QVERIFY(printer.calls.isEmpty());
+    QCOMPARE(StationFixture::read(f->logPath), QByteArray());
+    QVERIFY(window->BTprint->isEnabled());
+
+    // The other one has ended: this Kalvo takes over and counts on from 13.
+    other.reset();
+    press(*window);
+    QCOMPARE(f->errors().size(), 1);
+    QCOMPARE(window->lnr->text(), QStringLiteral("14"));
+    QCOMPARE(TTicketStoreCounter(f->iniPath), 14);
+    QVERIFY(!StationLock(f->iniPath).acquired());
+}
+
+void TestKalvoWindow::kalvoStartedInReadOnlyFolder() {
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("setpriv is missing (util-linux)");
+    // Kalvo runs as root without the right to ignore file modes, as an
+    // operator's account would.
+    const auto startKalvo = [this](QProcess& kalvo) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("Windir"), f->dir.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        kalvo.setProcessEnvironment(environment);
+        kalvo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        kalvo.setWorkingDirectory(f->dir.path());
+        QStringList arguments = withoutFileRights();
+        arguments << QStringLiteral(KALVOHOST_PATH);
+        kalvo.start(arguments.takeFirst(), arguments);
+        return kalvo.waitForStarted();
+    };
+    const auto answerOf = [](QProcess& kalvo) {
+        while (!kalvo.canReadLine()) {
+            if (!kalvo.waitForReadyRead(60000))
+                return QByteArray("no answer");
+        }
+        return kalvo.readLine().trimmed();
+    };
+    const auto pressIn = [&answerOf](QProcess& kalvo) {
+        kalvo.write("press\n");
+        return answerOf(kalvo);
+    };
+    // The stations run on the real clock.
+    StationFixture::write(f->iniPath,
+                          "[Ticket]\r\nTag=" + DateKey(QDate::currentDate()).toLatin1() + "\r\nNr=13\r\n");
+    QVERIFY(::chmod(QFile::encodeName(f->dir.path()).constData(), 0555) == 0);
+    QProcess first;
+    QVERIFY(startKalvo(first));
+    QCOMPARE(answerOf(first), QByteArray("ready"));
+    QVERIFY(::chmod(QFile::encodeName(f->dir.path()).constData(), 0777) == 0);
+    QProcess second;
+    QVERIFY(startKalvo(second));
+    QCOMPARE(answerOf(second), QByteArray("ready"));
+
+    // The second started in a writable folder and holds the station; the first
+    // must not issue the same numbers beside it.
+    const QByteArray fromSecond = pressIn(second);
+    const QByteArray fromFirst = pressIn(first);
+    first.kill();
+    second.kill();
+    first.waitForFinished();
+    second.waitForFinished();
+    QCOMPARE(fromSecond, QByteArray("issued 14"));
+    QCOMPARE(fromFirst, QByteArray("error Kalvo ist an dieser Garderobe bereits geöffnet."));
+    QCOMPARE(TTicketStoreCounter(f->iniPath), 14);
 }
 
 QTEST_MAIN(TestKalvoWindow)

@@ -4,6 +4,7 @@
 #include "Main.h"
 #include "PdfFacts.h"
 #include "PrintProgress.h"
+#include "PrintService.h"
 #include "StationFixture.h"
 #include "TestCups.h"
 #include "TestFiles.h"
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -66,6 +68,8 @@ private Q_SLOTS:
     void noPrinterAtAll();
     void refusedJobIsReported();
     void serverDown();
+    void stalledPrintService_data();
+    void stalledPrintService();
 
 private:
     std::unique_ptr<StationFixture> f;
@@ -261,6 +265,97 @@ void TestTicketPrint::serverDown() {
     const QString error = errorOf([&] { ausdruck.PrintTicket(1, -1); });
     cupsSetServer(server.constData());
     QCOMPARE(error, QStringLiteral("Der Druckdienst ist nicht erreichbar"));
+}
+
+namespace {
+// Prints through the real report, and stops the print server just before the
+// chosen copy: a print service that hangs in the middle of an issue.
+class StallingPrinter : public TicketPrinter {
+public:
+    StallingPrinter(TAusdruck& real, int stallBeforeCopy)
+        : m_real(real)
+        , m_stallBeforeCopy(stallBeforeCopy) {}
+    ~StallingPrinter() override { resume(); }
+
+    void PrintTicket(qint32 number, qint32 printerIndex) override {
+        if (++m_calls == m_stallBeforeCopy && ::kill(pid_t(TestCups::serverPid()), SIGSTOP) == 0)
+            m_stopped = true;
+        m_real.PrintTicket(number, printerIndex);
+    }
+    void resume() {
+        if (m_stopped)
+            ::kill(pid_t(TestCups::serverPid()), SIGCONT);
+        m_stopped = false;
+    }
+    bool stopped() const { return m_stopped; }
+
+private:
+    TAusdruck& m_real;
+    int m_stallBeforeCopy;
+    int m_calls = 0;
+    bool m_stopped = false;
+};
+} // namespace
+
+void TestTicketPrint::stalledPrintService_data() {
+    QTest::addColumn<int>("stallBeforeCopy");
+    QTest::addColumn<int>("jobsPrinted");
+    QTest::newRow("hangs before the first copy") << 1 << 0;
+    QTest::newRow("hangs before the second copy") << 2 << 1;
+}
+
+void TestTicketPrint::stalledPrintService() {
+    QFETCH(int, stallBeforeCopy);
+    QFETCH(int, jobsPrinted);
+    QVERIFY(TestCups::serverPid() > 0);
+    PrintService::setWaitLimitMs(1500);
+    TAusdruck ausdruck;
+    StallingPrinter stalling(ausdruck, stallBeforeCopy);
+    TFmain window;
+    window.setAusdruck(&stalling);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // What the window shows while the print service does not answer.
+    int answered = 0;
+    bool progressShown = false;
+    QStringList numbersShown;
+    bool buttonEnabled = false;
+    QTimer watcher;
+    watcher.setInterval(20);
+    connect(&watcher, &QTimer::timeout, [&] {
+        if (!stalling.stopped())
+            return;
+        ++answered;
+        progressShown = progressShown || progressWindowLeft();
+        numbersShown.append(window.lnr->text());
+        buttonEnabled = buttonEnabled || window.BTprint->isEnabled();
+    });
+    watcher.start();
+    QTest::mouseClick(window.BTprint, Qt::LeftButton);
+    watcher.stop();
+    stalling.resume();
+    PrintService::setWaitLimitMs(10000);
+
+    QVERIFY2(answered > 0, "the window took no events while the print service hung");
+    QVERIFY(progressShown);
+    QVERIFY(!numbersShown.isEmpty());
+    QCOMPARE(numbersShown.first(), QStringLiteral("1"));
+    QVERIFY(!buttonEnabled);
+    // The operator is told, and the number stays stored, logged and shown.
+    QCOMPARE(f->errors(), QStringList{QStringLiteral("Der Druckdienst ist nicht erreichbar.")});
+    QCOMPARE(TTicketStore(f->iniPath).ReadCounter(), 1);
+    QCOMPARE(StationFixture::read(f->logPath), QByteArray("08.03.2024 14:05:09 1\r\n"));
+    QCOMPARE(window.lnr->text(), QStringLiteral("1"));
+    QVERIFY(window.BTprint->isEnabled());
+    QVERIFY(!progressWindowLeft());
+
+    // Once the service answers again, the next issue prints both copies.
+    window.setAusdruck(&ausdruck);
+    QTest::mouseClick(window.BTprint, Qt::LeftButton);
+    QCOMPARE(f->errors().size(), 1);
+    QCOMPARE(TestCups::waitForJobFiles(QueueB, jobsPrinted + 2).size(), jobsPrinted + 2);
+    QCOMPARE(TestCups::jobFiles(QueueB).size(), jobsPrinted + 2);
 }
 
 QTEST_MAIN(TestTicketPrint)
