@@ -36,16 +36,25 @@ if ((${#missing[@]})); then
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The regional settings the programs and the tests use.
+# The regional settings the programs and the tests use; the tests also run
+# under a few whose short dates are written in other ways (a blank-padded
+# day, unpadded day and month, other digits).
+wanted_locales=("de_DE.UTF-8 UTF-8" "en_US.UTF-8 UTF-8")
+if [[ "${1:-}" == "--test" ]]; then
+    wanted_locales+=("bg_BG.UTF-8 UTF-8" "cs_CZ.UTF-8 UTF-8" "fa_IR UTF-8")
+fi
 need_locales=0
-for wanted in de_DE.utf8 en_US.utf8; do
-    locale -a 2>/dev/null | grep -qx "$wanted" || need_locales=1
+for entry in "${wanted_locales[@]}"; do
+    name="${entry%% *}"
+    name="${name/.UTF-8/.utf8}"
+    locale -a 2>/dev/null | grep -qx "$name" || need_locales=1
 done
 if ((need_locales)); then
-    echo "Generating locales de_DE.UTF-8 and en_US.UTF-8"
-    sed -i -E 's/^# *(de_DE.UTF-8 UTF-8|en_US.UTF-8 UTF-8)/\1/' /etc/locale.gen
-    grep -qx "de_DE.UTF-8 UTF-8" /etc/locale.gen || echo "de_DE.UTF-8 UTF-8" >>/etc/locale.gen
-    grep -qx "en_US.UTF-8 UTF-8" /etc/locale.gen || echo "en_US.UTF-8 UTF-8" >>/etc/locale.gen
+    echo "Generating locales: ${wanted_locales[*]%% *}"
+    for entry in "${wanted_locales[@]}"; do
+        sed -i -E "s/^# *(${entry//./\\.})\$/\\1/" /etc/locale.gen
+        grep -qx "$entry" /etc/locale.gen || echo "$entry" >>/etc/locale.gen
+    done
     locale-gen >/dev/null
 fi
 

@@ -214,7 +214,7 @@ QString ShortDateDisplayFormat() {
         else if (field == QLatin1Char('Y') || field == QLatin1Char('C') || field == QLatin1Char('G'))
             format += QStringLiteral("yyyy");
         else if (field == QLatin1Char('y') || field == QLatin1Char('g'))
-            format += QStringLiteral("yy");
+            format += QStringLiteral("yyyy"); // a picker with two digits would read 24 as 1924
         else if (field == QLatin1Char('b') || field == QLatin1Char('h'))
             format += QStringLiteral("MMM");
         else if (field == QLatin1Char('B'))
@@ -226,7 +226,7 @@ QString ShortDateDisplayFormat() {
         else if (field == QLatin1Char('F'))
             format += QStringLiteral("yyyy-MM-dd");
         else if (field == QLatin1Char('D') || field == QLatin1Char('x'))
-            format += QStringLiteral("MM/dd/yy");
+            format += QStringLiteral("MM/dd/yyyy");
         else if (field == QLatin1Char('%'))
             format += QLatin1Char('%');
         else if (field == QLatin1Char('n') || field == QLatin1Char('t'))

@@ -63,5 +63,7 @@ QString LogTimeStamp(const QDateTime& moment);
 QString WeekdayName(const QDate& date);
 
 // The short date format of LC_TIME written as a Qt date format ("dd.MM.yyyy"
-// for de_DE), for date pickers that show the date as the date key does.
+// for de_DE, "d.M.yyyy" for cs_CZ), for date pickers that show the date as
+// the date key does: day, month and year each as a field of its own, the
+// year always with four digits.
 QString ShortDateDisplayFormat();
