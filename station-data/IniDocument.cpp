@@ -1,5 +1,6 @@
 #include "IniDocument.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -245,28 +246,97 @@ std::optional<QByteArrayView> IniDocument::valueView(QByteArrayView section, QBy
 }
 
 QByteArray IniDocument::withValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) const {
-    const QByteArray line = key.toByteArray() + '=' + value.toByteArray();
-    QByteArray result = m_content;
+    return withValues({{section, key, value}});
+}
 
-    const qsizetype header = m_index ? findSection(section) : findSectionLinear(section);
-    if (header < 0) {
-        if (!result.isEmpty() && !result.endsWith('\n'))
-            result += "\r\n";
-        result += '[' + section.toByteArray() + "]\r\n" + line + "\r\n";
-        return result;
+QByteArray IniDocument::withValues(std::initializer_list<Assignment> assignments) const {
+    // The lines each section gets: existing entries are replaced where they
+    // stand, missing keys go after the section's last line, missing sections
+    // to the end of the file; all in the order of the assignments, as if they
+    // were written one after the other.
+    struct Entry {
+        QByteArrayView key;
+        QByteArray line;
+        qsizetype existing; // index into m_lines, or -1
+    };
+    struct Section {
+        QByteArrayView name;
+        qsizetype header; // index into m_lines, or -1
+        std::vector<Entry> entries;
+    };
+    std::vector<Section> sections;
+    for (const Assignment& assignment : assignments) {
+        auto section = std::find_if(sections.begin(), sections.end(), [&](const Section& known) {
+            return sameName(trimmed(known.name), trimmed(assignment.section));
+        });
+        if (section == sections.end()) {
+            const qsizetype header =
+                m_index ? findSection(assignment.section) : findSectionLinear(assignment.section);
+            sections.push_back(Section{assignment.section, header, {}});
+            section = sections.end() - 1;
+        }
+        QByteArray line = assignment.key.toByteArray() + '=' + assignment.value.toByteArray();
+        auto entry = std::find_if(section->entries.begin(), section->entries.end(), [&](const Entry& known) {
+            return sameName(trimmed(known.key), trimmed(assignment.key));
+        });
+        if (entry != section->entries.end()) {
+            entry->line = std::move(line);
+            continue;
+        }
+        const qsizetype existing = section->header < 0 ? -1 : findEntry(section->header, assignment.key);
+        section->entries.push_back(Entry{assignment.key, std::move(line), existing});
     }
-    const qsizetype entry = findEntry(header, key);
-    if (entry >= 0) {
-        const Line& old = m_lines[entry];
-        result.replace(old.begin, old.end - old.begin, line);
-        return result;
+
+    struct Change {
+        qsizetype begin;
+        qsizetype end;
+        QByteArray text;
+    };
+    std::vector<Change> changes;
+    QByteArray appended;
+    for (const Section& section : sections) {
+        QByteArray added;
+        for (const Entry& entry : section.entries) {
+            if (entry.existing >= 0)
+                changes.push_back(
+                    Change{m_lines[entry.existing].begin, m_lines[entry.existing].end, entry.line});
+            else
+                added += entry.line + "\r\n";
+        }
+        if (added.isEmpty())
+            continue;
+        if (section.header < 0) {
+            appended += '[' + section.name.toByteArray() + "]\r\n" + added;
+            continue;
+        }
+        // After the last line of the section that is neither blank nor a comment.
+        qsizetype last = section.header;
+        while (last + 1 < m_lines.size() && m_lines[last + 1].kind != Kind::Section)
+            ++last;
+        const Line& after = m_lines[last];
+        const bool ended = after.next > after.end && m_content[after.next - 1] == '\n';
+        changes.push_back(
+            Change{after.next, after.next, (ended ? QByteArray() : QByteArray("\r\n")) + added});
     }
-    // After the last line of the section that is neither blank nor a comment.
-    qsizetype last = header;
-    while (last + 1 < m_lines.size() && m_lines[last + 1].kind != Kind::Section)
-        ++last;
-    const Line& after = m_lines[last];
-    const bool ended = after.next > after.end && m_content[after.next - 1] == '\n';
-    result.insert(after.next, (ended ? QByteArray() : QByteArray("\r\n")) + line + "\r\n");
+    if (!appended.isEmpty()) {
+        if (!m_content.isEmpty() && !m_content.endsWith('\n'))
+            appended.prepend("\r\n");
+        changes.push_back(Change{m_content.size(), m_content.size(), appended});
+    }
+
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const Change& a, const Change& b) { return a.begin < b.begin; });
+    QByteArray result;
+    qsizetype grown = 0;
+    for (const Change& change : changes)
+        grown += change.text.size() - (change.end - change.begin);
+    result.reserve(m_content.size() + grown);
+    qsizetype copied = 0;
+    for (const Change& change : changes) {
+        result.append(m_content.constData() + copied, change.begin - copied);
+        result.append(change.text);
+        copied = change.end;
+    }
+    result.append(m_content.constData() + copied, m_content.size() - copied);
     return result;
 }

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -48,6 +49,15 @@ public:
 
     // The content with key=value written into the section.
     QByteArray withValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) const;
+
+    struct Assignment {
+        QByteArrayView section;
+        QByteArrayView key;
+        QByteArrayView value;
+    };
+    // The content with all the values written, in their order: the same text
+    // as withValue() one after the other, from this one parse.
+    QByteArray withValues(std::initializer_list<Assignment> assignments) const;
 
 private:
     enum class Kind : quint8 { Section, Entry, Other };

@@ -119,7 +119,7 @@ void TTicketStore::failWrite() const {
     throw StationError(QStringLiteral("In %1 kann nicht geschrieben werden").arg(m_path));
 }
 
-void TTicketStore::write(std::initializer_list<Entry> entries) {
+void TTicketStore::write(std::initializer_list<IniDocument::Assignment> entries) {
     m_snapshot.reset();
     TStationPaths::EnsureDefaultFolder(m_target);
 
@@ -135,9 +135,7 @@ void TTicketStore::write(std::initializer_list<Entry> entries) {
     if (DurableFile::checkWritable(m_target) != 0)
         failWrite();
     // All entries go into one replacement: a reader sees all or none of them.
-    for (const Entry& entry : entries)
-        content = IniDocument(std::move(content)).withValue(entry.section, entry.key, entry.value);
-    if (DurableFile::replace(m_target, content) != 0)
+    if (DurableFile::replace(m_target, IniDocument(std::move(content)).withValues(entries)) != 0)
         failWrite();
     WriteGeneration::bump(lock.fd());
 }

@@ -66,12 +66,7 @@ private:
     QByteArray readContent() const;
     QString readString(QByteArrayView section, QByteArrayView key, const QString& fallback) const;
     qint32 readInteger(QByteArrayView section, QByteArrayView key, qint32 fallback) const;
-    struct Entry {
-        QByteArrayView section;
-        QByteArrayView key;
-        QByteArrayView value;
-    };
-    void write(std::initializer_list<Entry> entries);
+    void write(std::initializer_list<IniDocument::Assignment> entries);
     [[noreturn]] void failWrite() const;
 
     QString m_path;

@@ -38,6 +38,7 @@ class TestIniFuzz : public QObject {
 private Q_SLOTS:
     void randomDocuments();
     void readsInRandomOrder();
+    void batchWriteEqualsSingleWrites();
 };
 
 void TestIniFuzz::randomDocuments() {
@@ -117,6 +118,37 @@ void TestIniFuzz::readsInRandomOrder() {
                         .arg(QString::fromLatin1(name), QString::fromLatin1(value.value_or("(none)")),
                              QString::fromLatin1(firstRead.value_or("(none)")))));
         }
+    }
+}
+
+void TestIniFuzz::batchWriteEqualsSingleWrites() {
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> coin(0, 1);
+    for (int round = 0; round < 5000; ++round) {
+        QByteArray content = randomText(random, 80);
+        // Sometimes sections and keys of the names the writes use, so that
+        // existing entries, existing sections and new ones all occur.
+        for (int i = coin(random) + coin(random); i > 0; --i)
+            content += '[' + randomName(random) + "]\r\n" + randomName(random) + '=' + randomText(random, 5) +
+                       "\r\n";
+        const QByteArray sections[3] = {
+            randomName(random), coin(random) ? randomName(random) : QByteArray("Ticket"), randomName(random)};
+        const QByteArray keys[3] = {randomName(random), randomName(random), coin(random) ? "Nr" : "Tag"};
+        const QByteArray values[3] = {randomText(random, 6).replace('\n', 'n').replace('\r', 'r'),
+                                      QByteArray::number(round), "x"};
+
+        QByteArray sequential = content;
+        for (int i = 0; i < 3; ++i)
+            sequential = IniDocument(sequential).withValue(sections[i], keys[i], values[i]);
+        const QByteArray batch = IniDocument(content).withValues({{sections[0], keys[0], values[0]},
+                                                                  {sections[1], keys[1], values[1]},
+                                                                  {sections[2], keys[2], values[2]}});
+        QVERIFY2(batch == sequential,
+                 qPrintable(QStringLiteral("round %1: %2 became %3, one by one %4")
+                                .arg(round)
+                                .arg(QString::fromLatin1(content.toPercentEncoding()),
+                                     QString::fromLatin1(batch.toPercentEncoding()),
+                                     QString::fromLatin1(sequential.toPercentEncoding()))));
     }
 }
 

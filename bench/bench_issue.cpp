@@ -1,0 +1,116 @@
+// What the operator waits for: from the click on "Nächste Nr" to the new
+// number painted in the window, on a 20-year ticket.ini, next to the floor of
+// an issue (one durable replacement of the same file and one flushed append),
+// each pair timed back to back. The printout, which follows the painting, is
+// left out (bench_print measures it).
+#include "BenchSupport.h"
+#include "DurableFile.h"
+#include "Main.h"
+#include "ProgramFile.h"
+#include "TicketPrinter.h"
+#include "UiFonts.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <clocale>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+class NoPrinter : public TicketPrinter {
+public:
+    void PrintTicket(qint32, qint32) override {}
+};
+
+// Notes the moment lnr is painted with the number it waits for.
+class PaintClock : public QObject {
+public:
+    QString wanted;
+    qint64 paintedAt = -1;
+    QElapsedTimer* timer = nullptr;
+    QLabel* label = nullptr;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && paintedAt < 0 && label->text() == wanted)
+            paintedAt = timer->nsecsElapsed();
+        return false;
+    }
+};
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_TIME, "de_DE.UTF-8");
+    InstallFontSubstitutes();
+    QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/bench-XXXXXX"));
+    qputenv("Windir", QFile::encodeName(dir.path()));
+    ProgramFile::setPathForTesting(dir.filePath(QStringLiteral("kalvo")));
+    const QString iniPath = dir.filePath(QStringLiteral("ticket.ini"));
+    const QByteArray content = generatedTicketIni(QDate::currentDate().addDays(-1), 7300);
+    writeFile(iniPath, content);
+
+    NoPrinter printer;
+    TFmain window;
+    window.setAusdruck(&printer);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    PaintClock clock;
+    QElapsedTimer timer;
+    clock.timer = &timer;
+    clock.label = window.lnr;
+    window.lnr->installEventFilter(&clock);
+
+    const QString barePath = dir.filePath(QStringLiteral("bare.ini"));
+    const QByteArray bareLog = QFile::encodeName(dir.filePath(QStringLiteral("bare.sys")));
+    const auto floor = [&] {
+        DurableFile::replace(barePath, content);
+        const int fd = ::open(bareLog.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        const char line[] = "08.03.2024 14:05:09 57\r\n";
+        if (::write(fd, line, sizeof line - 1) < 0)
+            std::perror("write");
+        ::fdatasync(fd);
+        ::close(fd);
+    };
+    const auto clickToNumber = [&] {
+        clock.wanted = QString::number(window.currentNr() + 1);
+        clock.paintedAt = -1;
+        timer.start();
+        QTest::mouseClick(window.BTprint, Qt::LeftButton);
+        return clock.paintedAt / 1000.0;
+    };
+
+    constexpr int runs = 60;
+    std::vector<double> ratios;
+    std::vector<double> clicks;
+    std::vector<double> floors;
+    for (int i = 0; i < runs; ++i) {
+        const double floorMicros = microsOf(floor);
+        const double clickMicros = clickToNumber();
+        if (clickMicros < 0) {
+            std::printf("the number was not painted\n");
+            return 1;
+        }
+        floors.push_back(floorMicros);
+        clicks.push_back(clickMicros);
+        ratios.push_back(clickMicros / floorMicros);
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    std::printf("ticket.ini: 7300 day sections, %lld bytes; %d issues\n",
+                static_cast<long long>(content.size()), runs);
+    std::printf("click to number painted, median:               %9.1f us\n", median(clicks));
+    std::printf("floor (1 durable replace + 1 flushed append):  %9.1f us\n", median(floors));
+    std::printf("ratio, median of pairs:                        %9.2f (goal <= 2)\n", median(ratios));
+    return 0;
+}
