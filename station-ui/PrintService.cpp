@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 std::atomic<int> waitLimit{10000};
@@ -92,30 +93,83 @@ http_t* PrintService::connection() {
     return m_http;
 }
 
-void PrintService::checkAnswered() {
+ipp_t* PrintService::ask(ipp_t* request, const char* resource, const QByteArray& document) {
+    http_t* http = connection();
+    http_status_t status = cupsSendRequest(http, request, resource, ippLength(request) + size_t(document.size()));
+    ippDelete(request);
+    if (status == HTTP_STATUS_CONTINUE && !document.isEmpty())
+        status = cupsWriteRequestData(http, document.constData(), size_t(document.size()));
+    while (status == HTTP_STATUS_CONTINUE)
+        status = httpUpdate(http);
+    if (m_timedOut || status != HTTP_STATUS_OK)
+        failDown();
+    // The whole answer in large pieces: libcups would read a long one a few
+    // bytes at a time, one system call each.
+    QByteArray body;
+    char buffer[32768];
+    for (;;) {
+        const ssize_t got = httpRead2(http, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        body.append(buffer, qsizetype(got));
+    }
     if (m_timedOut)
         failDown();
-    switch (cupsLastError()) {
-    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
-    case IPP_STATUS_ERROR_INTERNAL:
-    case IPP_STATUS_ERROR_TIMEOUT:
+    struct Reader {
+        QByteArray body;
+        qsizetype position;
+    } reader{body, 0};
+    const ipp_iocb_t read = [](void* context, ipp_uchar_t* out, size_t bytes) -> ssize_t {
+        auto* from = static_cast<Reader*>(context);
+        const qsizetype count = qMin(qsizetype(bytes), from->body.size() - from->position);
+        std::memcpy(out, from->body.constData() + from->position, size_t(count));
+        from->position += count;
+        return count;
+    };
+    ipp_t* response = ippNew();
+    if (ippReadIO(&reader, read, 1, nullptr, response) != IPP_STATE_DATA) {
+        ippDelete(response);
         failDown();
-    default:
-        break;
     }
+    return response;
+}
+
+QString PrintService::userDefault() {
+    // As CUPS takes it: the environment, then the user's and the system's
+    // lpoptions; "name/instance" names a printer's instance.
+    const auto printerOf = [](const QString& name) { return name.section(QLatin1Char('/'), 0, 0); };
+    for (const char* variable : {"LPDEST", "PRINTER"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty() && value != QLatin1String("lp"))
+            return printerOf(value);
+    }
+    const QString home = qEnvironmentVariable("HOME");
+    const QString files[] = {home.isEmpty() ? QString() : home + QStringLiteral("/.cups/lpoptions"),
+                             QStringLiteral("/etc/cups/lpoptions")};
+    for (const QString& path : files) {
+        QFile file(path);
+        if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.startsWith("Default "))
+                return printerOf(QString::fromUtf8(line.mid(8).trimmed().split(' ').value(0)));
+        }
+    }
+    return {};
 }
 
 PrintService::Destinations PrintService::destinations() {
     startRequest();
-    http_t* http = connection();
     Destinations result;
 
     ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     static const char* const wanted[] = {"printer-name"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, wanted);
-    const IppResponse response{cupsDoRequest(http, request, "/")};
-    checkAnswered();
-    if (!response.ipp && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
+    const IppResponse response{ask(request, "/")};
+    const ipp_status_t status = ippGetStatusCode(response.ipp);
+    if (status == IPP_STATUS_ERROR_NOT_FOUND)
+        return result; // the server has no printers
+    if (status > IPP_STATUS_OK_EVENTS_COMPLETE)
         failDown();
     for (ipp_attribute_t* attribute = ippFindAttribute(response.ipp, "printer-name", IPP_TAG_NAME); attribute;
          attribute = ippFindNextAttribute(response.ipp, "printer-name", IPP_TAG_NAME))
@@ -125,33 +179,31 @@ PrintService::Destinations PrintService::destinations() {
     if (result.names.isEmpty())
         return result;
 
-    // The user's default (LPDEST, PRINTER, lpoptions), else the server's.
+    result.defaultName = userDefault();
+    if (!result.defaultName.isEmpty())
+        return result;
     startRequest();
-    cups_dest_t* dest = cupsGetNamedDest(connection(), nullptr, nullptr);
-    if (dest) {
-        result.defaultName = QString::fromUtf8(dest->name);
-        cupsFreeDests(1, dest);
-    } else {
-        checkAnswered();
-    }
+    ipp_t* question = ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
+    ippAddStrings(question, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, wanted);
+    const IppResponse answer{ask(question, "/")};
+    if (ipp_attribute_t* name = ippFindAttribute(answer.ipp, "printer-name", IPP_TAG_NAME))
+        result.defaultName = QString::fromUtf8(ippGetString(name, 0, nullptr));
     return result;
 }
 
 PrintService::Paper PrintService::paper(const QString& printerName) {
     startRequest();
-    http_t* http = connection();
     Paper result;
 
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", printerName.toUtf8().constData());
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     printerName.toUtf8().constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     static const char* const wanted[] = {"media-default", "media-supported"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
-    const IppResponse response{cupsDoRequest(http, request, "/")};
-    checkAnswered();
-    if (!response.ipp)
+    const IppResponse response{ask(request, "/")};
+    if (ippGetStatusCode(response.ipp) > IPP_STATUS_OK_EVENTS_COMPLETE)
         failDown();
 
     if (ipp_attribute_t* supported = ippFindAttribute(response.ipp, "media-supported", IPP_TAG_ZERO)) {
@@ -162,35 +214,46 @@ PrintService::Paper PrintService::paper(const QString& printerName) {
     }
     if (ipp_attribute_t* media = ippFindAttribute(response.ipp, "media-default", IPP_TAG_ZERO)) {
         if (const pwg_media_t* size = pwgMediaForPWG(ippGetString(media, 0, nullptr)))
-            result.defaultSize =
-                QPageSize(QSizeF(size->width / 100.0, size->length / 100.0), QPageSize::Millimeter);
+            result.defaultSize = QPageSize(QSizeF(size->width / 100.0, size->length / 100.0), QPageSize::Millimeter);
     }
     return result;
 }
 
 int PrintService::submit(const QString& printerName, const QString& pdfFile, const QString& title,
                          const Options& options) {
+    QFile file(pdfFile);
+    if (!file.open(QIODevice::ReadOnly))
+        throw StationError(QStringLiteral("Der Druckauftrag für %1 konnte nicht erstellt werden").arg(printerName));
+    const QByteArray document = file.readAll();
+
     startRequest();
-    http_t* http = connection();
+    // One Print-Job with the document: one exchange, where Create-Job and
+    // Send-Document would first fetch every attribute of the printer.
+    ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     printerName.toUtf8().constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    // Given even when empty: a ticket's job has no name, not "Untitled".
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.toUtf8().constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/pdf");
     QList<cups_option_t> cupsOptions;
     cupsOptions.reserve(options.size());
     for (const auto& option : options)
         cupsOptions.append(cups_option_t{const_cast<char*>(option.first.constData()),
                                          const_cast<char*>(option.second.constData())});
-    const int job =
-        cupsPrintFile2(http, printerName.toUtf8().constData(), QFile::encodeName(pdfFile).constData(),
-                       title.toUtf8().constData(), int(cupsOptions.size()),
-                       cupsOptions.isEmpty() ? nullptr : cupsOptions.data());
-    if (m_timedOut)
-        failDown();
-    if (job <= 0) {
-        const QString reason = QString::fromUtf8(cupsLastErrorString());
-        if (m_http) {
-            httpClose(m_http);
-            m_http = nullptr;
-        }
+    cupsEncodeOptions2(request, int(cupsOptions.size()), cupsOptions.isEmpty() ? nullptr : cupsOptions.data(),
+                       IPP_TAG_JOB);
+    const QByteArray resource = "/printers/" + printerName.toUtf8();
+    const IppResponse response{ask(request, resource.constData(), document)};
+    ipp_attribute_t* job = ippFindAttribute(response.ipp, "job-id", IPP_TAG_INTEGER);
+    if (ippGetStatusCode(response.ipp) > IPP_STATUS_OK_EVENTS_COMPLETE || !job) {
+        ipp_attribute_t* message = ippFindAttribute(response.ipp, "status-message", IPP_TAG_TEXT);
+        const QString reason = message ? QString::fromUtf8(ippGetString(message, 0, nullptr))
+                                       : QString::fromUtf8(ippErrorString(ippGetStatusCode(response.ipp)));
         throw StationError(
             QStringLiteral("Der Druckauftrag wurde von %1 nicht angenommen (%2)").arg(printerName, reason));
     }
-    return job;
+    return ippGetInteger(job, 0);
 }

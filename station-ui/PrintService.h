@@ -11,6 +11,7 @@
 #include <functional>
 
 typedef struct _http_s http_t;
+typedef struct _ipp_s ipp_t;
 
 // The print system (CUPS), asked over one connection whose every wait is
 // bounded. While a request waits for the server, the window events keep
@@ -57,7 +58,10 @@ private:
     http_t* connection();
     void startRequest();
     [[noreturn]] void failDown();
-    void checkAnswered();
+    // Sends the request (and frees it); the server's whole answer, which the
+    // caller frees. Fails with serverDownText() where no answer comes in time.
+    ipp_t* ask(ipp_t* request, const char* resource, const QByteArray& document = {});
+    static QString userDefault();
 
     std::function<void()> m_whileWaiting;
     http_t* m_http = nullptr;
