@@ -8,14 +8,14 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${GARDEROBE_BUILD_DIR:-$ROOT/build}"
 
 RUNTIME_PACKAGES=(
-    cmake g++ ninja-build
+    cmake g++ ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6printsupport6
     locales fonts-liberation
     cups cups-client printer-driver-cups-pdf libcups2-dev poppler-utils
-    libcap2-bin xvfb xauth x11-utils
+    libcap2-bin xvfb xauth x11-utils libxcb-xkb-dev
 )
 TEST_PACKAGES=(
-    util-linux
+    util-linux xdotool
 )
 
 packages=("${RUNTIME_PACKAGES[@]}")

@@ -95,7 +95,8 @@ http_t* PrintService::connection() {
 
 ipp_t* PrintService::ask(ipp_t* request, const char* resource, const QByteArray& document) {
     http_t* http = connection();
-    http_status_t status = cupsSendRequest(http, request, resource, ippLength(request) + size_t(document.size()));
+    http_status_t status =
+        cupsSendRequest(http, request, resource, ippLength(request) + size_t(document.size()));
     ippDelete(request);
     if (status == HTTP_STATUS_CONTINUE && !document.isEmpty())
         status = cupsWriteRequestData(http, document.constData(), size_t(document.size()));
@@ -197,8 +198,8 @@ PrintService::Paper PrintService::paper(const QString& printerName) {
 
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     printerName.toUtf8().constData());
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", printerName.toUtf8().constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     static const char* const wanted[] = {"media-default", "media-supported"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
@@ -214,7 +215,8 @@ PrintService::Paper PrintService::paper(const QString& printerName) {
     }
     if (ipp_attribute_t* media = ippFindAttribute(response.ipp, "media-default", IPP_TAG_ZERO)) {
         if (const pwg_media_t* size = pwgMediaForPWG(ippGetString(media, 0, nullptr)))
-            result.defaultSize = QPageSize(QSizeF(size->width / 100.0, size->length / 100.0), QPageSize::Millimeter);
+            result.defaultSize =
+                QPageSize(QSizeF(size->width / 100.0, size->length / 100.0), QPageSize::Millimeter);
     }
     return result;
 }
@@ -223,7 +225,8 @@ int PrintService::submit(const QString& printerName, const QString& pdfFile, con
                          const Options& options) {
     QFile file(pdfFile);
     if (!file.open(QIODevice::ReadOnly))
-        throw StationError(QStringLiteral("Der Druckauftrag für %1 konnte nicht erstellt werden").arg(printerName));
+        throw StationError(
+            QStringLiteral("Der Druckauftrag für %1 konnte nicht erstellt werden").arg(printerName));
     const QByteArray document = file.readAll();
 
     startRequest();
@@ -231,8 +234,8 @@ int PrintService::submit(const QString& printerName, const QString& pdfFile, con
     // Send-Document would first fetch every attribute of the printer.
     ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     printerName.toUtf8().constData());
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", printerName.toUtf8().constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     // Given even when empty: a ticket's job has no name, not "Untitled".

@@ -2,7 +2,11 @@
 // real stations side by side: the window, the load, the issue and the station
 // lock are Kalvo's own; the messages are written to standard output instead
 // of boxes, and no ticket is printed. Each line "press" clicks "Nächste Nr"
-// and answers "issued N" or "error <text>".
+// and answers "issued N" or "error <text>". Each key press that reaches the
+// program is reported as "key", and F12 as "mark": a test that drives the
+// keyboard through the X server knows from "mark" that every key before it
+// has been handled.
+#include "KeyRepeat.h"
 #include "Main.h"
 #include "Messages.h"
 #include "ProgramFile.h"
@@ -10,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -29,6 +34,7 @@ int main(int argc, char** argv) {
     Messages::setPresenter(
         [&messages](Messages::Kind, const QString&, const QString& text) { messages.append(text); });
 
+    UseDetectableAutoRepeat();
     TFmain Fmain;
     QTextStream out(stdout);
     if (Fmain.stationHeldElsewhere()) {
@@ -36,6 +42,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     Fmain.show();
+
+    struct KeyReport : QObject {
+        QTextStream* out;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+                const auto* key = static_cast<const QKeyEvent*>(event);
+                *out << (key->key() == Qt::Key_F12 ? "mark" : "key") << Qt::endl;
+            }
+            return false;
+        }
+    } keys;
+    keys.out = &out;
+    app.installEventFilter(&keys);
     out << "ready" << Qt::endl;
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
