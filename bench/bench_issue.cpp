@@ -85,6 +85,9 @@ int main(int argc, char** argv) {
         clock.paintedAt = -1;
         timer.start();
         QTest::mouseClick(window.BTprint, Qt::LeftButton);
+        // A window that paints only once the click has returned paints now.
+        for (int round = 0; round < 100 && clock.paintedAt < 0; ++round)
+            QCoreApplication::processEvents();
         return clock.paintedAt / 1000.0;
     };
 
