@@ -18,6 +18,11 @@ inline double microsOf(const std::function<void()>& action) {
     return double(timer.nsecsElapsed()) / 1000.0;
 }
 
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // Median wall time of an action in microseconds.
 inline double medianMicros(int runs, const std::function<void()>& action) {
     std::vector<double> times;

@@ -106,10 +106,6 @@ int main(int argc, char** argv) {
         clicks.push_back(clickMicros);
         ratios.push_back(clickMicros / floorMicros);
     }
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
     std::printf("ticket.ini: 7300 day sections, %lld bytes; %d issues\n",
                 static_cast<long long>(content.size()), runs);
     std::printf("click to number painted, median:               %9.1f us\n", median(clicks));

@@ -55,10 +55,6 @@ int main(int argc, char** argv) {
         tickets.push_back(ticket);
         ratios.push_back(ticket / lp);
     }
-    const auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
     std::printf("queue %s, %d runs each, medians\n", qPrintable(queue), runs);
     std::printf("two tickets (PrintTicket x 2):   %8.1f ms\n", median(tickets) / 1000);
     std::printf("lp, the same PDF twice:          %8.1f ms\n", median(lps) / 1000);
