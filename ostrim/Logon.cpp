@@ -49,7 +49,10 @@ Tflogon::Tflogon(const Tfauswertung& fauswertung, QWidget* parent)
                               QStringLiteral("Abbrechen"), this);
     BitBtn2->setFont(SansSerifFont(16, true));
     BitBtn2->setGeometry(155, 115, 120, 35);
-    BitBtn2->setAutoDefault(false);
+    // Enter presses the button that has the focus, "Abbrechen" too; in the
+    // PIN field it presses "OK", the default button.
+    BitBtn1->setAutoDefault(true);
+    BitBtn2->setAutoDefault(true);
 
     GroupBox1 = new QGroupBox(QStringLiteral("PIN"), this);
     GroupBox1->setFont(SansSerifFont(11));

@@ -23,7 +23,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 
 namespace {
@@ -53,15 +53,18 @@ Tfauswertung::Tfauswertung(QWidget* parent)
     SetUpFixedWindow(this, QStringLiteral("Auswertung"), QSize(262, 360));
     setAttribute(Qt::WA_QuitOnClose);
 
-    Protokoll = new QTextEdit(this);
+    // A plain-text area lays out only what it shows: a log of millions of
+    // lines opens at once and leaves the window answering.
+    Protokoll = new QPlainTextEdit(this);
     Protokoll->setObjectName(QStringLiteral("Protokoll"));
     Protokoll->setGeometry(0, 104, 262, 256);
     QFont protocolFont(QStringLiteral("MS Sans Serif"));
     protocolFont.setPointSize(12); // 16 pixels on the screen, 12 points on paper
     Protokoll->setFont(protocolFont);
-    Protokoll->setAcceptRichText(false);
     Protokoll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Protokoll->setLineWrapMode(QTextEdit::NoWrap);
+    Protokoll->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab moves on to the next control; the area holds no tabs.
+    Protokoll->setTabChangesFocus(true);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Zeitraum"), this);
     GroupBox1->setGeometry(0, 0, 262, 66);
@@ -194,6 +197,8 @@ void Tfauswertung::SpeedButton4Click() {
             throw StationError(
                 QStringLiteral("Die PIN muss mindestens %1 Zeichen haben; sie wurde nicht geändert")
                     .arg(TPinCodec::PinLength));
+        if (const QString problem = TPinCodec::Unstorable(pin); !problem.isEmpty())
+            throw StationError(problem);
         TTicketStore(FIniPath).WritePinValue(TPinCodec::Encode(pin, TPinCodec::ClockSeededSource()));
     });
 }

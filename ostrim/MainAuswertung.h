@@ -6,7 +6,7 @@ class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class QTextEdit;
+class QPlainTextEdit;
 class QToolButton;
 
 // The evaluation window: ticket counts per day of a period, the raw issue
@@ -26,7 +26,7 @@ public:
     // The PIN that the logon expects while ticket.ini holds none (build setting).
     static QString DefaultPin();
 
-    QTextEdit* Protokoll;
+    QPlainTextEdit* Protokoll;
     QGroupBox* GroupBox1;
     QDateEdit* von;
     QDateEdit* bis;

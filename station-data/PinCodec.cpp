@@ -28,3 +28,21 @@ TPinCodec::DigitSource TPinCodec::ClockSeededSource() {
     auto pick = std::make_shared<std::uniform_int_distribution<int>>(0, int(FillerDigits.size()) - 1);
     return [generator, pick] { return FillerDigits[(*pick)(*generator)]; };
 }
+
+QString TPinCodec::Unstorable(const QString& pin) {
+    for (const QChar c : pin) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
+            return QStringLiteral("Die PIN darf keine Zeilenumbrüche oder Steuerzeichen enthalten; "
+                                  "sie wurde nicht geändert");
+    }
+    for (qsizetype k = 0; k < qMin(pin.size(), qsizetype(PinLength)); ++k) {
+        const QChar c = pin.at(k);
+        const QString alone(c);
+        if (c.isSurrogate() || QString::fromLocal8Bit(alone.toLocal8Bit()) != alone)
+            return QStringLiteral("Die PIN enthält Zeichen, die ticket.ini nicht speichern kann; "
+                                  "sie wurde nicht geändert");
+    }
+    return {};
+}

@@ -29,6 +29,13 @@ QString Encode(const QString& pin, const DigitSource& source);
 // highest hiding position.
 QString Decode(const QString& value);
 
+// Why the PIN cannot be stored as it was typed, as the text to show; empty
+// when it can. A line break or another control character anywhere would
+// split or corrupt the license line; a stored character (one of the first
+// four) must come back from ticket.ini, in the system's 8-bit encoding, as
+// itself.
+QString Unstorable(const QString& pin);
+
 // A source seeded from the current time of day, as every PIN change takes.
 DigitSource ClockSeededSource();
 

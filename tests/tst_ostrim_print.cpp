@@ -6,7 +6,7 @@
 #include "UiFonts.h"
 
 #include <QTest>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 
 namespace {

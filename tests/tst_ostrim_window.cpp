@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QStyle>
 #include <QTest>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QToolButton>
 
 class TestOstrimWindow : public QObject {
