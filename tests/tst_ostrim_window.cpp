@@ -55,6 +55,11 @@ private Q_SLOTS:
     void pinChangeTooShort_data();
     void pinChangeTooShort();
     void pinChangeWriteFailure();
+    void pinChangeUnstorable_data();
+    void pinChangeUnstorable();
+    void enterPressesFocusedButton_data();
+    void enterPressesFocusedButton();
+    void tabKeys();
 
 private:
     static QStringList listing(const QStringList& dayLines) { return expectedListing(dayLines); }
@@ -503,6 +508,93 @@ void TestOstrimWindow::pinChangeWriteFailure() {
              QStringList{QStringLiteral("In %1 kann nicht geschrieben werden.").arg(f->iniPath)});
     QCOMPARE(StationFixture::read(f->iniPath), before);
     QCOMPARE(TPinCodec::Decode(TTicketStore(f->iniPath).ReadPinValue()), QStringLiteral("2468"));
+}
+
+void TestOstrimWindow::pinChangeUnstorable_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("error");
+    const QString control =
+        QStringLiteral("Die PIN darf keine Zeilenumbrüche oder Steuerzeichen enthalten; sie wurde nicht geändert.");
+    const QString unstorable =
+        QStringLiteral("Die PIN enthält Zeichen, die ticket.ini nicht speichern kann; sie wurde nicht geändert.");
+    QTest::newRow("pasted with its line end") << QStringLiteral("987\n") << control;
+    QTest::newRow("line end after four digits") << QStringLiteral("9876\r\n") << control;
+    QTest::newRow("tab") << QStringLiteral("12\t34") << control;
+    QTest::newRow("line separator") << (QStringLiteral("1234") + QChar(0x2028)) << control;
+    QTest::newRow("emoji") << (QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("123")) << unstorable;
+    QTest::newRow("umlauts") << QString::fromUtf8("\xC3\xA4\xC3\xB6\xC3\xBC1") << QString();
+}
+
+void TestOstrimWindow::pinChangeUnstorable() {
+    QFETCH(QString, entry);
+    QFETCH(QString, error);
+    const auto window = loggedIn();
+    answerDialog<TPinEntry>([entry](TPinEntry& dialog) {
+        // Pasted, as a PIN copied from elsewhere would be.
+        dialog.entry->setText(entry);
+        QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(window->SpeedButton4, Qt::LeftButton);
+    if (!error.isEmpty()) {
+        QCOMPARE(f->errors(), QStringList{error});
+        QVERIFY(!QFile::exists(f->iniPath));
+        return;
+    }
+    // Stored, and the next start asks for exactly these four characters.
+    QVERIFY(f->errors().isEmpty());
+    QCOMPARE(TPinCodec::Decode(TTicketStore(f->iniPath).ReadPinValue()), entry.left(4));
+    const QByteArray content = StationFixture::read(f->iniPath);
+    QCOMPARE(content.count('\n'), 2);
+    auto next = startOstrim(typePin(entry.left(4)));
+    QVERIFY(!next->endRequested());
+}
+
+void TestOstrimWindow::enterPressesFocusedButton_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("loggedOn");
+    QTest::newRow("PIN field") << "pinfeld" << true;
+    QTest::newRow("OK") << "OK" << true;
+    QTest::newRow("Abbrechen") << "Abbrechen" << false;
+}
+
+void TestOstrimWindow::enterPressesFocusedButton() {
+    QFETCH(QString, focus);
+    QFETCH(bool, loggedOn);
+    const auto window = startOstrim([focus](Tflogon& logon) {
+        QApplication::setActiveWindow(&logon);
+        QTest::keyClicks(logon.pinfeld, Tfauswertung::DefaultPin());
+        // Tab on from the field, as a person reaches the buttons.
+        const int tabs = focus == QLatin1String("OK") ? 1 : focus == QLatin1String("Abbrechen") ? 2 : 0;
+        for (int i = 0; i < tabs; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused == logon.pinfeld ? QStringLiteral("pinfeld") : qobject_cast<QPushButton*>(focused)->text(),
+                 focus);
+        QTest::keyClick(focused, Qt::Key_Return);
+    });
+    QCOMPARE(!window->endRequested(), loggedOn);
+    QVERIFY(f->messages.isEmpty());
+}
+
+void TestOstrimWindow::tabKeys() {
+    const auto window = loggedIn();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    const QString listingText = window->Protokoll->toPlainText();
+    const QDate from = window->von->date();
+    window->Protokoll->setFocus(Qt::TabFocusReason);
+    const QList<QWidget*> expected{window->von, window->bis, window->pbtprint, window->BitBtn1, window->Protokoll};
+    for (QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    // Backwards from the text area the same way round.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), window->BitBtn1);
+    // The text area took no tab, and no picker changed.
+    QCOMPARE(window->Protokoll->toPlainText(), listingText);
+    QCOMPARE(window->von->date(), from);
 }
 
 QTEST_MAIN(TestOstrimWindow)
