@@ -47,9 +47,9 @@ void TAusdruck::PrintTicket(qint32 number, qint32 printerIndex) {
         progress->keepClearOfOtherWindows();
         progress->show();
     };
-    PrintService service(showProgress);
+    const std::unique_ptr<PrintQueue> queue = PrintQueue::open(showProgress);
 
-    const PrintService::Destinations printers = service.destinations();
+    const PrintQueue::Destinations printers = queue->destinations();
     if (printers.names.isEmpty())
         return;
     Printers::requireDefault(printers);
@@ -65,11 +65,11 @@ void TAusdruck::PrintTicket(qint32 number, qint32 printerIndex) {
     else
         throw StationError(outOfRangeText());
 
-    printOn(service, printerName);
+    printOn(*queue, printerName);
 }
 
-void TAusdruck::printOn(PrintService& service, const QString& printerName) {
-    const PrintService::Paper paper = service.paper(printerName);
+void TAusdruck::printOn(PrintQueue& queue, const QString& printerName) {
+    const PrintQueue::Paper paper = queue.paper(printerName);
     // Without user-defined sizes the ticket goes on the printer's own paper,
     // with the same distances from its top and left edges.
     const QPageSize size =
@@ -100,8 +100,8 @@ void TAusdruck::printOn(PrintService& service, const QString& printerName) {
     if (!painter.end())
         throw StationError(PdfPrintJob::notCreatedText(printerName));
 
-    PrintService::Options options{{"sides", "one-sided"}, {"copies", QByteArray::number(m_copies)}};
+    PrintQueue::Options options{{"sides", "one-sided"}, {"copies", QByteArray::number(m_copies)}};
     if (paper.customSizes)
         options.append(qMakePair(QByteArray("media"), QByteArray("Custom.80x80mm")));
-    job.submit(service, printerName, QString(), options);
+    job.submit(queue, printerName, QString(), options);
 }

@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-class PrintService;
+class PrintQueue;
 #include <QString>
 
 // The ticket report: an 80 x 80 mm page with the venue line, the date and the
@@ -34,7 +34,7 @@ public:
     static QString outOfRangeText();
 
 private:
-    void printOn(PrintService& service, const QString& printerName);
+    void printOn(PrintQueue& queue, const QString& printerName);
 
     qint32 m_printerIndex = -1;
     int m_copies = 1;

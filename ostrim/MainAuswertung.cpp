@@ -176,7 +176,7 @@ void Tfauswertung::SpeedButton3Click() {
 }
 
 void Tfauswertung::pbtprintClick() {
-    runGuarded([this] { PrintOnDefaultPrinter(*Protokoll->document(), QStringLiteral("Garderobe")); });
+    runGuarded([this] { PrintOnDefaultPrinter(Protokoll->toPlainText(), Protokoll->font(), QStringLiteral("Garderobe")); });
 }
 
 void Tfauswertung::BitBtn1Click() {

@@ -1,34 +1,76 @@
 #include "TextPrint.h"
 
 #include "PdfPrintJob.h"
-#include "PrintService.h"
+#include "PrintQueue.h"
 #include "Printers.h"
 #include "StationError.h"
 
-#include <QPrinter>
-#include <QTextDocument>
+#include <QPainter>
+#include <QTextLayout>
 
 #include <memory>
 
-void PrintOnDefaultPrinter(const QTextDocument& text, const QString& title) {
-    PrintService service;
-    const PrintService::Destinations printers = service.destinations();
+namespace {
+// The font as it prints: a size in pixels on the screen (96 per inch) is
+// taken as the same size in points.
+QFont printFont(QFont font) {
+    if (font.pointSizeF() <= 0 && font.pixelSize() > 0)
+        font.setPointSizeF(font.pixelSize() * 72.0 / 96.0);
+    return font;
+}
+} // namespace
+
+void PrintOnDefaultPrinter(const QString& text, const QFont& font, const QString& title) {
+    const std::unique_ptr<PrintQueue> queue = PrintQueue::open();
+    const PrintQueue::Destinations printers = queue->destinations();
     // Ostrim prints only on the default printer: no printer at all is no default.
     if (printers.names.isEmpty())
         throw StationError(Printers::noDefaultText());
     Printers::requireDefault(printers);
     const QString printerName = printers.defaultName;
-
-    // The paper and its printable area as the printer reports them.
-    QPrinter target(QPrinter::HighResolution);
-    target.setPrinterName(printerName);
-    const QPageLayout layout = target.pageLayout();
+    const PrintQueue::Paper paper = queue->paper(printerName);
+    const QPageSize size = paper.defaultSize.isValid() ? paper.defaultSize : QPageSize(QPageSize::A4);
 
     PdfPrintJob job;
     QPdfWriter& writer = job.writer();
-    writer.setPageLayout(layout);
     writer.setTitle(title);
-    const std::unique_ptr<QTextDocument> copy(text.clone());
-    copy->print(&writer);
-    job.submit(service, printerName, title, {{"media", layout.pageSize().key().toLatin1()}});
+    // The whole sheet; the text keeps to the part the printer can print.
+    writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter));
+    const double dotsPerMm = writer.resolution() / 25.4;
+    const QRectF sheetMm(QPointF(0, 0), size.size(QPageSize::Millimeter));
+    const QRectF printableMm = sheetMm.marginsRemoved(paper.marginsMm);
+    const QRectF printable(printableMm.topLeft() * dotsPerMm, printableMm.size() * dotsPerMm);
+
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw StationError(PdfPrintJob::notCreatedText(printerName));
+    painter.setPen(Qt::black);
+    const QFont printed = printFont(font);
+    double y = printable.top();
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, printed, &writer);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            line.setLineWidth(printable.width());
+        layout.endLayout();
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (y + line.height() > printable.bottom() && y > printable.top()) {
+                writer.newPage();
+                y = printable.top();
+            }
+            line.draw(&painter, QPointF(printable.left(), y) - line.position());
+            y += line.height();
+        }
+    }
+    if (!painter.end())
+        throw StationError(PdfPrintJob::notCreatedText(printerName));
+
+    PrintQueue::Options options;
+    if (!paper.mediaName.isEmpty())
+        options.append(qMakePair(QByteArray("media"), paper.mediaName));
+    job.submit(*queue, printerName, title, options);
 }

@@ -201,8 +201,8 @@ PrintService::Paper PrintService::paper(const QString& printerName) {
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
                      "/printers/%s", printerName.toUtf8().constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    static const char* const wanted[] = {"media-default", "media-supported"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+    static const char* const wanted[] = {"media-default", "media-supported", "media-col-default"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
     const IppResponse response{ask(request, "/")};
     if (ippGetStatusCode(response.ipp) > IPP_STATUS_OK_EVENTS_COMPLETE)
         failDown();
@@ -221,14 +221,8 @@ PrintService::Paper PrintService::paper(const QString& printerName) {
     return result;
 }
 
-int PrintService::submit(const QString& printerName, const QString& pdfFile, const QString& title,
+int PrintService::submit(const QString& printerName, const QByteArray& document, const QString& title,
                          const Options& options) {
-    QFile file(pdfFile);
-    if (!file.open(QIODevice::ReadOnly))
-        throw StationError(
-            QStringLiteral("Der Druckauftrag für %1 konnte nicht erstellt werden").arg(printerName));
-    const QByteArray document = file.readAll();
-
     startRequest();
     // One Print-Job with the document: one exchange, where Create-Job and
     // Send-Document would first fetch every attribute of the printer.

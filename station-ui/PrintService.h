@@ -1,12 +1,8 @@
 #pragma once
 
-#include <QByteArray>
+#include "PrintQueue.h"
+
 #include <QDeadlineTimer>
-#include <QList>
-#include <QPageSize>
-#include <QPair>
-#include <QString>
-#include <QStringList>
 
 #include <functional>
 
@@ -20,32 +16,17 @@ typedef struct _ipp_s ipp_t;
 // answer within waitLimitMs() ends with StationError("Der Druckdienst ist
 // nicht erreichbar"); so does a server that cannot be reached. A server that
 // answers "no printers" is not a failure.
-class PrintService {
+class PrintService : public PrintQueue {
 public:
-    using Options = QList<QPair<QByteArray, QByteArray>>;
-
-    struct Destinations {
-        QStringList names;   // in the order of Qt's printer list: by name, case ignored
-        QString defaultName; // empty when none is marked as the default
-    };
-
-    struct Paper {
-        bool customSizes = false; // takes a user-defined size such as 80 x 80 mm
-        QPageSize defaultSize;    // the printer's own paper, where it names one
-    };
-
     explicit PrintService(std::function<void()> whileWaiting = {});
-    ~PrintService();
+    ~PrintService() override;
     PrintService(const PrintService&) = delete;
     PrintService& operator=(const PrintService&) = delete;
 
-    Destinations destinations();
-    Paper paper(const QString& printerName);
-
-    // Hands a PDF file to the queue as one job; returns the CUPS job id. Raises
-    // StationError when the print system does not take the job.
-    int submit(const QString& printerName, const QString& pdfFile, const QString& title,
-               const Options& options);
+    Destinations destinations() override;
+    Paper paper(const QString& printerName) override;
+    int submit(const QString& printerName, const QByteArray& pdf, const QString& title,
+               const Options& options) override;
 
     static QString serverDownText();
 

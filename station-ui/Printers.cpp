@@ -6,7 +6,7 @@ QString Printers::noDefaultText() {
     return QStringLiteral("Zur Zeit ist kein Standarddrucker gewählt");
 }
 
-void Printers::requireDefault(const PrintService::Destinations& destinations) {
+void Printers::requireDefault(const PrintQueue::Destinations& destinations) {
     if (destinations.names.isEmpty())
         return;
     if (destinations.defaultName.isEmpty() || !destinations.names.contains(destinations.defaultName))

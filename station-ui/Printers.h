@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PrintService.h"
+#include "PrintQueue.h"
 
 #include <QString>
 
@@ -9,7 +9,7 @@ namespace Printers {
 
 // With printers installed but none marked as the default, fail with
 // "Zur Zeit ist kein Standarddrucker gewählt".
-void requireDefault(const PrintService::Destinations& destinations);
+void requireDefault(const PrintQueue::Destinations& destinations);
 
 QString noDefaultText();
 

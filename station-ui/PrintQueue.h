@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMarginsF>
+#include <QPageSize>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// Where the programs' finished print jobs go: a drawn PDF is handed to a
+// queue, which answers with a job id. The print system (CUPS, PrintService)
+// is the queue; tests put a recording queue in its place, so that the pages
+// of the ticket and of the listing are read from the PDF itself.
+class PrintQueue {
+public:
+    using Options = QList<QPair<QByteArray, QByteArray>>;
+
+    struct Destinations {
+        QStringList names;   // in the order of Qt's printer list: by name, case ignored
+        QString defaultName; // empty when none is marked as the default
+    };
+
+    struct Paper {
+        bool customSizes = false; // takes a user-defined size such as 80 x 80 mm
+        QPageSize defaultSize;    // the printer's own paper, where it names one
+        QByteArray mediaName;     // that paper's name, for the job's "media"
+        QMarginsF marginsMm;      // the border of that paper it cannot print on
+    };
+
+    virtual ~PrintQueue() = default;
+
+    virtual Destinations destinations() = 0;
+    virtual Paper paper(const QString& printerName) = 0;
+    // Hands the PDF to the queue as one job; returns its id. Raises
+    // StationError when the queue does not take the job.
+    virtual int submit(const QString& printerName, const QByteArray& pdf, const QString& title,
+                       const Options& options) = 0;
+
+    // The queue printing goes to: the print system, unless a test has put its
+    // own in place. `whileWaiting` runs while the queue waits for an answer.
+    static std::unique_ptr<PrintQueue> open(std::function<void()> whileWaiting = {});
+
+    using Factory = std::function<std::unique_ptr<PrintQueue>(std::function<void()> whileWaiting)>;
+    static void setFactoryForTesting(Factory factory);
+};
