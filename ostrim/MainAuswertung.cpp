@@ -21,9 +21,9 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QPlainTextEdit>
 #include <QToolButton>
 
 namespace {
@@ -176,7 +176,9 @@ void Tfauswertung::SpeedButton3Click() {
 }
 
 void Tfauswertung::pbtprintClick() {
-    runGuarded([this] { PrintOnDefaultPrinter(Protokoll->toPlainText(), Protokoll->font(), QStringLiteral("Garderobe")); });
+    runGuarded([this] {
+        PrintOnDefaultPrinter(Protokoll->toPlainText(), Protokoll->font(), QStringLiteral("Garderobe"));
+    });
 }
 
 void Tfauswertung::BitBtn1Click() {

@@ -5,8 +5,8 @@
 #include "TestCups.h"
 #include "UiFonts.h"
 
-#include <QTest>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QToolButton>
 
 namespace {

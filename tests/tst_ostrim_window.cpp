@@ -9,9 +9,9 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <QTest>
-#include <QPlainTextEdit>
 #include <QToolButton>
 
 class TestOstrimWindow : public QObject {
@@ -513,10 +513,10 @@ void TestOstrimWindow::pinChangeWriteFailure() {
 void TestOstrimWindow::pinChangeUnstorable_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("error");
-    const QString control =
-        QStringLiteral("Die PIN darf keine Zeilenumbrüche oder Steuerzeichen enthalten; sie wurde nicht geändert.");
-    const QString unstorable =
-        QStringLiteral("Die PIN enthält Zeichen, die ticket.ini nicht speichern kann; sie wurde nicht geändert.");
+    const QString control = QStringLiteral(
+        "Die PIN darf keine Zeilenumbrüche oder Steuerzeichen enthalten; sie wurde nicht geändert.");
+    const QString unstorable = QStringLiteral(
+        "Die PIN enthält Zeichen, die ticket.ini nicht speichern kann; sie wurde nicht geändert.");
     QTest::newRow("pasted with its line end") << QStringLiteral("987\n") << control;
     QTest::newRow("line end after four digits") << QStringLiteral("9876\r\n") << control;
     QTest::newRow("tab") << QStringLiteral("12\t34") << control;
@@ -569,7 +569,8 @@ void TestOstrimWindow::enterPressesFocusedButton() {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focused = QApplication::focusWidget();
         QVERIFY(focused);
-        QCOMPARE(focused == logon.pinfeld ? QStringLiteral("pinfeld") : qobject_cast<QPushButton*>(focused)->text(),
+        QCOMPARE(focused == logon.pinfeld ? QStringLiteral("pinfeld")
+                                          : qobject_cast<QPushButton*>(focused)->text(),
                  focus);
         QTest::keyClick(focused, Qt::Key_Return);
     });
@@ -584,7 +585,8 @@ void TestOstrimWindow::tabKeys() {
     const QString listingText = window->Protokoll->toPlainText();
     const QDate from = window->von->date();
     window->Protokoll->setFocus(Qt::TabFocusReason);
-    const QList<QWidget*> expected{window->von, window->bis, window->pbtprint, window->BitBtn1, window->Protokoll};
+    const QList<QWidget*> expected{window->von, window->bis, window->pbtprint, window->BitBtn1,
+                                   window->Protokoll};
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);

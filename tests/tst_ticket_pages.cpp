@@ -1,0 +1,107 @@
+// The ticket as Kalvo draws it, read from the PDF it hands to the queue: an
+// 80 x 80 mm page (or the printer's own paper) with the venue line, the date
+// and the number, each centred on the band's centre line, and nothing else.
+#include "Bericht.h"
+#include "PdfFacts.h"
+#include "RecordingQueue.h"
+#include "StationFixture.h"
+#include "UiFonts.h"
+
+#include <QTest>
+
+namespace {
+// Liberation Sans and Arial: ascent 0.905 of the em.
+constexpr double Ascent = 0.905;
+} // namespace
+
+class TestTicketPages : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { InstallFontSubstitutes(); }
+    void ticketLayout_data();
+    void ticketLayout();
+    void twoJobsPerIssueCarryTheJobSettings();
+};
+
+void TestTicketPages::ticketLayout_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("customSizes");
+    QTest::addColumn<QSizeF>("pageMm");
+    QTest::newRow("1 on 80 x 80 mm") << 1 << true << QSizeF(80, 80);
+    QTest::newRow("105 on 80 x 80 mm") << 105 << true << QSizeF(80, 80);
+    QTest::newRow("99999 on 80 x 80 mm") << 99999 << true << QSizeF(80, 80);
+    QTest::newRow("57 on a printer without user-defined sizes (A4)") << 57 << false << QSizeF(210, 297);
+}
+
+void TestTicketPages::ticketLayout() {
+    QFETCH(int, number);
+    QFETCH(bool, customSizes);
+    QFETCH(QSizeF, pageMm);
+    StationFixture f;
+    RecordedPrinting printing;
+    PrintQueue::Paper paper = paperOf(QPageSize::A4, QMarginsF(4, 4, 4, 4));
+    paper.customSizes = customSizes;
+    printing.onePrinter(QStringLiteral("Bon"), paper);
+    TAusdruck ausdruck;
+    ausdruck.PrintTicket(number, -1);
+    QCOMPARE(printing.state.jobs.size(), 1);
+    const QString file = printing.pdfFile(0);
+    const PdfFacts pdf = readPdf(file);
+    QCOMPARE(pdf.pages, 1);
+    QVERIFY2(qAbs(pdf.pageSizePt.width() * MmPerPt - pageMm.width()) <= 0.5 &&
+                 qAbs(pdf.pageSizePt.height() * MmPerPt - pageMm.height()) <= 0.5,
+             qPrintable(
+                 QStringLiteral("page %1 x %2 pt").arg(pdf.pageSizePt.width()).arg(pdf.pageSizePt.height())));
+
+    struct Expected {
+        QString text;
+        double topMm;
+        double points;
+    };
+    const QList<Expected> lines{{QStringLiteral("Eishalle Brammelsee"), 17.94, 12},
+                                {QStringLiteral("08.03.2024"), 23.23, 10},
+                                {QString::number(number), 29.84, 48}};
+    const QList<InkBand> bands = inkBands(file);
+    QCOMPARE(bands.size(), lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto box = pdf.line(lines[i].text);
+        QVERIFY2(box, qPrintable(QStringLiteral("'%1' not on the ticket: %2").arg(lines[i].text, pdf.text)));
+        // Distances from the paper's top left corner, whatever the paper.
+        const double centreMm = (box->xMin + box->xMax) / 2 * MmPerPt;
+        QVERIFY2(qAbs(centreMm - 39.90) <= 0.5,
+                 qPrintable(QStringLiteral("%1 centred at %2 mm").arg(lines[i].text).arg(centreMm)));
+        const double baselineMm = lines[i].topMm + Ascent * lines[i].points * MmPerPt;
+        QVERIFY2(qAbs(bands[i].bottomMm - baselineMm) <= 0.5,
+                 qPrintable(QStringLiteral("%1: baseline at %2 mm, expected %3 mm")
+                                .arg(lines[i].text)
+                                .arg(bands[i].bottomMm)
+                                .arg(baselineMm)));
+    }
+    QCOMPARE(pdf.words.size(), 4); // nothing else on the ticket
+}
+
+void TestTicketPages::twoJobsPerIssueCarryTheJobSettings() {
+    StationFixture f;
+    RecordedPrinting printing;
+    PrintQueue::Paper paper = paperOf(QPageSize::A4);
+    paper.customSizes = true;
+    printing.state.destinations = {{QStringLiteral("A"), QStringLiteral("Bon"), QStringLiteral("C")},
+                                   QStringLiteral("A")};
+    printing.state.papers.insert(QStringLiteral("Bon"), paper);
+    TAusdruck ausdruck;
+    ausdruck.PrintTicket(7, 1);
+    ausdruck.PrintTicket(7, 1);
+    QCOMPARE(printing.state.jobs.size(), 2);
+    for (const RecordedJob& job : std::as_const(printing.state.jobs)) {
+        QCOMPARE(job.printer, QStringLiteral("Bon"));
+        QCOMPARE(job.title, QString());
+        QVERIFY(job.options.contains(qMakePair(QByteArray("copies"), QByteArray("1"))));
+        QVERIFY(job.options.contains(qMakePair(QByteArray("sides"), QByteArray("one-sided"))));
+        QVERIFY(job.options.contains(qMakePair(QByteArray("media"), QByteArray("Custom.80x80mm"))));
+    }
+    QCOMPARE(readPdf(printing.pdfFile(0)).text, readPdf(printing.pdfFile(1)).text);
+}
+
+QTEST_MAIN(TestTicketPages)
+#include "tst_ticket_pages.moc"
