@@ -5,11 +5,14 @@
 #include "TicketStore.h"
 #include "UiFonts.h"
 
+#include "DateKey.h"
+
 #include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
@@ -60,6 +63,8 @@ private Q_SLOTS:
     void enterPressesFocusedButton_data();
     void enterPressesFocusedButton();
     void tabKeys();
+    void typedDate_data();
+    void typedDate();
 
 private:
     static QStringList listing(const QStringList& dayLines) { return expectedListing(dayLines); }
@@ -597,6 +602,59 @@ void TestOstrimWindow::tabKeys() {
     // The text area took no tab, and no picker changed.
     QCOMPARE(window->Protokoll->toPlainText(), listingText);
     QCOMPARE(window->von->date(), from);
+}
+
+void TestOstrimWindow::typedDate_data() {
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<QString>("keys"); // typed as they stand; "<Home>" and "<Enter>" are keys
+    QTest::addColumn<QDate>("result");
+    QTest::addColumn<int>("rebuilds");
+    const QDate december(2026, 12, 16);
+    QTest::newRow("with separators") << december << "24.11.2026" << QDate(2026, 11, 24) << 1;
+    QTest::newRow("caret before the day") << december << "<Home>24.11.2026" << QDate(2026, 11, 24) << 1;
+    QTest::newRow("without separators") << december << "24112026" << QDate(2026, 11, 24) << 1;
+    QTest::newRow("29 February, digits only") << december << "29022024" << QDate(2024, 2, 29) << 1;
+    QTest::newRow("29 February, with separators") << december << "29.02.2024" << QDate(2024, 2, 29) << 1;
+    QTest::newRow("short, taken with Enter") << december << "1.3.24<Enter>" << QDate(2024, 3, 1) << 1;
+    QTest::newRow("no such day") << december << "31.02.2024" << december << 0;
+    QTest::newRow("half typed, then Escape") << december << "24.11<Escape>" << december << 0;
+    QTest::newRow("two dates after another") << december << "01.01.202502.02.2025" << QDate(2025, 2, 2) << 2;
+}
+
+void TestOstrimWindow::typedDate() {
+    QFETCH(QDate, start);
+    QFETCH(QString, keys);
+    QFETCH(QDate, result);
+    QFETCH(int, rebuilds);
+    const auto window = loggedIn();
+    QApplication::setActiveWindow(window.get());
+    window->von->setDate(start);
+    window->bis->setDate(QDate(2026, 12, 31));
+    QSignalSpy changes(window->von, &QDateEdit::dateChanged);
+    // Clicked into the picker's text, as a person starts.
+    const QPoint spot(8, window->von->height() / 2);
+    QWidget* underMouse = window->von->childAt(spot);
+    QVERIFY(underMouse);
+    QTest::mouseClick(underMouse, Qt::LeftButton, {}, underMouse->mapFrom(window->von, spot));
+    QCOMPARE(QApplication::focusWidget(), window->von);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        QWidget* target = QApplication::focusWidget();
+        if (keys[i] == QLatin1Char('<')) {
+            const qsizetype end = keys.indexOf(QLatin1Char('>'), i);
+            const QString name = keys.mid(i + 1, end - i - 1);
+            QTest::keyClick(target, name == QLatin1String("Home")    ? Qt::Key_Home
+                                    : name == QLatin1String("Enter") ? Qt::Key_Return
+                                                                     : Qt::Key_Escape);
+            i = end;
+            continue;
+        }
+        QTest::keyClick(target, keys[i].toLatin1());
+    }
+    QCOMPARE(window->von->date(), result);
+    QCOMPARE(changes.size(), rebuilds);
+    // The listing is that of the date shown.
+    QVERIFY(window->Protokoll->toPlainText().startsWith(QStringLiteral("\n\n\nOstrim")));
+    QCOMPARE(window->von->text(), DateKey(result));
 }
 
 QTEST_MAIN(TestOstrimWindow)
