@@ -20,7 +20,7 @@
 #include <QToolButton>
 
 TFmain::TFmain(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Fmain"));
     SetUpFixedWindow(this, QStringLiteral("Garderobe"), QSize(260, 123));

@@ -96,7 +96,7 @@ void TestKalvoWindow::layout() {
     QCOMPARE(window->minimumSize(), QSize(260, 123));
     QCOMPARE(window->maximumSize(), QSize(260, 123));
     QVERIFY(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    QCOMPARE(window->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    QCOMPARE(window->windowFlags() & Qt::WindowType_Mask, Qt::Window);
     QVERIFY(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));

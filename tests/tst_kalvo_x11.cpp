@@ -1,5 +1,6 @@
-// Keys held down on a real X server (Xvfb), typed with xdotool into a running
-// Kalvo: the server's auto-repeat must not issue more numbers.
+// Kalvo and Ostrim on a real X server (Xvfb), driven with xdotool: keys held
+// down must not issue more numbers, and each program's window is a normal
+// window of the desktop (taskbar, Alt+Tab) with a small fixed frame.
 #include "TestFiles.h"
 
 #include <QDir>
@@ -34,6 +35,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void heldKeyIssuesOnce_data();
     void heldKeyIssuesOnce();
+    void windowProperties_data();
+    void windowProperties();
 
 private:
     QString xdotool(const QStringList& arguments);
@@ -120,6 +123,69 @@ void TestKalvoX11::heldKeyIssuesOnce() {
     ++m_issued;
     const QByteArray log = fileBytes(m_dir.filePath(QStringLiteral("data.sys")));
     QCOMPARE(log.count("\r\n"), m_issued);
+}
+
+void TestKalvoX11::windowProperties_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("onTop");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("Kalvo") << "kalvo"
+                           << "Garderobe" << true << QSize(260, 123);
+    QTest::newRow("Ostrim") << "ostrim"
+                            << "Auswertung" << false << QSize(262, 360);
+}
+
+void TestKalvoX11::windowProperties() {
+    QFETCH(QString, program);
+    QFETCH(QString, title);
+    QFETCH(bool, onTop);
+    QFETCH(QSize, size);
+    QProcess other;
+    if (program == QLatin1String("ostrim")) {
+        QProcessEnvironment environment = m_kalvo.processEnvironment();
+        QTemporaryDir dir;
+        environment.insert(QStringLiteral("Windir"), dir.path());
+        other.setProcessEnvironment(environment);
+        other.start(QStringLiteral(OSTRIM_PATH), {});
+        QVERIFY(other.waitForStarted());
+        // The logon first: the default PIN, typed, and Enter.
+        const QString logon =
+            xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--name"), QStringLiteral("^Logon-PIN$")})
+                .section(QLatin1Char('\n'), 0, 0);
+        QVERIFY(!logon.isEmpty());
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), logon});
+        xdotool({QStringLiteral("type"), QStringLiteral(GARDEROBE_DEFAULT_PIN)});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    }
+    const QString window =
+        xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')})
+            .section(QLatin1Char('\n'), 0, 0);
+    QVERIFY(!window.isEmpty());
+    QProcess xprop;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    xprop.setProcessEnvironment(environment);
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window});
+    QVERIFY(xprop.waitForFinished(60000));
+    const QString properties = QString::fromLocal8Bit(xprop.readAllStandardOutput());
+    other.kill();
+    other.waitForFinished();
+
+    // A normal window, transient for nothing: the desktop lists it in its
+    // taskbar and in Alt+Tab.
+    QVERIFY2(properties.contains(QStringLiteral("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL")),
+             qPrintable(properties));
+    QVERIFY2(!properties.contains(QStringLiteral("WM_TRANSIENT_FOR")), qPrintable(properties));
+    QVERIFY2(!properties.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(properties));
+    QCOMPARE(properties.contains(QStringLiteral("_NET_WM_STATE_ABOVE")), onTop);
+    // A fixed size: the smallest and the largest size are the window's own.
+    const QString fixed = QStringLiteral("%1 by %2").arg(size.width()).arg(size.height());
+    QVERIFY2(properties.contains(QStringLiteral("program specified minimum size: ") + fixed) &&
+                 properties.contains(QStringLiteral("program specified maximum size: ") + fixed),
+             qPrintable(properties));
 }
 
 QTEST_GUILESS_MAIN(TestKalvoX11)

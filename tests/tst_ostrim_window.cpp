@@ -281,7 +281,7 @@ void TestOstrimWindow::windowLayout() {
     QCOMPARE(window->windowTitle(), QStringLiteral("Auswertung"));
     QCOMPARE(window->size(), QSize(262, 360));
     QCOMPARE(window->minimumSize(), window->maximumSize());
-    QCOMPARE(window->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    QCOMPARE(window->windowFlags() & Qt::WindowType_Mask, Qt::Window);
     QCOMPARE(window->GroupBox1->title(), QStringLiteral("Zeitraum"));
     QCOMPARE(window->GroupBox1->geometry(), QRect(0, 0, 262, 66));
     QCOMPARE(window->von->geometry(), QRect(45, 15, 80, 21));
