@@ -18,12 +18,15 @@
 #include "UiFonts.h"
 #include "WindowLook.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QThread>
 #include <QToolButton>
 
 namespace {
@@ -48,7 +51,8 @@ QString Tfauswertung::DefaultPin() {
 }
 
 Tfauswertung::Tfauswertung(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("fauswertung"));
     SetUpFixedWindow(this, QStringLiteral("Auswertung"), QSize(262, 360));
     setAttribute(Qt::WA_QuitOnClose);
@@ -145,9 +149,55 @@ void Tfauswertung::btgoClick() {
     runGuarded([this] { rebuild(); });
 }
 
+Tfauswertung::~Tfauswertung() {
+    cancelPendingBuild();
+}
+
 void Tfauswertung::rebuild() {
-    const TTicketStore store(FIniPath);
-    Protokoll->setPlainText(TPeriodReport::Build(store, von->date(), bis->date()).text());
+    cancelPendingBuild();
+    const QDate first = von->date();
+    const QDate last = bis->date();
+    if (first.daysTo(last) < ListedAtOnceDays) {
+        const TTicketStore store(FIniPath);
+        showListing(TPeriodReport::Build(store, first, last).text());
+        return;
+    }
+    // A long period (a typo in the year): built on a thread of its own and
+    // shown when complete; a newer rebuild cancels it.
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    const QPointer<Tfauswertung> window(this);
+    const QString iniPath = FIniPath;
+    QThread* worker = QThread::create([=] {
+        const TTicketStore store(iniPath);
+        QString text = TPeriodReport::Build(store, first, last, cancelled.get()).text();
+        if (cancelled->load())
+            return;
+        QMetaObject::invokeMethod(qApp, [window, cancelled, text = std::move(text)] {
+            if (!window || cancelled->load())
+                return;
+            window->m_pendingBuild = nullptr;
+            window->showListing(text);
+        });
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    m_pendingBuild = worker;
+    m_pendingCancelled = cancelled;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    connect(worker, &QThread::finished, qApp, [] { QApplication::restoreOverrideCursor(); });
+    worker->start();
+}
+
+void Tfauswertung::showListing(const QString& text) {
+    Protokoll->setPlainText(text);
+    Q_EMIT listingShown();
+}
+
+void Tfauswertung::cancelPendingBuild() {
+    if (!m_pendingBuild)
+        return;
+    m_pendingCancelled->store(true);
+    m_pendingBuild = nullptr;
+    m_pendingCancelled.reset();
 }
 
 void Tfauswertung::setPeriod(const QDate& first, const QDate& last) {

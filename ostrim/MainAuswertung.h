@@ -2,11 +2,15 @@
 
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
+
 class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class QPlainTextEdit;
+class QThread;
 class QToolButton;
 
 // The evaluation window: ticket counts per day of a period, the raw issue
@@ -16,6 +20,13 @@ class Tfauswertung : public QWidget {
 
 public:
     explicit Tfauswertung(QWidget* parent = nullptr);
+    ~Tfauswertung() override;
+
+    // Periods longer than this many days are listed away from the window
+    // thread, so that the window answers while they are built.
+    static constexpr qint64 ListedAtOnceDays = 40000;
+    // Whether a long listing is being built.
+    bool listingPending() const { return m_pendingBuild != nullptr; }
 
     // Whether the logon was refused: the program then ends before the window
     // takes any input.
@@ -50,14 +61,23 @@ public Q_SLOTS:
     void SpeedButton4Click();
     bool RunLogon();
 
+Q_SIGNALS:
+    // The listing of the current period is shown.
+    void listingShown();
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
+    void showListing(const QString& text);
+    void cancelPendingBuild();
     void setPeriod(const QDate& first, const QDate& last);
 
     QString FIniPath;
     QString FPin;
     bool m_endRequested = false;
+    // The long listing under way: its thread and the flag that stops it.
+    QThread* m_pendingBuild = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_pendingCancelled;
 };

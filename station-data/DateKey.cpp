@@ -59,7 +59,8 @@ ShortDatePlan compilePlan(const char* localeName) {
 }
 
 const ShortDatePlan& currentPlan() {
-    static ShortDatePlan plan;
+    // One per thread: a listing may be built away from the window thread.
+    static thread_local ShortDatePlan plan;
     const char* localeName = std::setlocale(LC_TIME, nullptr);
     if (!localeName)
         localeName = "";

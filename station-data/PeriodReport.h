@@ -5,6 +5,8 @@
 
 #include <QDate>
 
+#include <atomic>
+
 // The listing of a period: for each day with a ticket count above 0, in
 // ascending order, "  <date key>: <count>", between a head and a tail.
 namespace TPeriodReport {
@@ -19,7 +21,11 @@ QString DayLine(QStringView dateKey, qint32 count);
 
 // Reads each day of the period once, in ascending order, through the store's
 // ReadDayCount and nothing else. A first day after the last day reads no day.
-template <typename Store> TextLines Build(const Store& store, const QDate& firstDay, const QDate& lastDay) {
+// A build on another thread stops early, with a listing cut short, once
+// `cancelled` is set.
+template <typename Store>
+TextLines Build(const Store& store, const QDate& firstDay, const QDate& lastDay,
+                const std::atomic<bool>* cancelled = nullptr) {
     const qint64 days = firstDay.isValid() && lastDay.isValid() ? firstDay.daysTo(lastDay) + 1 : 0;
     TextLines lines;
     if (days > 0) {
@@ -34,6 +40,8 @@ template <typename Store> TextLines Build(const Store& store, const QDate& first
             if (count > 0)
                 AppendDayLine(lines, day.key(), count);
             if (read == days)
+                break;
+            if (cancelled && read % 4096 == 0 && cancelled->load(std::memory_order_relaxed))
                 break;
             day.stepDay();
         }

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void tabKeys();
     void typedDate_data();
     void typedDate();
+    void longPeriodKeepsWindowAnswering();
 
 private:
     static QStringList listing(const QStringList& dayLines) { return expectedListing(dayLines); }
@@ -655,6 +656,38 @@ void TestOstrimWindow::typedDate() {
     // The listing is that of the date shown.
     QVERIFY(window->Protokoll->toPlainText().startsWith(QStringLiteral("\n\n\nOstrim")));
     QCOMPARE(window->von->text(), DateKey(result));
+}
+
+void TestOstrimWindow::longPeriodKeepsWindowAnswering() {
+    StationFixture::write(f->iniPath, "[08.03.2024]\r\nNr=57\r\n[31.12.9999]\r\nNr=3\r\n");
+    const auto window = loggedIn();
+    QSignalSpy shown(window.get(), &Tfauswertung::listingShown);
+    window->von->setDate(QDate(2024, 3, 1));
+    QCOMPARE(shown.size(), 1);
+    // A typo in the year: 2.9 million days.
+    const QString before = window->Protokoll->toPlainText();
+    window->bis->setDate(QDate(9999, 12, 31));
+    QVERIFY(window->listingPending());
+    // The window answers meanwhile, and shows the previous text until the new one is complete.
+    bool answered = false;
+    QTimer::singleShot(0, window.get(), [&] { answered = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 60000);
+    if (window->listingPending())
+        QCOMPARE(window->Protokoll->toPlainText(), before);
+    QVERIFY(shown.wait(300000) || shown.size() == 2);
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(!window->listingPending());
+    QCOMPARE(window->Protokoll->toPlainText(),
+             listing({QStringLiteral("  08.03.2024: 57"), QStringLiteral("  31.12.9999: 3")})
+                 .join(QLatin1Char('\n')));
+
+    // A newer rebuild wins over a long one under way.
+    window->von->setDate(QDate(1000, 1, 1));
+    QVERIFY(window->listingPending());
+    QTest::mouseClick(window->SpeedButton2, Qt::LeftButton);
+    QVERIFY(!window->listingPending());
+    QCOMPARE(window->Protokoll->toPlainText(),
+             listing({QStringLiteral("  08.03.2024: 57")}).join(QLatin1Char('\n')));
 }
 
 QTEST_MAIN(TestOstrimWindow)
