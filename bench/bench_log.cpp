@@ -1,0 +1,122 @@
+// Ostrim's "Protokoll" on logs of 100,000, 500,000 and 2,000,000 lines: the
+// time until the log is shown, next to one TIssueLog::ReadAll of the same
+// file (timed back to back), the time the window then takes to answer a click
+// and a jump to the end, and the peak memory against the file size.
+#include "BenchSupport.h"
+#include "IssueLog.h"
+#include "Logon.h"
+#include "MainAuswertung.h"
+#include "Messages.h"
+#include "ProgramFile.h"
+#include "UiFonts.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <clocale>
+#include <cstdio>
+
+namespace {
+long peakKilobytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+void writeLog(const QString& path, int lines) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    QByteArray chunk;
+    QDate day(2016, 1, 1);
+    int number = 0;
+    for (int i = 0; i < lines; ++i) {
+        if (++number > 300) {
+            number = 1;
+            day = day.addDays(1);
+        }
+        chunk += day.toString(QStringLiteral("dd.MM.yyyy")).toLatin1() + " 14:05:09 " + QByteArray::number(number) +
+                 "\r\n";
+        if (chunk.size() > (1 << 20)) {
+            file.write(chunk);
+            chunk.clear();
+        }
+    }
+    file.write(chunk);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_TIME, "de_DE.UTF-8");
+    QCoreApplication::setApplicationName(QStringLiteral("Ostrim"));
+    InstallFontSubstitutes();
+    Messages::setPresenter([](Messages::Kind, const QString&, const QString& text) {
+        std::printf("message: %s\n", qPrintable(text));
+    });
+    QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/bench-XXXXXX"));
+    qputenv("Windir", QFile::encodeName(dir.path()));
+    ProgramFile::setPathForTesting(dir.filePath(QStringLiteral("ostrim")));
+    const QString logPath = dir.filePath(QStringLiteral("data.sys"));
+
+    QTimer::singleShot(0, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* logon = qobject_cast<Tflogon*>(widget)) {
+                logon->pinfeld->setText(Tfauswertung::DefaultPin());
+                logon->BitBtn1->click();
+            }
+        }
+    });
+    Tfauswertung window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+
+    std::printf("%9s %9s %10s %10s %7s %9s %9s %10s\n", "lines", "file MB", "ReadAll ms", "shown ms", "ratio",
+                "click ms", "end ms", "peak MB");
+    for (const int lines : {100000, 500000, 2000000}) {
+        writeLog(logPath, lines);
+        const double fileMb = QFileInfo(logPath).size() / 1048576.0;
+        constexpr int runs = 3;
+        std::vector<double> reads;
+        std::vector<double> shows;
+        std::vector<double> ratios;
+        for (int run = 0; run < runs; ++run) {
+            const double read = microsOf([&] { TIssueLog(logPath).ReadAll(); });
+            QTest::mouseClick(window.SpeedButton2, Qt::LeftButton); // back to the listing
+            const double shown = microsOf([&] { QTest::mouseClick(window.BitBtn1, Qt::LeftButton); });
+            reads.push_back(read);
+            shows.push_back(shown);
+            ratios.push_back(shown / read);
+        }
+        if (window.Protokoll->blockCount() < lines) {
+            std::printf("the log was not shown whole\n");
+            return 1;
+        }
+        // What a person does next: click into the text, jump to its end.
+        const double click = microsOf([&] {
+            QTest::mouseClick(window.Protokoll->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+            QCoreApplication::processEvents();
+        });
+        const double end = microsOf([&] {
+            QTest::keyClick(window.Protokoll, Qt::Key_End, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+        });
+        std::printf("%9d %9.1f %10.1f %10.1f %7.2f %9.1f %9.1f %10.1f\n", lines, fileMb, median(reads) / 1000,
+                    median(shows) / 1000, median(ratios), click / 1000, end / 1000, peakKilobytes() / 1024.0);
+    }
+    std::printf("goal: ratio <= 3, a click answered within 200 ms\n");
+    return 0;
+}
