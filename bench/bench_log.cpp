@@ -10,9 +10,9 @@
 #include "ProgramFile.h"
 #include "UiFonts.h"
 
+#include "TextArea.h"
 #include <QApplication>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,8 +46,8 @@ void writeLog(const QString& path, int lines) {
             number = 1;
             day = day.addDays(1);
         }
-        chunk += day.toString(QStringLiteral("dd.MM.yyyy")).toLatin1() + " 14:05:09 " + QByteArray::number(number) +
-                 "\r\n";
+        chunk += day.toString(QStringLiteral("dd.MM.yyyy")).toLatin1() + " 14:05:09 " +
+                 QByteArray::number(number) + "\r\n";
         if (chunk.size() > (1 << 20)) {
             file.write(chunk);
             chunk.clear();
@@ -94,7 +94,10 @@ int main(int argc, char** argv) {
         std::vector<double> shows;
         std::vector<double> ratios;
         for (int run = 0; run < runs; ++run) {
-            const double read = microsOf([&] { TIssueLog(logPath).ReadAll(); });
+            // The lines are freed after the timing, as the window frees its
+            // previous text only at the next change.
+            QStringList kept;
+            const double read = microsOf([&] { kept = TIssueLog(logPath).ReadAll(); });
             QTest::mouseClick(window.SpeedButton2, Qt::LeftButton); // back to the listing
             const double shown = microsOf([&] { QTest::mouseClick(window.BitBtn1, Qt::LeftButton); });
             reads.push_back(read);

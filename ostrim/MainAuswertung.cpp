@@ -13,6 +13,7 @@
 #include "PinEntry.h"
 #include "ProgramFile.h"
 #include "StationPaths.h"
+#include "TextArea.h"
 #include "TextPrint.h"
 #include "TicketStore.h"
 #include "UiFonts.h"
@@ -22,7 +23,6 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -57,18 +57,15 @@ Tfauswertung::Tfauswertung(QWidget* parent)
     SetUpFixedWindow(this, QStringLiteral("Auswertung"), QSize(262, 360));
     setAttribute(Qt::WA_QuitOnClose);
 
-    // A plain-text area lays out only what it shows: a log of millions of
-    // lines opens at once and leaves the window answering.
-    Protokoll = new QPlainTextEdit(this);
+    // Draws only the lines in view: a log of millions of lines opens as fast
+    // as it is read and leaves the window answering.
+    Protokoll = new TTextArea(this);
     Protokoll->setObjectName(QStringLiteral("Protokoll"));
     Protokoll->setGeometry(0, 104, 262, 256);
     QFont protocolFont(QStringLiteral("MS Sans Serif"));
     protocolFont.setPointSize(12); // 16 pixels on the screen, 12 points on paper
     Protokoll->setFont(protocolFont);
     Protokoll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Protokoll->setLineWrapMode(QPlainTextEdit::NoWrap);
-    // Tab moves on to the next control; the area holds no tabs.
-    Protokoll->setTabChangesFocus(true);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Zeitraum"), this);
     GroupBox1->setGeometry(0, 0, 262, 66);
@@ -234,8 +231,8 @@ void Tfauswertung::pbtprintClick() {
 void Tfauswertung::BitBtn1Click() {
     runGuarded([this] {
         // Read first: a log that cannot be opened leaves the text as it is.
-        const QStringList lines = TIssueLog(TStationPaths::LogPath(ProgramFile::path())).ReadAll();
-        Protokoll->setPlainText(lines.join(QLatin1Char('\n')));
+        QStringList lines = TIssueLog(TStationPaths::LogPath(ProgramFile::path())).ReadAll();
+        Protokoll->setLines(std::move(lines));
     });
 }
 

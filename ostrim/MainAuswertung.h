@@ -9,7 +9,7 @@ class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class QPlainTextEdit;
+class TTextArea;
 class QThread;
 class QToolButton;
 
@@ -37,7 +37,7 @@ public:
     // The PIN that the logon expects while ticket.ini holds none (build setting).
     static QString DefaultPin();
 
-    QPlainTextEdit* Protokoll;
+    TTextArea* Protokoll;
     QGroupBox* GroupBox1;
     QDateEdit* von;
     QDateEdit* bis;

@@ -6,7 +6,7 @@
 #include "RecordingQueue.h"
 #include "UiFonts.h"
 
-#include <QPlainTextEdit>
+#include "TextArea.h"
 #include <QTest>
 #include <QToolButton>
 

@@ -5,7 +5,7 @@
 #include "TestCups.h"
 #include "UiFonts.h"
 
-#include <QPlainTextEdit>
+#include "TextArea.h"
 #include <QTest>
 #include <QToolButton>
 

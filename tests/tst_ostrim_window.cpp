@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include "TextArea.h"
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
