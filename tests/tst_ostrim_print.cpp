@@ -2,6 +2,7 @@
 // cups-pdf queues write.
 #include "OstrimFixture.h"
 #include "PdfFacts.h"
+#include "PrintService.h"
 #include "TestCups.h"
 #include "UiFonts.h"
 
@@ -72,7 +73,24 @@ void TestOstrimPrint::printsWhatIsShown() {
     QTest::mouseClick(window->pbtprint, Qt::LeftButton);
     const QStringList files = TestCups::waitForJobFiles(QueueB, 1);
     QCOMPARE(files.size(), 1);
-    QVERIFY(readPdf(files[0]).line(QStringLiteral("Kassensturz am Abend")));
+    const PdfFacts pdf = readPdf(files[0]);
+    const auto line = pdf.line(QStringLiteral("Kassensturz am Abend"));
+    QVERIFY(line);
+    // Only the text, from the printable area's top left corner as the queue reports it.
+    QCOMPARE(pdf.words.size(), 3);
+    const PrintQueue::Paper paper = PrintService().paper(QueueB);
+    QVERIFY2(qAbs(line->xMin * MmPerPt - paper.marginsMm.left()) <= 0.6,
+             qPrintable(QStringLiteral("left at %1 mm, border %2 mm")
+                            .arg(line->xMin * MmPerPt)
+                            .arg(paper.marginsMm.left())));
+    // Vertically the baseline, the bottom of the ink of a line without
+    // descenders: the line's top, plus the ascent of the 12-point font.
+    const QList<InkBand> bands = inkBands(files[0]);
+    QCOMPARE(bands.size(), 1);
+    const double baselineMm = paper.marginsMm.top() + 0.905 * 12 * MmPerPt;
+    QVERIFY2(qAbs(bands[0].bottomMm - baselineMm) <= 0.5,
+             qPrintable(
+                 QStringLiteral("baseline at %1 mm, expected %2 mm").arg(bands[0].bottomMm).arg(baselineMm)));
     QCOMPARE(window->Protokoll->toPlainText(), QStringLiteral("Kassensturz am Abend"));
 }
 
