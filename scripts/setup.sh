@@ -1,6 +1,7 @@
 #!/bin/bash
 # Installs what Garderobe needs on Debian 12 (run as root) and builds it into
-# build/. With --test it adds the packages that only the tests use.
+# build/. With --test it adds the packages that only the tests use, with
+# --package those that building the Debian package needs.
 # Idempotent: prints nothing when everything is already in place.
 set -euo pipefail
 
@@ -15,12 +16,18 @@ RUNTIME_PACKAGES=(
     libcap2-bin xvfb xauth x11-utils libxcb-xkb-dev
 )
 TEST_PACKAGES=(
-    util-linux xdotool
+    util-linux xdotool dpkg-dev file lintian
+)
+# What building the Debian package needs (dpkg-shlibdeps computes its dependencies).
+PACKAGE_PACKAGES=(
+    dpkg-dev file
 )
 
 packages=("${RUNTIME_PACKAGES[@]}")
 if [[ "${1:-}" == "--test" ]]; then
     packages+=("${TEST_PACKAGES[@]}")
+elif [[ "${1:-}" == "--package" ]]; then
+    packages+=("${PACKAGE_PACKAGES[@]}")
 fi
 
 missing=()
