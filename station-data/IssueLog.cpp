@@ -98,7 +98,7 @@ void TIssueLog::AppendIssue(const QDateTime& moment, qint32 number) const {
     }
 }
 
-QStringList TIssueLog::ReadAll() const {
+QByteArray TIssueLog::ReadText() const {
     const auto cannotOpen = [this] {
         return StationError(QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(m_path));
     };
@@ -106,6 +106,9 @@ QStringList TIssueLog::ReadAll() const {
     if (file.get() < 0 || ::flock(file.get(), LOCK_SH | LOCK_NB) != 0)
         throw cannotOpen();
     QByteArray content;
+    struct stat info {};
+    if (::fstat(file.get(), &info) == 0 && info.st_size > 0)
+        content.reserve(qsizetype(info.st_size) + 1);
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
@@ -118,7 +121,11 @@ QStringList TIssueLog::ReadAll() const {
             break;
         content.append(buffer, qsizetype(got));
     }
+    return content;
+}
 
+QStringList TIssueLog::ReadAll() const {
+    const QByteArray content = ReadText();
     QStringList lines;
     qsizetype begin = 0;
     while (begin < content.size()) {

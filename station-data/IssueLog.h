@@ -28,6 +28,8 @@ public:
     // The whole text as lines; "Datei <path> kann nicht geöffnet werden" when
     // the file cannot be opened or is being written.
     QStringList ReadAll() const;
+    // The same read, the text as the file holds it (8-bit, CR LF).
+    QByteArray ReadText() const;
 
 private:
     [[noreturn]] void fail(int error) const;

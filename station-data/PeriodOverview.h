@@ -1,0 +1,108 @@
+#pragma once
+
+#include "DateKey.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <optional>
+#include <vector>
+
+// A period at a glance, for the manager: the tickets per day from the same
+// reads as the listing (ReadDayCount), grouped into days, weeks, months or
+// years so that the bars stay readable, the totals, and the arrivals per hour
+// of the day from the issue log.
+namespace TPeriodOverview {
+
+// The tickets of each day of the period, in date order; a day without tickets
+// (or with a count below 1 in the store) counts 0.
+struct Days {
+    QDate first;
+    QDate last;
+    std::vector<qint32> counts;
+
+    qsizetype size() const { return qsizetype(counts.size()); }
+    QDate day(qsizetype index) const { return first.addDays(index); }
+};
+
+// Reads the count of each day once, in ascending order, as the listing does.
+// A first day after the last day gives no days. Stops early once `cancelled`.
+template <typename Store>
+Days ReadDays(const Store& store, const QDate& first, const QDate& last,
+              const std::atomic<bool>* cancelled = nullptr) {
+    Days days{first, last, {}};
+    const qint64 count = first.isValid() && last.isValid() ? first.daysTo(last) + 1 : 0;
+    if (count <= 0)
+        return days;
+    days.counts.reserve(size_t(count));
+    DateKeySequence day(first);
+    for (qint64 read = 1;; ++read) {
+        days.counts.push_back(qMax(0, store.ReadDayCount(day.key())));
+        if (read == count || (cancelled && read % 4096 == 0 && cancelled->load(std::memory_order_relaxed)))
+            break;
+        day.stepDay();
+    }
+    return days;
+}
+
+struct Totals {
+    qint64 total = 0;
+    qint64 daysWithTickets = 0;
+    double averagePerDayWithTickets = 0; // 0 when no day has tickets
+    QDate busiestDay;                    // the first of the busiest days; invalid when none
+    qint32 busiestCount = 0;
+};
+Totals Sum(const Days& days);
+
+enum class Unit { Day, Week, Month, Year };
+// The unit's name for the chart's axis: "Tag", "Woche", "Monat", "Jahr".
+QString UnitName(Unit unit);
+
+// At most this many bars: a period of more days is shown per week, month or
+// year, the first of them that fits.
+inline constexpr qsizetype MaxBars = 62;
+Unit UnitFor(const Days& days);
+
+struct Bar {
+    QDate first; // the first and the last day of the period that the bar covers
+    QDate last;
+    qint64 count = 0;
+    QString label; // "08.03." for a day, "KW 10" for a week, "03/2024", "2024"
+};
+// The bars of the unit, in date order; weeks run from Monday to Sunday, so the
+// first and the last bar may cover fewer days.
+std::vector<Bar> Bars(const Days& days, Unit unit);
+
+struct Hours {
+    std::array<qint64, 24> arrivals{}; // log lines of the period by hour of the day
+    qint64 unreadable = 0;             // lines that are no "<log time stamp> <number>"
+};
+// Counts the lines of the issue log (as the file holds it) whose day lies in
+// the period, by hour. A line written in the first second of a day (date and
+// number only) counts for hour 0; lines of other days count nowhere; lines
+// that cannot be read are counted as such.
+Hours CountArrivals(const QByteArray& log, const QDate& first, const QDate& last);
+
+// Everything the overview shows of a period.
+struct Figures {
+    Days days;
+    Totals totals;
+    Unit unit = Unit::Day;
+    std::vector<Bar> bars;
+    std::optional<Hours> hours;
+    QString logError; // why the hours are missing: the log could not be read
+};
+// Reads ticket.ini and data.sys at the given paths.
+Figures Compute(const QString& iniPath, const QString& logPath, const QDate& first, const QDate& last,
+                const std::atomic<bool>* cancelled = nullptr);
+
+// The day counts (every day of the period, zeros included, then the total)
+// and the hourly counts as CSV the way German spreadsheet programs read it:
+// UTF-8 with a byte order mark, ";" between the fields, CR LF after each row,
+// dates as the date key. The hours are left out when the log could not be read.
+QByteArray Csv(const Figures& figures);
+
+} // namespace TPeriodOverview

@@ -1,0 +1,231 @@
+// The counting behind Ostrim's overview: days, weeks, months and years, the
+// totals, the arrivals per hour from the issue log, and the CSV export.
+#include "PeriodOverview.h"
+#include "TestFiles.h"
+
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <clocale>
+
+namespace {
+struct TableStore {
+    QMap<QString, qint32> counts;
+    qint32 ReadDayCount(const QString& dateKey) const { return counts.value(dateKey, 0); }
+};
+
+using Counts = QMap<QString, qint32>;
+
+Counts counts(std::initializer_list<std::pair<const char*, qint32>> days) {
+    Counts table;
+    for (const auto& [key, count] : days)
+        table.insert(QString::fromLatin1(key), count);
+    return table;
+}
+} // namespace
+
+class TestPeriodOverview : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(std::setlocale(LC_TIME, "de_DE.UTF-8")); }
+    void cleanup() { std::setlocale(LC_TIME, "de_DE.UTF-8"); }
+    void daysAndTotals_data();
+    void daysAndTotals();
+    void bars_data();
+    void bars();
+    void arrivals_data();
+    void arrivals();
+    void arrivalsUnderOtherTimeFormat();
+    void csvBytes();
+    void computeWithoutLog();
+};
+
+void TestPeriodOverview::daysAndTotals_data() {
+    QTest::addColumn<Counts>("store");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<QList<qint32>>("counts");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("daysWithTickets");
+    QTest::addColumn<QDate>("busiest");
+    const Counts week = counts({{"04.03.2024", 12}, {"06.03.2024", 40}, {"08.03.2024", 57}});
+    QTest::newRow("a week") << week << QDate(2024, 3, 4) << QDate(2024, 3, 10)
+                            << QList<qint32>{12, 0, 40, 0, 57, 0, 0} << qint64(109) << qint64(3)
+                            << QDate(2024, 3, 8);
+    QTest::newRow("month end and 29 February")
+        << counts({{"28.02.2024", 5}, {"29.02.2024", 7}, {"01.03.2024", 9}}) << QDate(2024, 2, 28)
+        << QDate(2024, 3, 1) << QList<qint32>{5, 7, 9} << qint64(21) << qint64(3) << QDate(2024, 3, 1);
+    QTest::newRow("zero and negative counts")
+        << counts({{"01.03.2024", 0}, {"02.03.2024", -4}, {"03.03.2024", 2}}) << QDate(2024, 3, 1)
+        << QDate(2024, 3, 3) << QList<qint32>{0, 0, 2} << qint64(2) << qint64(1) << QDate(2024, 3, 3);
+    QTest::newRow("first day after last day") << week << QDate(2024, 3, 10) << QDate(2024, 3, 4)
+                                              << QList<qint32>{} << qint64(0) << qint64(0) << QDate();
+    QTest::newRow("busiest day: the first of two")
+        << counts({{"01.03.2024", 9}, {"02.03.2024", 9}}) << QDate(2024, 3, 1) << QDate(2024, 3, 2)
+        << QList<qint32>{9, 9} << qint64(18) << qint64(2) << QDate(2024, 3, 1);
+}
+
+void TestPeriodOverview::daysAndTotals() {
+    QFETCH(Counts, store);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(QList<qint32>, counts);
+    QFETCH(qint64, total);
+    QFETCH(qint64, daysWithTickets);
+    QFETCH(QDate, busiest);
+    const TPeriodOverview::Days days = TPeriodOverview::ReadDays(TableStore{store}, first, last);
+    QCOMPARE(QList<qint32>(days.counts.begin(), days.counts.end()), counts);
+    const TPeriodOverview::Totals totals = TPeriodOverview::Sum(days);
+    QCOMPARE(totals.total, total);
+    QCOMPARE(totals.daysWithTickets, daysWithTickets);
+    QCOMPARE(totals.busiestDay, busiest);
+    QCOMPARE(totals.averagePerDayWithTickets,
+             daysWithTickets ? double(total) / double(daysWithTickets) : 0.0);
+}
+
+void TestPeriodOverview::bars_data() {
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<int>("barCount");
+    QTest::addColumn<QString>("firstLabel");
+    QTest::addColumn<QString>("lastLabel");
+    QTest::newRow("a week: days") << QDate(2024, 3, 4) << QDate(2024, 3, 10)
+                                  << int(TPeriodOverview::Unit::Day) << 7 << "04.03."
+                                  << "10.03.";
+    QTest::newRow("62 days: days") << QDate(2024, 1, 1) << QDate(2024, 3, 2)
+                                   << int(TPeriodOverview::Unit::Day) << 62 << "01.01."
+                                   << "02.03.";
+    QTest::newRow("a year: weeks") << QDate(2024, 1, 1) << QDate(2024, 12, 31)
+                                   << int(TPeriodOverview::Unit::Week) << 53 << "KW 1"
+                                   << "KW 1";
+    QTest::newRow("three years: months")
+        << QDate(2022, 3, 15) << QDate(2025, 3, 14) << int(TPeriodOverview::Unit::Month) << 37 << "03/2022"
+        << "03/2025";
+    QTest::newRow("20 years: years") << QDate(2007, 1, 1) << QDate(2026, 12, 31)
+                                     << int(TPeriodOverview::Unit::Year) << 20 << "2007"
+                                     << "2026";
+    QTest::newRow("first day after last day")
+        << QDate(2024, 3, 10) << QDate(2024, 3, 4) << int(TPeriodOverview::Unit::Day) << 0 << ""
+        << "";
+}
+
+void TestPeriodOverview::bars() {
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(int, unit);
+    QFETCH(int, barCount);
+    QFETCH(QString, firstLabel);
+    QFETCH(QString, lastLabel);
+    // One ticket a day: every bar counts the days of the period it covers.
+    Counts store;
+    for (QDate day = first; day <= last; day = day.addDays(1))
+        store.insert(DateKey(day), 1);
+    const TPeriodOverview::Days days = TPeriodOverview::ReadDays(TableStore{store}, first, last);
+    QCOMPARE(int(TPeriodOverview::UnitFor(days)), unit);
+    const auto bars = TPeriodOverview::Bars(days, TPeriodOverview::Unit(unit));
+    QCOMPARE(int(bars.size()), barCount);
+    qint64 sum = 0;
+    for (const auto& bar : bars) {
+        QVERIFY(bar.first >= first && bar.last <= last && bar.first <= bar.last);
+        QCOMPARE(bar.count, bar.first.daysTo(bar.last) + 1);
+        sum += bar.count;
+    }
+    QCOMPARE(sum, TPeriodOverview::Sum(days).total);
+    if (barCount == 0)
+        return;
+    QCOMPARE(bars.front().label, firstLabel);
+    QCOMPARE(bars.back().label, lastLabel);
+    QCOMPARE(bars.front().first, first);
+    QCOMPARE(bars.back().last, last);
+    for (size_t i = 1; i < bars.size(); ++i)
+        QCOMPARE(bars[i].first, bars[i - 1].last.addDays(1));
+}
+
+void TestPeriodOverview::arrivals_data() {
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QList<qint64>>("hours"); // hour, count pairs
+    QTest::addColumn<qint64>("unreadable");
+    QTest::newRow("lines of the period") << QByteArray("08.03.2024 14:05:09 57\r\n08.03.2024 14:59:59 58\r\n"
+                                                       "09.03.2024 09:00:00 1\r\n")
+                                         << QList<qint64>{14, 2, 9, 1} << qint64(0);
+    QTest::newRow("first second of a day counts for hour 0")
+        << QByteArray("09.03.2024 1\r\n09.03.2024 00:00:01 2\r\n") << QList<qint64>{0, 2} << qint64(0);
+    QTest::newRow("lines of other days count nowhere")
+        << QByteArray("07.03.2024 23:59:59 300\r\n10.03.2024 08:00:00 1\r\n08.03.2024 20:00:00 5\r\n")
+        << QList<qint64>{20, 1} << qint64(0);
+    QTest::newRow("unreadable lines are counted")
+        << QByteArray("08.03.2024 14:05:09 57\r\n\r\nKaffeepause\r\n08.03.2024 14:05:09\r\n"
+                      "08.03.2024 25:00:00 3\r\n32.13.2024 10:00:00 4\r\n08.03.2024 11:00:00 5")
+        << QList<qint64>{14, 1, 11, 1} << qint64(5);
+    QTest::newRow("a negative number is a number")
+        << QByteArray("08.03.2024 10:00:00 -1\r\n") << QList<qint64>{10, 1} << qint64(0);
+    QTest::newRow("empty log") << QByteArray() << QList<qint64>{} << qint64(0);
+}
+
+void TestPeriodOverview::arrivals() {
+    QFETCH(QByteArray, log);
+    QFETCH(QList<qint64>, hours);
+    QFETCH(qint64, unreadable);
+    const TPeriodOverview::Hours counted =
+        TPeriodOverview::CountArrivals(log, QDate(2024, 3, 8), QDate(2024, 3, 9));
+    std::array<qint64, 24> expected{};
+    for (qsizetype i = 0; i + 1 < hours.size(); i += 2)
+        expected[size_t(hours[i])] = hours[i + 1];
+    for (int hour = 0; hour < 24; ++hour)
+        QCOMPARE(counted.arrivals[size_t(hour)], expected[size_t(hour)]);
+    QCOMPARE(counted.unreadable, unreadable);
+}
+
+void TestPeriodOverview::arrivalsUnderOtherTimeFormat() {
+    // en_US writes 12-hour times with AM and PM.
+    QVERIFY(std::setlocale(LC_TIME, "en_US.UTF-8"));
+    const QByteArray log = LogTimeStamp(QDateTime(QDate(2024, 3, 8), QTime(14, 5, 9))).toUtf8() + " 1\r\n" +
+                           LogTimeStamp(QDateTime(QDate(2024, 3, 8), QTime(9, 5, 9))).toUtf8() + " 2\r\n" +
+                           LogTimeStamp(QDateTime(QDate(2024, 3, 8), QTime(0, 0, 0))).toUtf8() + " 3\r\n";
+    const TPeriodOverview::Hours counted =
+        TPeriodOverview::CountArrivals(log, QDate(2024, 3, 8), QDate(2024, 3, 8));
+    QCOMPARE(counted.unreadable, qint64(0));
+    QCOMPARE(counted.arrivals[14], qint64(1));
+    QCOMPARE(counted.arrivals[9], qint64(1));
+    QCOMPARE(counted.arrivals[0], qint64(1));
+}
+
+void TestPeriodOverview::csvBytes() {
+    TPeriodOverview::Figures figures;
+    figures.days = TPeriodOverview::ReadDays(TableStore{counts({{"08.03.2024", 57}, {"10.03.2024", 3}})},
+                                             QDate(2024, 3, 8), QDate(2024, 3, 10));
+    figures.totals = TPeriodOverview::Sum(figures.days);
+    TPeriodOverview::Hours hours;
+    hours.arrivals[14] = 57;
+    hours.arrivals[9] = 3;
+    hours.unreadable = 2;
+    figures.hours = hours;
+    QByteArray expected = "\xEF\xBB\xBF"
+                          "Datum;Marken\r\n08.03.2024;57\r\n09.03.2024;0\r\n10.03.2024;3\r\nSumme;60\r\n"
+                          "\r\nStunde;Ankünfte\r\n";
+    for (int hour = 0; hour < 24; ++hour)
+        expected += QByteArray::number(hour) + ';' + (hour == 14 ? "57" : hour == 9 ? "3" : "0") + "\r\n";
+    expected += "Zeilen nicht lesbar;2\r\n";
+    QCOMPARE(TPeriodOverview::Csv(figures), expected);
+    // Without the log, the hours are left out.
+    figures.hours.reset();
+    QVERIFY(TPeriodOverview::Csv(figures).endsWith("Summe;60\r\n"));
+}
+
+void TestPeriodOverview::computeWithoutLog() {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("ticket.ini"));
+    QVERIFY(writeBytes(ini, "[08.03.2024]\r\nNr=57\r\n"));
+    const QString log = dir.filePath(QStringLiteral("data.sys"));
+    const TPeriodOverview::Figures figures =
+        TPeriodOverview::Compute(ini, log, QDate(2024, 3, 1), QDate(2024, 3, 8));
+    QCOMPARE(figures.totals.total, qint64(57));
+    QVERIFY(!figures.hours);
+    QCOMPARE(figures.logError, QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(log));
+}
+
+QTEST_GUILESS_MAIN(TestPeriodOverview)
+#include "tst_period_overview.moc"
