@@ -39,3 +39,21 @@ QIcon QuestionMarkIcon() {
     painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
     return QIcon(pixmap);
 }
+
+QIcon ChartIcon() {
+    QPixmap pixmap = blank();
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::black);
+    painter.drawLine(1, 14, 14, 14); // axis
+    painter.drawLine(1, 1, 1, 14);
+    const struct {
+        int x;
+        int top;
+        QColor colour;
+    } bars[] = {{3, 8, QColor(0x00, 0x50, 0xa0)},
+                {7, 3, QColor(0xd0, 0x00, 0x00)},
+                {11, 6, QColor(0x00, 0x50, 0xa0)}};
+    for (const auto& bar : bars)
+        painter.fillRect(QRect(bar.x, bar.top, 3, 14 - bar.top), bar.colour);
+    return QIcon(pixmap);
+}

@@ -5,3 +5,4 @@
 // 16 x 16 pictures for the picture buttons of the evaluation window.
 QIcon PrinterIcon();
 QIcon QuestionMarkIcon();
+QIcon ChartIcon();

@@ -1,5 +1,7 @@
 #include "MainAuswertung.h"
 
+#include "Overview.h"
+
 #include "ButtonIcons.h"
 #include "Clock.h"
 #include "DateKey.h"
@@ -88,7 +90,11 @@ Tfauswertung::Tfauswertung(QWidget* parent)
     BitBtn1->setGeometry(90, 70, 75, 25);
     pbtprint = new QPushButton(PrinterIcon(), QStringLiteral("Drucken"), this);
     pbtprint->setGeometry(170, 70, 90, 25);
-    for (QPushButton* button : {btgo, BitBtn1, pbtprint})
+    btuebersicht = new QPushButton(ChartIcon(), QStringLiteral("Ü&bersicht"), this);
+    btuebersicht->setObjectName(QStringLiteral("btuebersicht"));
+    btuebersicht->setGeometry(5, 70, 81, 25);
+    btuebersicht->setFocusPolicy(Qt::NoFocus);
+    for (QPushButton* button : {btgo, BitBtn1, pbtprint, btuebersicht})
         button->setAutoDefault(false);
 
     setTabOrder(Protokoll, von);
@@ -106,6 +112,7 @@ Tfauswertung::Tfauswertung(QWidget* parent)
     connect(pbtprint, &QPushButton::clicked, this, &Tfauswertung::pbtprintClick);
     connect(BitBtn1, &QPushButton::clicked, this, &Tfauswertung::BitBtn1Click);
     connect(SpeedButton4, &QToolButton::clicked, this, &Tfauswertung::SpeedButton4Click);
+    connect(btuebersicht, &QPushButton::clicked, this, &Tfauswertung::btuebersichtClick);
 
     CentreOnScreen(this);
 
@@ -186,7 +193,19 @@ void Tfauswertung::rebuild() {
 
 void Tfauswertung::showListing(const QString& text) {
     Protokoll->setPlainText(text);
+    // The overview follows the period: every rebuild counts it anew.
+    if (m_overview && m_overview->isVisible())
+        m_overview->showPeriod(von->date(), bis->date());
     Q_EMIT listingShown();
+}
+
+void Tfauswertung::btuebersichtClick() {
+    if (!m_overview)
+        m_overview = new TOverview(FIniPath, TStationPaths::LogPath(ProgramFile::path()), this);
+    m_overview->show();
+    m_overview->raise();
+    m_overview->activateWindow();
+    m_overview->showPeriod(von->date(), bis->date());
 }
 
 void Tfauswertung::cancelPendingBuild() {

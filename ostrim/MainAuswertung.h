@@ -11,6 +11,7 @@ class QLabel;
 class QPushButton;
 class TTextArea;
 class QThread;
+class TOverview;
 class QToolButton;
 
 // The evaluation window: ticket counts per day of a period, the raw issue
@@ -49,6 +50,10 @@ public:
     QToolButton* SpeedButton3;
     QToolButton* SpeedButton4;
     QPushButton* BitBtn1;
+    // "Übersicht": the period at a glance, in a window of its own. It takes
+    // no keyboard focus (the window's tab order stays as it is); Alt+B.
+    QPushButton* btuebersicht;
+    TOverview* overview() const { return m_overview; }
 
 public Q_SLOTS:
     void FormCreate();
@@ -59,6 +64,7 @@ public Q_SLOTS:
     void pbtprintClick();
     void BitBtn1Click();
     void SpeedButton4Click();
+    void btuebersichtClick();
     bool RunLogon();
 
 Q_SIGNALS:
@@ -80,4 +86,5 @@ private:
     // The long listing under way: its thread and the flag that stops it.
     QThread* m_pendingBuild = nullptr;
     std::shared_ptr<std::atomic<bool>> m_pendingCancelled;
+    TOverview* m_overview = nullptr;
 };

@@ -20,7 +20,8 @@ QFont printFont(QFont font) {
 }
 } // namespace
 
-void PrintOnDefaultPrinter(const QString& text, const QFont& font, const QString& title) {
+void PrintPagesOnDefaultPrinter(const QString& title,
+                                const std::function<void(QPdfWriter&, QPainter&, const QRectF&)>& draw) {
     const std::unique_ptr<PrintQueue> queue = PrintQueue::open();
     const PrintQueue::Destinations printers = queue->destinations();
     // Ostrim prints only on the default printer: no printer at all is no default.
@@ -34,7 +35,7 @@ void PrintOnDefaultPrinter(const QString& text, const QFont& font, const QString
     PdfPrintJob job;
     QPdfWriter& writer = job.writer();
     writer.setTitle(title);
-    // The whole sheet; the text keeps to the part the printer can print.
+    // The whole sheet; what is drawn keeps to the part the printer can print.
     writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter));
     const double dotsPerMm = writer.resolution() / 25.4;
     const QRectF sheetMm(QPointF(0, 0), size.size(QPageSize::Millimeter));
@@ -45,27 +46,7 @@ void PrintOnDefaultPrinter(const QString& text, const QFont& font, const QString
     if (!painter.begin(&writer))
         throw StationError(PdfPrintJob::notCreatedText(printerName));
     painter.setPen(Qt::black);
-    const QFont printed = printFont(font);
-    double y = printable.top();
-    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
-        QTextLayout layout(paragraph, printed, &writer);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
-            line.setLineWidth(printable.width());
-        layout.endLayout();
-        for (int i = 0; i < layout.lineCount(); ++i) {
-            const QTextLine line = layout.lineAt(i);
-            if (y + line.height() > printable.bottom() && y > printable.top()) {
-                writer.newPage();
-                y = printable.top();
-            }
-            line.draw(&painter, QPointF(printable.left(), y) - line.position());
-            y += line.height();
-        }
-    }
+    draw(writer, painter, printable);
     if (!painter.end())
         throw StationError(PdfPrintJob::notCreatedText(printerName));
 
@@ -73,4 +54,30 @@ void PrintOnDefaultPrinter(const QString& text, const QFont& font, const QString
     if (!paper.mediaName.isEmpty())
         options.append(qMakePair(QByteArray("media"), paper.mediaName));
     job.submit(*queue, printerName, title, options);
+}
+
+void PrintOnDefaultPrinter(const QString& text, const QFont& font, const QString& title) {
+    PrintPagesOnDefaultPrinter(title, [&](QPdfWriter& writer, QPainter& painter, const QRectF& printable) {
+        const QFont printed = printFont(font);
+        double y = printable.top();
+        for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+            QTextLayout layout(paragraph, printed, &writer);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+                line.setLineWidth(printable.width());
+            layout.endLayout();
+            for (int i = 0; i < layout.lineCount(); ++i) {
+                const QTextLine line = layout.lineAt(i);
+                if (y + line.height() > printable.bottom() && y > printable.top()) {
+                    writer.newPage();
+                    y = printable.top();
+                }
+                line.draw(&painter, QPointF(printable.left(), y) - line.position());
+                y += line.height();
+            }
+        }
+    });
 }

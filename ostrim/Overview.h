@@ -1,0 +1,58 @@
+#pragma once
+
+#include "PeriodOverview.h"
+
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QThread;
+
+// "Übersicht": the period of the evaluation window at a glance (OverviewPage),
+// kept up to date with every change of the period. The figures are counted on
+// a thread of their own, so the windows answer while a long period is read;
+// each newer period cancels the one under way.
+class TOverview : public QWidget {
+    Q_OBJECT
+
+public:
+    TOverview(QString iniPath, QString logPath, QWidget* parent = nullptr);
+    ~TOverview() override;
+
+    // Counts the period anew (also the same period: new tickets show).
+    void showPeriod(const QDate& first, const QDate& last);
+    bool pending() const { return m_pending != nullptr; }
+    const TPeriodOverview::Figures& figures() const { return m_figures; }
+
+    // Where "Speichern …" writes; a test puts its own in place of the file dialog.
+    using FileNameQuestion = std::function<QString(QWidget* parent, const QString& suggestion)>;
+    static void setFileNameQuestionForTesting(FileNameQuestion question);
+
+    QWidget* page;
+    QLabel* state; // "Wird berechnet …" while the figures are counted
+    QPushButton* save;
+    QPushButton* print;
+
+public Q_SLOTS:
+    void saveClick();
+    void printClick();
+
+Q_SIGNALS:
+    // The figures of the latest period are shown.
+    void figuresShown();
+
+private:
+    void showFigures(TPeriodOverview::Figures figures);
+    void cancelPending();
+
+    QString m_iniPath;
+    QString m_logPath;
+    TPeriodOverview::Figures m_figures;
+    bool m_hasFigures = false;
+    QThread* m_pending = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_pendingCancelled;
+};

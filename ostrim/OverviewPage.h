@@ -1,0 +1,23 @@
+#pragma once
+
+#include "PeriodOverview.h"
+
+#include <QRectF>
+#include <QStringList>
+
+class QPainter;
+
+// The overview of a period as one page, painted the same on the screen and on
+// paper: a heading with the period, the totals, a bar chart of the tickets per
+// day (week, month, year) and one of the arrivals per hour of the day, or
+// instead of that the reason the issue log could not be read.
+namespace OverviewPage {
+
+// The lines of figures under the heading, as shown.
+QStringList FigureLines(const TPeriodOverview::Figures& figures);
+
+// Paints the page into `area` (device units); text sizes follow the device's
+// resolution, so the page looks alike on a 96-dpi screen and a 1200-dpi PDF.
+void Paint(QPainter& painter, const QRectF& area, const TPeriodOverview::Figures& figures);
+
+} // namespace OverviewPage

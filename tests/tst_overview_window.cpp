@@ -1,0 +1,194 @@
+// Ostrim's "Übersicht" window: it follows the period of the evaluation
+// window, shows the figures, the missing log's message, saves CSV and prints
+// its page.
+#include "OstrimFixture.h"
+#include "Overview.h"
+#include "OverviewPage.h"
+#include "PdfFacts.h"
+#include "RecordingQueue.h"
+#include "TestFiles.h"
+#include "TicketStore.h"
+#include "UiFonts.h"
+
+#include "TextArea.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+class TestOverviewWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { InstallFontSubstitutes(); }
+    void init() { f = std::make_unique<StationFixture>(); }
+    void cleanup() {
+        TOverview::setFileNameQuestionForTesting({});
+        f.reset();
+    }
+
+    void followsPresets();
+    void todayPicksUpNewTickets();
+    void missingLog();
+    void savesCsv();
+    void saveFailureLeavesNoFile();
+    void printsItsPage();
+    void listingUnchanged();
+
+private:
+    std::unique_ptr<Tfauswertung> loggedIn() { return startOstrim(typePin(Tfauswertung::DefaultPin())); }
+    // Opens the overview and waits for its figures.
+    TOverview* open(Tfauswertung& window);
+    bool waitForFigures(TOverview& overview);
+    std::unique_ptr<StationFixture> f;
+};
+
+bool TestOverviewWindow::waitForFigures(TOverview& overview) {
+    QSignalSpy shown(&overview, &TOverview::figuresShown);
+    return overview.pending() ? shown.wait(120000) : true;
+}
+
+TOverview* TestOverviewWindow::open(Tfauswertung& window) {
+    QTest::mouseClick(window.btuebersicht, Qt::LeftButton);
+    TOverview* overview = window.overview();
+    if (overview)
+        waitForFigures(*overview);
+    return overview;
+}
+
+void TestOverviewWindow::followsPresets() {
+    // The fixture's today is 8 March 2024.
+    StationFixture::write(f->iniPath,
+                          "[01.03.2024]\r\nNr=10\r\n[07.03.2024]\r\nNr=30\r\n[08.03.2024]\r\nNr=20\r\n");
+    StationFixture::write(f->logPath,
+                          "07.03.2024 18:00:00 1\r\n08.03.2024 19:30:00 1\r\n08.03.2024 19:45:00 2\r\n");
+    const auto window = loggedIn();
+    TOverview* overview = open(*window);
+    QVERIFY(overview && overview->isVisible());
+    QCOMPARE(overview->windowTitle(), QStringLiteral("Übersicht"));
+    QCOMPARE(overview->figures().days.first, QDate(2024, 3, 8));
+    QCOMPARE(overview->figures().totals.total, qint64(20));
+    QCOMPARE(overview->figures().hours->arrivals[19], qint64(2));
+
+    QTest::mouseClick(window->SpeedButton3, Qt::LeftButton); // "7 Tage"
+    QVERIFY(waitForFigures(*overview));
+    const TPeriodOverview::Figures& week = overview->figures();
+    QCOMPARE(week.days.first, QDate(2024, 3, 1));
+    QCOMPARE(week.days.size(), 8);
+    QCOMPARE(OverviewPage::FigureLines(week),
+             (QStringList{QStringLiteral("Marken im Zeitraum: 60"), QStringLiteral("Tage mit Marken: 3"),
+                          QStringLiteral("Durchschnitt je Tag mit Marken: 20,0"),
+                          QStringLiteral("Stärkster Tag: 07.03.2024 mit 30 Marken")}));
+    QCOMPARE(week.hours->arrivals[18], qint64(1));
+    QCOMPARE(week.hours->arrivals[19], qint64(2));
+
+    QTest::mouseClick(window->SpeedButton1, Qt::LeftButton); // "Gestern"
+    QVERIFY(waitForFigures(*overview));
+    QCOMPARE(overview->figures().totals.total, qint64(30));
+    // A date typed into "bis" counts too.
+    window->bis->setDate(QDate(2024, 3, 8));
+    QVERIFY(waitForFigures(*overview));
+    QCOMPARE(overview->figures().totals.total, qint64(50));
+}
+
+void TestOverviewWindow::todayPicksUpNewTickets() {
+    StationFixture::write(f->logPath, QByteArray());
+    const auto window = loggedIn();
+    TOverview* overview = open(*window);
+    QCOMPARE(overview->figures().totals.total, qint64(0));
+    // Kalvo issues meanwhile.
+    TTicketStore(f->iniPath).WriteIssue(QStringLiteral("08.03.2024"), 5);
+    QTest::mouseClick(window->SpeedButton2, Qt::LeftButton); // "Heute"
+    QVERIFY(waitForFigures(*overview));
+    QCOMPARE(overview->figures().totals.total, qint64(5));
+    QCOMPARE(overview->figures().totals.busiestDay, QDate(2024, 3, 8));
+}
+
+void TestOverviewWindow::missingLog() {
+    StationFixture::write(f->iniPath, "[08.03.2024]\r\nNr=20\r\n");
+    const auto window = loggedIn();
+    TOverview* overview = open(*window);
+    QVERIFY(!overview->figures().hours);
+    QCOMPARE(overview->figures().logError,
+             QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(f->logPath));
+    // The rest still shows.
+    QCOMPARE(overview->figures().totals.total, qint64(20));
+    QVERIFY(f->errors().isEmpty());
+}
+
+void TestOverviewWindow::savesCsv() {
+    StationFixture::write(f->iniPath, "[07.03.2024]\r\nNr=30\r\n[08.03.2024]\r\nNr=20\r\n");
+    StationFixture::write(f->logPath, "08.03.2024 19:30:00 1\r\n");
+    const QString target = f->dir.filePath(QStringLiteral("export/woche.csv"));
+    QVERIFY(QDir().mkpath(f->dir.filePath(QStringLiteral("export"))));
+    QString suggested;
+    TOverview::setFileNameQuestionForTesting([&](QWidget*, const QString& suggestion) {
+        suggested = suggestion;
+        return target;
+    });
+    const auto window = loggedIn();
+    TOverview* overview = open(*window);
+    QTest::mouseClick(window->SpeedButton1, Qt::LeftButton); // "Gestern"
+    QVERIFY(waitForFigures(*overview));
+    QTest::mouseClick(overview->save, Qt::LeftButton);
+    QVERIFY(f->errors().isEmpty());
+    QVERIFY(suggested.endsWith(QStringLiteral("Garderobe 2024-03-07 bis 2024-03-07.csv")));
+    QByteArray expected = "\xEF\xBB\xBF"
+                          "Datum;Marken\r\n07.03.2024;30\r\nSumme;30\r\n\r\nStunde;Ankünfte\r\n";
+    for (int hour = 0; hour < 24; ++hour)
+        expected += QByteArray::number(hour) + ";0\r\n";
+    QCOMPARE(fileBytes(target), expected);
+}
+
+void TestOverviewWindow::saveFailureLeavesNoFile() {
+    StationFixture::write(f->iniPath, "[08.03.2024]\r\nNr=20\r\n");
+    const QString target = f->dir.filePath(QStringLiteral("missing folder/woche.csv"));
+    TOverview::setFileNameQuestionForTesting([&](QWidget*, const QString&) { return target; });
+    const auto window = loggedIn();
+    TOverview* overview = open(*window);
+    QTest::mouseClick(overview->save, Qt::LeftButton);
+    QCOMPARE(f->errors().size(), 1);
+    QVERIFY2(f->errors().first().startsWith(
+                 QStringLiteral("Die Datei %1 kann nicht gespeichert werden").arg(target)),
+             qPrintable(f->errors().first()));
+    QVERIFY(!QFile::exists(target));
+}
+
+void TestOverviewWindow::printsItsPage() {
+    StationFixture::write(f->iniPath, "[08.03.2024]\r\nNr=20\r\n");
+    StationFixture::write(f->logPath, "08.03.2024 19:30:00 1\r\n");
+    RecordedPrinting printing;
+    printing.onePrinter(QStringLiteral("Theke"), paperOf(QPageSize::A4, QMarginsF(5, 5, 5, 5)));
+    const auto window = loggedIn();
+    TOverview* overview = open(*window);
+    QTest::mouseClick(overview->print, Qt::LeftButton);
+    QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join(QLatin1Char('\n'))));
+    QCOMPARE(printing.state.jobs.size(), 1);
+    QCOMPARE(printing.state.jobs[0].title, QStringLiteral("Garderobe"));
+    const PdfFacts pdf = readPdf(printing.pdfFile(0));
+    QCOMPARE(pdf.pages, 1);
+    QVERIFY2(pdf.line(QStringLiteral("Übersicht 08.03.2024 – 08.03.2024")), qPrintable(pdf.text));
+    QVERIFY(pdf.line(QStringLiteral("Marken im Zeitraum: 20")));
+    QVERIFY(pdf.line(QStringLiteral("Ankünfte je Stunde")));
+    // Without a default printer, the listing's rule: a message, no job.
+    printing.state.destinations.defaultName.clear();
+    QTest::mouseClick(overview->print, Qt::LeftButton);
+    QCOMPARE(f->errors(), QStringList{QStringLiteral("Zur Zeit ist kein Standarddrucker gewählt.")});
+    QCOMPARE(printing.state.jobs.size(), 1);
+}
+
+void TestOverviewWindow::listingUnchanged() {
+    StationFixture::write(f->iniPath, "[08.03.2024]\r\nNr=20\r\n");
+    const auto window = loggedIn();
+    const QString listing = window->Protokoll->toPlainText();
+    open(*window);
+    QCOMPARE(window->Protokoll->toPlainText(), listing);
+    QCOMPARE(window->btuebersicht->geometry(), QRect(5, 70, 81, 25));
+    QCOMPARE(window->btuebersicht->focusPolicy(), Qt::NoFocus);
+    QVERIFY(!window->btgo->isVisible());
+}
+
+QTEST_MAIN(TestOverviewWindow)
+#include "tst_overview_window.moc"
