@@ -30,11 +30,13 @@ int main(int argc, char** argv) {
     {
         QPdfWriter writer(pdf);
         writer.setResolution(1200);
-        writer.setPageSize(QPageSize(QSizeF(80, 80), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+        writer.setPageSize(
+            QPageSize(QSizeF(80, 80), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
         writer.setPageMargins(QMarginsF());
         QPainter painter(&writer);
         painter.setFont(QFont(QStringLiteral("Arial"), 48, QFont::Bold));
-        painter.drawText(QRectF(0, 0, writer.width(), writer.height()), Qt::AlignCenter, QStringLiteral("105"));
+        painter.drawText(QRectF(0, 0, writer.width(), writer.height()), Qt::AlignCenter,
+                         QStringLiteral("105"));
     }
 
     constexpr int runs = 15;
@@ -45,7 +47,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         const double lp = microsOf([&] {
             for (int copy = 0; copy < 2; ++copy)
-                QProcess::execute(QStringLiteral("lp"), {QStringLiteral("-s"), QStringLiteral("-d"), queue, pdf});
+                QProcess::execute(QStringLiteral("lp"),
+                                  {QStringLiteral("-s"), QStringLiteral("-d"), queue, pdf});
         });
         const double ticket = microsOf([&] {
             ausdruck.PrintTicket(105, -1);

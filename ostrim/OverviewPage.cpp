@@ -47,6 +47,8 @@ void paintBars(QPainter& painter, const QRectF& area, const QList<qint64>& value
     const qsizetype count = values.size();
     if (count > 0) {
         const double slot = plot.width() / double(count);
+        // A few bars stay slim rather than filling the chart.
+        const double barWidth = qMin(slot * 0.8, plot.width() / 16);
         double widestLabel = 0;
         for (const QString& label : labels)
             widestLabel = qMax(widestLabel, metrics.horizontalAdvance(label));
@@ -54,7 +56,8 @@ void paintBars(QPainter& painter, const QRectF& area, const QList<qint64>& value
             qMax<qsizetype>(1, qsizetype(std::ceil((widestLabel + metrics.averageCharWidth()) / slot)));
         for (qsizetype i = 0; i < count; ++i) {
             const double height = highest > 0 ? plot.height() * double(values[i]) / double(highest) : 0;
-            const QRectF bar(plot.left() + i * slot + slot * 0.1, plot.bottom() - height, slot * 0.8, height);
+            const QRectF bar(plot.left() + i * slot + (slot - barWidth) / 2, plot.bottom() - height, barWidth,
+                             height);
             painter.fillRect(bar, BarColour);
             if (i % every == 0 && i < labels.size())
                 painter.drawText(QRectF(plot.left() + i * slot + slot / 2 - widestLabel, plot.bottom() + 1,
@@ -137,7 +140,10 @@ void OverviewPage::Paint(QPainter& painter, const QRectF& area, const TPeriodOve
                   hourLabels, QStringLiteral("Stunde"));
         if (figures.hours->unreadable > 0) {
             y = area.bottom() - noteHeight;
-            textLine(pageFont(10), QStringLiteral("%1 Zeilen nicht lesbar").arg(figures.hours->unreadable));
+            const qint64 unreadable = figures.hours->unreadable;
+            textLine(pageFont(10), unreadable == 1
+                                       ? QStringLiteral("1 Zeile nicht lesbar")
+                                       : QStringLiteral("%1 Zeilen nicht lesbar").arg(unreadable));
         }
     }
     painter.restore();

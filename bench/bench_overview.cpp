@@ -1,0 +1,109 @@
+// Ostrim's overview on a 20-year ticket.ini and a 10-year data.sys (500,000
+// lines): the time until the figures of the whole period are shown, at the
+// opening and at a later change of the period, next to one full read and
+// parse of both files (a listing's store and TIssueLog::ReadAll), each pair
+// timed back to back.
+#include "BenchSupport.h"
+#include "IssueLog.h"
+#include "Logon.h"
+#include "MainAuswertung.h"
+#include "Overview.h"
+#include "PeriodReport.h"
+#include "ProgramFile.h"
+#include "TicketStore.h"
+#include "UiFonts.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_TIME, "de_DE.UTF-8");
+    QCoreApplication::setApplicationName(QStringLiteral("Ostrim"));
+    InstallFontSubstitutes();
+    QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/bench-XXXXXX"));
+    qputenv("Windir", QFile::encodeName(dir.path()));
+    ProgramFile::setPathForTesting(dir.filePath(QStringLiteral("ostrim")));
+    const QString iniPath = dir.filePath(QStringLiteral("ticket.ini"));
+    const QString logPath = dir.filePath(QStringLiteral("data.sys"));
+    const QDate lastDay = QDate::currentDate().addDays(-1);
+    const QDate firstDay = lastDay.addDays(-7299);
+    writeFile(iniPath, generatedTicketIni(lastDay, 7300));
+    {
+        // 10 years, 137 lines a day.
+        QByteArray log;
+        for (QDate day = lastDay.addDays(-3649); day <= lastDay; day = day.addDays(1)) {
+            const QByteArray key = DateKey(day).toLocal8Bit();
+            for (int number = 1; number <= 137; ++number)
+                log += key + ' ' + QByteArray::number(17 + number % 6) + ":05:09 " +
+                       QByteArray::number(number) + "\r\n";
+        }
+        writeFile(logPath, log);
+    }
+
+    QTimer::singleShot(0, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* logon = qobject_cast<Tflogon*>(widget)) {
+                logon->pinfeld->setText(Tfauswertung::DefaultPin());
+                logon->BitBtn1->click();
+            }
+        }
+    });
+    Tfauswertung window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return 1;
+    window.von->setDate(firstDay);
+    window.bis->setDate(lastDay);
+
+    const auto reference = [&] {
+        const TTicketStore store(iniPath);
+        TPeriodReport::Build(store, firstDay, lastDay);
+        TIssueLog(logPath).ReadAll();
+    };
+    const auto waitForFigures = [&](TOverview& overview) {
+        QSignalSpy shown(&overview, &TOverview::figuresShown);
+        if (overview.pending())
+            shown.wait(600000);
+    };
+    // Opening the window on the whole period.
+    const double readBoth = microsOf(reference);
+    const double opening = microsOf([&] {
+        QTest::mouseClick(window.btuebersicht, Qt::LeftButton);
+        waitForFigures(*window.overview());
+    });
+    // Later changes of the period: a day less, a day more.
+    std::vector<double> ratios;
+    std::vector<double> changes;
+    std::vector<double> references;
+    for (int run = 0; run < 7; ++run) {
+        const double read = microsOf(reference);
+        const double change = microsOf([&] {
+            window.von->setDate(firstDay.addDays(run % 2));
+            waitForFigures(*window.overview());
+        });
+        references.push_back(read);
+        changes.push_back(change);
+        ratios.push_back(change / read);
+    }
+    QFile log(logPath);
+    log.open(QIODevice::ReadOnly);
+    std::printf("ticket.ini: 7300 days; data.sys: %lld lines, %.1f MB\n",
+                static_cast<long long>(log.readAll().count('\n')), QFileInfo(logPath).size() / 1048576.0);
+    std::printf("read and parse of both files:     %8.1f ms\n", median(references) / 1000);
+    std::printf("opening, whole period:            %8.1f ms (ratio %.2f to its pair, %.2f to the median)\n",
+                opening / 1000, opening / readBoth, opening / median(references));
+    std::printf("change of the period, median:     %8.1f ms\n", median(changes) / 1000);
+    std::printf("ratio of pairs, median:           %8.2f (goal <= 1.5)\n", median(ratios));
+    return 0;
+}
