@@ -4,19 +4,12 @@
 // and a jump to the end, and the peak memory against the file size.
 #include "BenchSupport.h"
 #include "IssueLog.h"
-#include "Logon.h"
 #include "MainAuswertung.h"
-#include "Messages.h"
-#include "ProgramFile.h"
-#include "UiFonts.h"
+#include "OstrimBench.h"
 
 #include "TextArea.h"
 #include <QApplication>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <clocale>
@@ -60,29 +53,12 @@ void writeLog(const QString& path, int lines) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::setlocale(LC_TIME, "de_DE.UTF-8");
-    QCoreApplication::setApplicationName(QStringLiteral("Ostrim"));
-    InstallFontSubstitutes();
-    Messages::setPresenter([](Messages::Kind, const QString&, const QString& text) {
-        std::printf("message: %s\n", qPrintable(text));
-    });
-    QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/bench-XXXXXX"));
-    qputenv("Windir", QFile::encodeName(dir.path()));
-    ProgramFile::setPathForTesting(dir.filePath(QStringLiteral("ostrim")));
-    const QString logPath = dir.filePath(QStringLiteral("data.sys"));
-
-    QTimer::singleShot(0, [] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* logon = qobject_cast<Tflogon*>(widget)) {
-                logon->pinfeld->setText(Tfauswertung::DefaultPin());
-                logon->BitBtn1->click();
-            }
-        }
-    });
-    Tfauswertung window;
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    OstrimBench bench;
+    const QString logPath = bench.logPath;
+    const auto shown = bench.window();
+    if (!shown)
         return 1;
+    Tfauswertung& window = *shown;
 
     std::printf("%9s %9s %10s %10s %7s %9s %9s %10s\n", "lines", "file MB", "ReadAll ms", "shown ms", "ratio",
                 "click ms", "end ms", "peak MB");

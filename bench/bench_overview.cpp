@@ -5,22 +5,16 @@
 // timed back to back.
 #include "BenchSupport.h"
 #include "IssueLog.h"
-#include "Logon.h"
 #include "MainAuswertung.h"
+#include "OstrimBench.h"
 #include "Overview.h"
 #include "PeriodReport.h"
-#include "ProgramFile.h"
 #include "TicketStore.h"
-#include "UiFonts.h"
 
 #include <QApplication>
 #include <QDateEdit>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <clocale>
 #include <cstdio>
@@ -28,14 +22,9 @@
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::setlocale(LC_TIME, "de_DE.UTF-8");
-    QCoreApplication::setApplicationName(QStringLiteral("Ostrim"));
-    InstallFontSubstitutes();
-    QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/bench-XXXXXX"));
-    qputenv("Windir", QFile::encodeName(dir.path()));
-    ProgramFile::setPathForTesting(dir.filePath(QStringLiteral("ostrim")));
-    const QString iniPath = dir.filePath(QStringLiteral("ticket.ini"));
-    const QString logPath = dir.filePath(QStringLiteral("data.sys"));
+    OstrimBench bench;
+    const QString iniPath = bench.iniPath;
+    const QString logPath = bench.logPath;
     const QDate lastDay = QDate::currentDate().addDays(-1);
     const QDate firstDay = lastDay.addDays(-7299);
     writeFile(iniPath, generatedTicketIni(lastDay, 7300));
@@ -51,18 +40,10 @@ int main(int argc, char** argv) {
         writeFile(logPath, log);
     }
 
-    QTimer::singleShot(0, [] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* logon = qobject_cast<Tflogon*>(widget)) {
-                logon->pinfeld->setText(Tfauswertung::DefaultPin());
-                logon->BitBtn1->click();
-            }
-        }
-    });
-    Tfauswertung window;
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    const auto shown = bench.window();
+    if (!shown)
         return 1;
+    Tfauswertung& window = *shown;
     window.von->setDate(firstDay);
     window.bis->setDate(lastDay);
 

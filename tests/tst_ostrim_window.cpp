@@ -7,11 +7,11 @@
 
 #include "DateKey.h"
 
+#include "TextArea.h"
 #include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
-#include "TextArea.h"
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>

@@ -5,14 +5,10 @@
 #include "PdfFacts.h"
 #include "RecordingQueue.h"
 #include "StationFixture.h"
+#include "TicketLayout.h"
 #include "UiFonts.h"
 
 #include <QTest>
-
-namespace {
-// Liberation Sans and Arial: ascent 0.905 of the em.
-constexpr double Ascent = 0.905;
-} // namespace
 
 class TestTicketPages : public QObject {
     Q_OBJECT
@@ -54,31 +50,9 @@ void TestTicketPages::ticketLayout() {
              qPrintable(
                  QStringLiteral("page %1 x %2 pt").arg(pdf.pageSizePt.width()).arg(pdf.pageSizePt.height())));
 
-    struct Expected {
-        QString text;
-        double topMm;
-        double points;
-    };
-    const QList<Expected> lines{{QStringLiteral("Eishalle Brammelsee"), 17.94, 12},
-                                {QStringLiteral("08.03.2024"), 23.23, 10},
-                                {QString::number(number), 29.84, 48}};
-    const QList<InkBand> bands = inkBands(file);
-    QCOMPARE(bands.size(), lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const auto box = pdf.line(lines[i].text);
-        QVERIFY2(box, qPrintable(QStringLiteral("'%1' not on the ticket: %2").arg(lines[i].text, pdf.text)));
-        // Distances from the paper's top left corner, whatever the paper.
-        const double centreMm = (box->xMin + box->xMax) / 2 * MmPerPt;
-        QVERIFY2(qAbs(centreMm - 39.90) <= 0.5,
-                 qPrintable(QStringLiteral("%1 centred at %2 mm").arg(lines[i].text).arg(centreMm)));
-        const double baselineMm = lines[i].topMm + Ascent * lines[i].points * MmPerPt;
-        QVERIFY2(qAbs(bands[i].bottomMm - baselineMm) <= 0.5,
-                 qPrintable(QStringLiteral("%1: baseline at %2 mm, expected %3 mm")
-                                .arg(lines[i].text)
-                                .arg(bands[i].bottomMm)
-                                .arg(baselineMm)));
-    }
-    QCOMPARE(pdf.words.size(), 4); // nothing else on the ticket
+    const QString problem =
+        TicketLayout::problem(file, QStringLiteral("08.03.2024"), QString::number(number));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestTicketPages::twoJobsPerIssueCarryTheJobSettings() {

@@ -8,6 +8,7 @@
 #include "StationFixture.h"
 #include "TestCups.h"
 #include "TestFiles.h"
+#include "TicketLayout.h"
 #include "TicketStore.h"
 #include "UiFonts.h"
 
@@ -25,9 +26,6 @@ namespace {
 const QString QueueA = QStringLiteral("garderobe-test-a");
 const QString QueueB = QStringLiteral("garderobe-test-b");
 const QString QueueC = QStringLiteral("garderobe-test-c");
-
-// Liberation Sans and Arial: ascent 0.905 of the em.
-constexpr double Ascent = 0.905;
 
 // Shows the station window printing on `ausdruck` and presses "Nächste Nr".
 bool pressNextNr(TFmain& window, TAusdruck& ausdruck) {
@@ -121,34 +119,9 @@ void TestTicketPrint::issuePrintsTwoExactTickets() {
             qPrintable(
                 QStringLiteral("page %1 x %2 pt").arg(pdf.pageSizePt.width()).arg(pdf.pageSizePt.height())));
 
-        struct Expected {
-            QString text;
-            double topMm;
-            double points;
-        };
-        const QList<Expected> lines{{QStringLiteral("Eishalle Brammelsee"), 17.94, 12},
-                                    {QStringLiteral("08.03.2024"), 23.23, 10},
-                                    {QString::number(number), 29.84, 48}};
-        const QList<InkBand> bands = inkBands(file);
-        QCOMPARE(bands.size(), lines.size());
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const Expected& expected = lines[i];
-            const auto box = pdf.line(expected.text);
-            QVERIFY2(box,
-                     qPrintable(QStringLiteral("'%1' not on the ticket: %2").arg(expected.text, pdf.text)));
-            // Horizontally the advance box of the line, which is what is centred.
-            const double centreMm = (box->xMin + box->xMax) / 2 * MmPerPt;
-            QVERIFY2(qAbs(centreMm - 39.90) <= 0.5,
-                     qPrintable(QStringLiteral("%1 centred at %2 mm").arg(expected.text).arg(centreMm)));
-            // Vertically the baseline, the bottom of the ink of these glyphs without descenders.
-            const double expectedBaselineMm = expected.topMm + Ascent * expected.points * MmPerPt;
-            QVERIFY2(qAbs(bands[i].bottomMm - expectedBaselineMm) <= 0.5,
-                     qPrintable(QStringLiteral("%1: baseline at %2 mm, expected %3 mm")
-                                    .arg(expected.text)
-                                    .arg(bands[i].bottomMm)
-                                    .arg(expectedBaselineMm)));
-        }
-        QCOMPARE(pdf.words.size(), 4); // nothing else on the ticket
+        const QString problem =
+            TicketLayout::problem(file, QStringLiteral("08.03.2024"), QString::number(number));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
         const int job = TestCups::jobIdOfFile(file);
         QVERIFY(names.contains(job));
         QCOMPARE(names.value(job), QString());
