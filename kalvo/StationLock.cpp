@@ -26,16 +26,12 @@ QString StationLock::busyText() {
 
 bool StationLock::tryTake() {
     m_heldElsewhere = false;
-    m_error = 0;
     // Another account's lock file may be read-only for us: flock needs no write right.
     const int fd = DurableFile::openOrCreate(m_lockPath, true);
-    if (fd < 0) {
-        m_error = -fd;
+    if (fd < 0)
         return false;
-    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         m_heldElsewhere = errno == EWOULDBLOCK;
-        m_error = errno;
         ::close(fd);
         return false;
     }

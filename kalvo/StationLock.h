@@ -34,5 +34,4 @@ private:
     QString m_lockPath;
     int m_fd = -1;
     bool m_heldElsewhere = false;
-    int m_error = 0;
 };
