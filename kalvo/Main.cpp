@@ -7,6 +7,7 @@
 #include "Guarded.h"
 #include "IssueButton.h"
 #include "IssueLog.h"
+#include "Messages.h"
 #include "ProgramFile.h"
 #include "StationLock.h"
 #include "StationPaths.h"
@@ -87,15 +88,42 @@ void TFmain::load() {
     if (!m_station)
         m_station = std::make_unique<StationLock>(FIniPath);
     FLogPath = TStationPaths::LogPath(ProgramFile::path());
-    TIssueLog(FLogPath).EnsureExists();
+    const TIssueLog log(FLogPath);
+    log.EnsureExists();
+    qint32 stored = 0;
     {
         const TTicketStore store(FIniPath);
+        store.CheckUsable();
         const QString today = DateKey(now.date());
-        FCurrentNr = TTicketStore::SameTag(store.ReadTag(), today) ? store.ReadCounter() : 0;
+        stored = TTicketStore::SameTag(store.ReadTag(), today) ? store.ReadCounter() : 0;
         FPrinterIndex = store.ReadPrinterIndex();
     }
+    // The log witnesses what was handed out today: a store that lost its
+    // count (replaced, overwritten, edited by hand, restored from a backup)
+    // must not hand out today's numbers a second time.
+    const qint32 logged = log.HighestNumberOfDay(now.date());
+    FCurrentNr = qMax(stored, logged);
     showNumber(FCurrentNr);
     m_loaded = true;
+    if (logged > stored)
+        reportStoreBehind(now.date(), logged);
+}
+
+void TFmain::reportStoreBehind(const QDate& day, qint32 logged) {
+    // Once for what was found, not again at every load until the next issue.
+    if (m_reportedBehind == qMakePair(day, logged))
+        return;
+    m_reportedBehind = qMakePair(day, logged);
+    Messages::showWarning(
+        QStringLiteral("Der Zählerstand in %1 lag hinter dem Protokoll %2 zurück: Heute wurde schon die "
+                       "Nummer %3 ausgegeben. Die nächste Nummer ist %4.")
+            .arg(FIniPath, FLogPath)
+            .arg(logged)
+            .arg(qint64(logged) + 1));
+}
+
+QString TFmain::stationBusyText() const {
+    return m_station ? m_station->busyText() : QString();
 }
 
 void TFmain::showNumber(qint32 number) {

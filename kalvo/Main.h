@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+#include <QPair>
 #include <QWidget>
 
 #include <memory>
@@ -30,6 +32,8 @@ public:
     TFdatum* clockDialog() const { return Fdatum; }
     // Whether another running Kalvo held this station's store at the start.
     bool stationHeldElsewhere() const;
+    // What the operator is told then.
+    QString stationBusyText() const;
 
     QLabel* Label1;
     QLabel* lnr;
@@ -46,6 +50,7 @@ private:
     void load();
     void issue();
     void showNumber(qint32 number);
+    void reportStoreBehind(const QDate& day, qint32 logged);
 
     qint32 FPrinterIndex = 0;
     qint32 FCurrentNr = 0;
@@ -55,6 +60,7 @@ private:
     // Whether the last load ran to its end: until it has, FCurrentNr may be
     // stale and the issue runs the load again first.
     bool m_loaded = false;
+    QPair<QDate, qint32> m_reportedBehind;
     TicketPrinter* m_ausdruck = nullptr;
     std::unique_ptr<StationLock> m_station;
     TFdatum* Fdatum = nullptr;

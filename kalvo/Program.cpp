@@ -2,7 +2,6 @@
 #include "KeyRepeat.h"
 #include "Main.h"
 #include "Messages.h"
-#include "StationLock.h"
 #include "UiFonts.h"
 
 #include <QApplication>
@@ -16,7 +15,7 @@ int main(int argc, char** argv) {
 
     TFmain Fmain;
     if (Fmain.stationHeldElsewhere()) {
-        Messages::showError(StationLock::busyText());
+        Messages::showError(Fmain.stationBusyText());
         return 1;
     }
     TAusdruck Ausdruck;

@@ -25,7 +25,9 @@ public:
     // made (a folder that may not be written: no number can be stored then).
     bool ensureHeld();
 
-    static QString busyText();
+    // The refusal while another program holds the lock file.
+    static QString busyText(const QString& lockPath);
+    QString busyText() const { return busyText(m_lockPath); }
 
 private:
     bool tryTake();
@@ -33,5 +35,7 @@ private:
     QString m_iniPath;
     QString m_lockPath;
     int m_fd = -1;
+    int m_refusal = 0;   // DurableFile::ForeignLink where the store's link is refused
+    int m_openError = 0; // of the last try to open the lock file
     bool m_heldElsewhere = false;
 };

@@ -87,32 +87,64 @@ int nameUnnamed(int fd, const QByteArray& name) {
 }
 } // namespace
 
-QString DurableFile::resolveLinks(const QString& path) {
+bool DurableFile::othersMayWrite(const QString& folder) {
+    struct stat info {};
+    if (::stat(encoded(folder).constData(), &info) != 0)
+        return true; // not known: the careful answer
+    const uid_t self = ::geteuid();
+    return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (info.st_uid != 0 && info.st_uid != self);
+}
+
+int DurableFile::resolveLinks(const QString& path, QString& target) {
     QByteArray current = encoded(path);
+    const uid_t self = ::geteuid();
     for (int hops = 0; hops < 40; ++hops) {
         struct stat info {};
         if (::lstat(current.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
             break;
-        char target[PATH_MAX];
-        const ssize_t length = ::readlink(current.constData(), target, sizeof target - 1);
+        const qsizetype slash = current.lastIndexOf('/');
+        const QByteArray folder = slash < 0    ? QByteArray(".")
+                                  : slash == 0 ? QByteArray("/")
+                                               : current.left(slash);
+        if (info.st_uid != 0 && info.st_uid != self && othersMayWrite(QFile::decodeName(folder))) {
+            target = QFile::decodeName(current);
+            return ForeignLink;
+        }
+        char next[PATH_MAX];
+        const ssize_t length = ::readlink(current.constData(), next, sizeof next - 1);
         if (length <= 0)
             break;
-        const QByteArray next(target, length);
-        if (next.startsWith('/')) {
-            current = next;
-        } else {
-            const qsizetype slash = current.lastIndexOf('/');
-            current = (slash < 0 ? QByteArray() : current.left(slash + 1)) + next;
-        }
+        const QByteArray text(next, length);
+        if (text.startsWith('/'))
+            current = text;
+        else
+            current = (slash < 0 ? QByteArray() : current.left(slash + 1)) + text;
     }
-    return QFile::decodeName(current);
+    target = QFile::decodeName(current);
+    return 0;
 }
 
-int DurableFile::readAll(const QString& path, QByteArray& content) {
-    content.clear();
-    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC);
+int DurableFile::openRegular(const QString& path, int accessFlags) {
+    const QByteArray name = encoded(path);
+    struct stat before {};
+    if (::lstat(name.constData(), &before) != 0)
+        return -errno;
+    // Judged before the open: opening a device or a FIFO may itself act or wait.
+    if (!S_ISREG(before.st_mode))
+        return S_ISLNK(before.st_mode) ? -ELOOP : -NotRegularFile;
+    const int fd = ::open(name.constData(), accessFlags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return errno;
+        return -errno;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return -NotRegularFile; // replaced in between
+    }
+    return fd;
+}
+
+int DurableFile::readDescriptor(int fd, QByteArray& content) {
+    content.clear();
     struct stat info {};
     // Read straight into the content; one byte more sees the end at once.
     qsizetype capacity = ::fstat(fd, &info) == 0 && info.st_size > 0 ? qsizetype(info.st_size) + 1 : 65536;
@@ -137,9 +169,18 @@ int DurableFile::readAll(const QString& path, QByteArray& content) {
         filled += got;
     }
     content.resize(filled);
-    ::close(fd);
     if (error)
         content.clear();
+    return error;
+}
+
+int DurableFile::readAll(const QString& path, QByteArray& content) {
+    content.clear();
+    const int fd = openRegular(path, O_RDONLY);
+    if (fd < 0)
+        return -fd;
+    const int error = readDescriptor(fd, content);
+    ::close(fd);
     return error;
 }
 
@@ -162,12 +203,12 @@ void DurableFile::removeLeftovers(const QString& path) {
 }
 
 int DurableFile::checkWritable(const QString& path) {
-    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openRegular(path, O_WRONLY);
     if (fd >= 0) {
         ::close(fd);
         return 0;
     }
-    return errno == ENOENT ? 0 : errno;
+    return fd == -ENOENT ? 0 : -fd;
 }
 
 mode_t DurableFile::NewFileMode(const QString& path) {
@@ -193,21 +234,12 @@ int DurableFile::createExclusive(const QString& path, int accessFlags) {
 }
 
 int DurableFile::openOrCreate(const QString& path, bool readOnlyFallback) {
-    const QByteArray name = encoded(path);
     for (int attempt = 0; attempt < 8; ++attempt) {
-        int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 && errno == EACCES && readOnlyFallback)
-            fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            struct stat info {};
-            if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-                ::close(fd);
-                return -EINVAL;
-            }
+        int fd = openRegular(path, O_RDWR);
+        if (fd == -EACCES && readOnlyFallback)
+            fd = openRegular(path, O_RDONLY);
+        if (fd != -ENOENT)
             return fd;
-        }
-        if (errno != ENOENT)
-            return -errno;
         fd = createExclusive(path, O_RDWR);
         if (fd != -EEXIST)
             return fd;

@@ -11,16 +11,41 @@
 // The station folder may be shared by several accounts, so nothing here opens,
 // truncates or changes a file through a symbolic link at a name of its own
 // (the temporary and lock files): such names are created exclusively or
-// opened with O_NOFOLLOW.
+// opened with O_NOFOLLOW. Only regular files are opened, and never in a way
+// that waits: a FIFO, a device or a folder at a station file's name is
+// refused with NotRegularFile before anything is read or written.
 namespace DurableFile {
+
+// Refusals beyond the system's errno values.
+constexpr int NotRegularFile = 4096; // a FIFO, device, socket or folder
+constexpr int ForeignLink = 4097;    // a link another account planted
 
 // The path a file really lies at: symbolic links at the path (and at the
 // targets they name) are followed to their end, which may not exist yet.
 // A path that is no link comes back as it is.
-QString resolveLinks(const QString& path);
+//
+// A link that lies in a folder other accounts may write is followed only
+// when root or this account owns it, the rule the kernel applies to links in
+// sticky folders: otherwise another account could make this one write (or
+// create) any file it may write. Such a link gives ForeignLink, with
+// `target` naming the link.
+int resolveLinks(const QString& path, QString& target);
 
-// Reads the whole file. ENOENT when it does not exist.
+// Whether another account than root and this one may change the folder's
+// entries: it is writable for its group or for everyone, or it belongs to
+// another account.
+bool othersMayWrite(const QString& folder);
+
+// Opens an existing regular file without following a link at the name and
+// without waiting (O_NONBLOCK: a FIFO would wait for its other end); the
+// descriptor, or -errno, -NotRegularFile where something else lies there.
+int openRegular(const QString& path, int accessFlags);
+
+// Reads the whole regular file. ENOENT when it does not exist, NotRegularFile
+// where no regular file lies at the name.
 int readAll(const QString& path, QByteArray& content);
+// Reads from the descriptor to its end.
+int readDescriptor(int fd, QByteArray& content);
 
 // Replaces the file's content so that a crash at any instant leaves either the
 // old or the new content: writes an unnamed temporary file in the same folder,
@@ -52,9 +77,10 @@ mode_t NewFileMode(const QString& path);
 // returns the open descriptor or -errno.
 int createExclusive(const QString& path, int accessFlags);
 
-// Opens an existing file, never through a link, or creates it as
-// createExclusive() does; returns the descriptor or -errno. A file that
-// exists but may not be written is opened read-only when `readOnlyFallback`.
+// Opens an existing regular file, never through a link, or creates it as
+// createExclusive() does; returns the descriptor or -errno (-NotRegularFile
+// where something else lies there). A file that exists but may not be
+// written is opened read-only when `readOnlyFallback`.
 int openOrCreate(const QString& path, bool readOnlyFallback = false);
 
 // An exclusive advisory lock (flock) on a lock file, held for its lifetime.

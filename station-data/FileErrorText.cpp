@@ -1,5 +1,7 @@
 #include "FileErrorText.h"
 
+#include "DurableFile.h"
+
 #include <QFileInfo>
 
 #include <cerrno>
@@ -24,11 +26,31 @@ QString FileErrorText(int error, const QString& path) {
     case EISDIR:
         return QStringLiteral("Dateizugriff verweigert");
     case EWOULDBLOCK:
-        return QStringLiteral("E/A-Fehler %1").arg(WinCode::SharingViolation);
+        return QStringLiteral("E/A-Fehler %1: %2")
+            .arg(WinCode::SharingViolation)
+            .arg(HeldByOtherProgramText(path));
     case ENOSPC:
     case EDQUOT:
         return QStringLiteral("E/A-Fehler %1").arg(WinCode::DiskFull);
+    case DurableFile::NotRegularFile:
+        return NotRegularFileText(path);
+    case DurableFile::ForeignLink:
+        return ForeignLinkText(path);
     default:
         return QStringLiteral("E/A-Fehler %1").arg(error);
     }
+}
+
+QString NotRegularFileText(const QString& path) {
+    return QStringLiteral("%1 ist keine gewöhnliche Datei und wird nicht geöffnet").arg(path);
+}
+
+QString ForeignLinkText(const QString& link) {
+    return QStringLiteral(
+               "%1 ist ein Verweis, den ein anderes Benutzerkonto angelegt hat; er wird nicht verfolgt")
+        .arg(link);
+}
+
+QString HeldByOtherProgramText(const QString& path) {
+    return QStringLiteral("Die Datei %1 ist von einem anderen Programm gesperrt").arg(path);
 }

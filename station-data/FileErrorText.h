@@ -15,7 +15,17 @@ constexpr int DiskFull = 112;
 //   ENAMETOOLONG, ELOOP, EINVAL      "Ungültiger Dateiname"
 //   EMFILE, ENFILE                   "Zu viele geöffnete Dateien"
 //   EACCES, EPERM, EROFS, EISDIR     "Dateizugriff verweigert"
-//   EWOULDBLOCK (lock held)          "E/A-Fehler 32", the sharing violation
+//   EWOULDBLOCK (lock held)          "E/A-Fehler 32", the sharing violation,
+//                                    and which file another program holds
 //   ENOSPC, EDQUOT                   "E/A-Fehler 112", disk full
+//   DurableFile::NotRegularFile      NotRegularFileText(path)
+//   DurableFile::ForeignLink         ForeignLinkText(path)
 //   any other                        "E/A-Fehler <errno>"
 QString FileErrorText(int error, const QString& path);
+
+// A FIFO, device or folder at the name of a station file.
+QString NotRegularFileText(const QString& path);
+// A link that another account planted in a shared folder.
+QString ForeignLinkText(const QString& link);
+// Another program (another account's, perhaps) holds the file's lock.
+QString HeldByOtherProgramText(const QString& path);

@@ -36,43 +36,47 @@ TIssueLog::TIssueLog(QString path)
     : m_path(std::move(path)) {
 }
 
-void TIssueLog::fail(int error) const {
-    fail(error, m_path);
-}
-
 void TIssueLog::fail(int error, const QString& failedPath) const {
     throw StationError(FileErrorText(error, failedPath));
 }
 
+QString TIssueLog::target() const {
+    QString resolved;
+    if (const int refusal = DurableFile::resolveLinks(m_path, resolved))
+        fail(refusal, resolved);
+    return resolved;
+}
+
 void TIssueLog::EnsureExists() const {
     // A link at the name is followed: its target is the log, created there.
-    const QString target = DurableFile::resolveLinks(m_path);
-    const QByteArray path = QFile::encodeName(target);
+    const QString file = target();
+    const QByteArray path = QFile::encodeName(file);
     struct stat info {};
-    if (::stat(path.constData(), &info) == 0) {
+    if (::lstat(path.constData(), &info) == 0) {
         if (S_ISREG(info.st_mode))
             return;
-        fail(EISDIR, target);
+        fail(DurableFile::NotRegularFile, file);
     }
-    const Descriptor file(DurableFile::createExclusive(target, O_WRONLY));
-    if (file.get() < 0) {
-        if (file.get() == -EEXIST && ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode))
+    const Descriptor created(DurableFile::createExclusive(file, O_WRONLY));
+    if (created.get() < 0) {
+        if (created.get() == -EEXIST && ::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode))
             return; // created by someone else meanwhile
-        fail(file.get() == -EEXIST ? EISDIR : -file.get(), target);
+        fail(created.get() == -EEXIST ? int(DurableFile::NotRegularFile) : -created.get(), file);
     }
-    if (const int error = DurableFile::syncFolderOf(target))
-        fail(error, target);
+    if (const int error = DurableFile::syncFolderOf(file))
+        fail(error, file);
 }
 
 void TIssueLog::AppendIssue(const QDateTime& moment, qint32 number) const {
-    const Descriptor file(::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    const QString path = target();
+    const Descriptor file(DurableFile::openRegular(path, O_WRONLY | O_APPEND));
     if (file.get() < 0)
-        fail(errno);
+        fail(-file.get(), path);
     if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
-        fail(errno);
+        fail(errno, path);
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)
-        fail(errno);
+        fail(errno, path);
 
     const QByteArray line = LogTimeStamp(moment).toLocal8Bit() + ' ' + QByteArray::number(number) + "\r\n";
     const char* cursor = line.constData();
@@ -94,7 +98,7 @@ void TIssueLog::AppendIssue(const QDateTime& moment, qint32 number) const {
         // No torn line stays behind.
         if (::ftruncate(file.get(), info.st_size) == 0)
             ::fdatasync(file.get());
-        fail(error);
+        fail(error, path);
     }
 }
 
@@ -102,25 +106,15 @@ QByteArray TIssueLog::ReadText() const {
     const auto cannotOpen = [this] {
         return StationError(QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(m_path));
     };
-    const Descriptor file(::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC));
+    const QString path = target();
+    const Descriptor file(DurableFile::openRegular(path, O_RDONLY));
+    if (file.get() == -DurableFile::NotRegularFile)
+        fail(DurableFile::NotRegularFile, path);
     if (file.get() < 0 || ::flock(file.get(), LOCK_SH | LOCK_NB) != 0)
         throw cannotOpen();
     QByteArray content;
-    struct stat info {};
-    if (::fstat(file.get(), &info) == 0 && info.st_size > 0)
-        content.reserve(qsizetype(info.st_size) + 1);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw cannotOpen();
-        }
-        if (got == 0)
-            break;
-        content.append(buffer, qsizetype(got));
-    }
+    if (DurableFile::readDescriptor(file.get(), content) != 0)
+        throw cannotOpen();
     return content;
 }
 

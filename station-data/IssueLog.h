@@ -31,8 +31,19 @@ public:
     // The same read, the text as the file holds it (8-bit, CR LF).
     QByteArray ReadText() const;
 
+    // The highest number the log holds for the day, 0 for none: what Kalvo
+    // must never issue again that day, whatever the counter store says. The
+    // log is read from its end backwards, over the day's lines and over
+    // those of the year after it (left by a clock that was set back), and
+    // no further: the first line of any other day ends the read, so a log of
+    // millions of lines costs a few pages. Lines that are no "<log time
+    // stamp> <number>" are passed over. A missing log holds nothing.
+    qint32 HighestNumberOfDay(const QDate& day) const;
+
 private:
-    [[noreturn]] void fail(int error) const;
+    // The file the log lies in, its links followed; raises the refusal of a
+    // link another account planted.
+    QString target() const;
     // The text of the error, judged (file or folder missing) on the path that failed.
     [[noreturn]] void fail(int error, const QString& failedPath) const;
 

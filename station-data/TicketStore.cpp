@@ -1,6 +1,7 @@
 #include "TicketStore.h"
 
 #include "DurableFile.h"
+#include "FileErrorText.h"
 #include "IniInteger.h"
 #include "StationError.h"
 #include "StationPaths.h"
@@ -54,8 +55,9 @@ struct TTicketStore::Snapshot {
 };
 
 TTicketStore::TTicketStore(QString path)
-    : m_path(std::move(path))
-    , m_target(DurableFile::resolveLinks(m_path)) {
+    : m_path(std::move(path)) {
+    // A refused link reads as a file that cannot be read, and is not written.
+    m_refusal = DurableFile::resolveLinks(m_path, m_target);
 }
 
 TTicketStore::~TTicketStore() = default;
@@ -115,20 +117,40 @@ qint32 TTicketStore::readInteger(QByteArrayView section, QByteArrayView key, qin
     return ParseIniInteger(*value).value_or(fallback);
 }
 
-void TTicketStore::failWrite() const {
-    throw StationError(QStringLiteral("In %1 kann nicht geschrieben werden").arg(m_path));
+void TTicketStore::failWrite(const QString& reason) const {
+    const QString text = QStringLiteral("In %1 kann nicht geschrieben werden").arg(m_path);
+    throw StationError(reason.isEmpty() ? text : text + QStringLiteral(": ") + reason);
+}
+
+void TTicketStore::CheckUsable() const {
+    if (m_refusal == DurableFile::ForeignLink)
+        throw StationError(ForeignLinkText(m_target));
+    struct stat info {};
+    if (::lstat(QFile::encodeName(m_target).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw StationError(NotRegularFileText(m_target));
 }
 
 void TTicketStore::write(std::initializer_list<IniDocument::Assignment> entries) {
     m_snapshot.reset();
+    try {
+        CheckUsable();
+    } catch (const StationError& refusal) {
+        failWrite(refusal.text());
+    }
     TStationPaths::EnsureDefaultFolder(m_target);
 
     const DurableFile::ExclusiveLock lock(lockPath(), LockTimeoutMs);
+    if (lock.error() == EWOULDBLOCK)
+        failWrite(HeldByOtherProgramText(lockPath()));
+    if (lock.error() == DurableFile::NotRegularFile)
+        failWrite(NotRegularFileText(lockPath()));
     if (lock.error() || WriteGeneration::prepare(lock.fd()) != 0)
         failWrite();
     DurableFile::removeLeftovers(m_target);
     QByteArray content;
     const int readError = DurableFile::readAll(m_target, content);
+    if (readError == DurableFile::NotRegularFile)
+        failWrite(NotRegularFileText(m_target));
     // Never replace a file whose content we could not read whole.
     if ((readError && readError != ENOENT) || content.size() > IniDocument::MaxContentSize)
         failWrite();

@@ -33,7 +33,11 @@ class WriteGeneration;
 //
 // A path that is a symbolic link is read and written at the link's target,
 // with the temporary and lock files beside the target, so that every path to
-// the store keeps seeing one file.
+// the store keeps seeing one file. A link that another account planted in a
+// shared folder is not followed (DurableFile::resolveLinks): the store then
+// reads as a file that cannot be read, and is not written.
+// Anything but a regular file at the name (a FIFO, a folder) reads the same
+// way and is never written; no read or write waits on it.
 class TTicketStore {
 public:
     explicit TTicketStore(QString path);
@@ -49,6 +53,11 @@ public:
     qint32 ReadDayCount(const QString& dateKey) const;
     QString ReadPinValue() const;
     void WritePinValue(const QString& value);
+
+    // Raises StationError, naming the file, where the store is a link another
+    // account planted or no regular file: what Kalvo's load reports before
+    // it relies on what the store reads as.
+    void CheckUsable() const;
 
     // Whether a tag read from the store names the day of the date key: both
     // compared as a value is read back, without the blanks around it.
@@ -67,10 +76,12 @@ private:
     QString readString(QByteArrayView section, QByteArrayView key, const QString& fallback) const;
     qint32 readInteger(QByteArrayView section, QByteArrayView key, qint32 fallback) const;
     void write(std::initializer_list<IniDocument::Assignment> entries);
-    [[noreturn]] void failWrite() const;
+    // "In <path> kann nicht geschrieben werden", and why where it is known.
+    [[noreturn]] void failWrite(const QString& reason = {}) const;
 
     QString m_path;
-    QString m_target; // m_path with its links followed
+    QString m_target; // m_path with its links followed; the refused link where m_refusal
+    int m_refusal = 0;
     mutable std::unique_ptr<Snapshot> m_snapshot;
     mutable std::unique_ptr<WriteGeneration> m_generation;
 };

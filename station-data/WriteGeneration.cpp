@@ -1,6 +1,6 @@
 #include "WriteGeneration.h"
 
-#include <QFile>
+#include "DurableFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -9,12 +9,11 @@
 #include <unistd.h>
 
 WriteGeneration::WriteGeneration(const QString& lockPath) {
-    const int fd =
-        ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = DurableFile::openRegular(lockPath, O_RDONLY);
     if (fd < 0)
         return;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= Size) {
+    if (::fstat(fd, &info) == 0 && info.st_size >= Size) {
         void* mapped = ::mmap(nullptr, size_t(Size), PROT_READ, MAP_SHARED, fd, 0);
         if (mapped != MAP_FAILED)
             m_counter = static_cast<const quint64*>(mapped);

@@ -15,8 +15,10 @@ void present(Messages::Kind kind, const QString& text) {
         presenter()(kind, title, text);
         return;
     }
-    QMessageBox box(kind == Messages::Kind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, title, text,
-                    QMessageBox::Ok);
+    const QMessageBox::Icon icon = kind == Messages::Kind::Error     ? QMessageBox::Critical
+                                   : kind == Messages::Kind::Warning ? QMessageBox::Warning
+                                                                     : QMessageBox::NoIcon;
+    QMessageBox box(icon, title, text, QMessageBox::Ok);
     box.exec();
 }
 } // namespace
@@ -33,6 +35,10 @@ void Messages::showError(const QString& text) {
 
 void Messages::showPlain(const QString& text) {
     present(Kind::Plain, text);
+}
+
+void Messages::showWarning(const QString& text) {
+    present(Kind::Warning, text);
 }
 
 void Messages::setPresenter(Presenter newPresenter) {

@@ -10,14 +10,16 @@
 namespace Messages {
 
 enum class Kind {
-    Error, // error icon, one "OK" button
-    Plain, // no icon, one "OK" button
+    Error,   // error icon, one "OK" button
+    Plain,   // no icon, one "OK" button
+    Warning, // warning icon, one "OK" button: something to know, not a failure
 };
 
 // The one place that shows an error: a full stop is added when the text's
 // last character sorts after ".".
 void showError(const QString& text);
 void showPlain(const QString& text);
+void showWarning(const QString& text);
 
 QString withFullStop(const QString& text);
 

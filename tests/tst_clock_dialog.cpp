@@ -56,6 +56,8 @@ private Q_SLOTS:
     void arrowsStopAtEnds();
     void upAndDownKeysStep();
     void realCallWithoutTheRight();
+    void dialogHandsOverToTheHelper_data();
+    void dialogHandsOverToTheHelper();
 
 private:
     // Opens the clock dialog from the station window, runs `inside` while it is
@@ -352,6 +354,58 @@ void TestClockDialog::realCallWithoutTheRight() {
                          .arg(EPERM)
                          .arg(QString::fromLocal8Bit(std::strerror(EPERM))));
     QCOMPARE(child.exitCode(), 1);
+}
+
+void TestClockDialog::dialogHandsOverToTheHelper_data() {
+    QTest::addColumn<QByteArray>("answer"); // what the stand-in helper prints
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<int>("code"); // the code the dialog shows; 0: the clock was set
+    QTest::newRow("set") << QByteArray() << 0 << true << 0;
+    QTest::newRow("not permitted") << QByteArray("1") << 1 << true << int(EPERM);
+    QTest::newRow("arguments refused") << QByteArray("22") << 1 << true << int(EINVAL);
+    QTest::newRow("failed without a code") << QByteArray() << 3 << true << -1;
+    QTest::newRow("helper missing") << QByteArray() << 0 << false << int(ENOENT);
+}
+
+void TestClockDialog::dialogHandsOverToTheHelper() {
+    QFETCH(QByteArray, answer);
+    QFETCH(int, exitCode);
+    QFETCH(bool, present);
+    QFETCH(int, code);
+    // A stand-in for the helper that notes what it was given: the real one
+    // would move this machine's clock.
+    const QString helper = f->dir.filePath(QStringLiteral("garderobe-setclock"));
+    const QString given = f->dir.filePath(QStringLiteral("given"));
+    if (present) {
+        QVERIFY(writeBytes(helper, "#!/bin/sh\nprintf '%s|' \"$@\" > '" + QFile::encodeName(given) +
+                                       "'\necho " + answer + "\nexit " + QByteArray::number(exitCode) +
+                                       "\n"));
+        QVERIFY(QFile::setPermissions(helper, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    SystemClock::setSetterForTesting(nullptr);
+    SystemClock::setHelperPathForTesting(helper);
+    f->now = QDateTime(QDate(2024, 3, 8), QTime(9, 5, 42));
+    withDialog([](TFdatum& d) {
+        d.datum->setDate(QDate(2024, 2, 29));
+        QTest::mouseClick(d.Button1, Qt::LeftButton);
+    });
+    SystemClock::setHelperPathForTesting(QString());
+    if (present)
+        QCOMPARE(fileBytes(given), QByteArray("2024-02-29|09:05|"));
+    if (code == 0) {
+        QCOMPARE(f->messages.size(), 1);
+        QCOMPARE(f->messages[0].first, Messages::Kind::Plain);
+        QCOMPARE(f->messages[0].second, QStringLiteral("Systemzeit wurde erfolgreich geändert!"));
+    } else if (code < 0) {
+        QCOMPARE(f->errors(),
+                 QStringList{QStringLiteral("Ein Aufruf einer Betriebssystemfunktion ist fehlgeschlagen.")});
+    } else {
+        QCOMPARE(f->errors(), QStringList{QStringLiteral("Systemfehler.  Code: %1.\n%2.")
+                                              .arg(code)
+                                              .arg(QString::fromLocal8Bit(std::strerror(code)))});
+    }
+    QCOMPARE(window->clockDialog()->result(), int(QDialog::Accepted));
 }
 
 void TestClockDialog::tabKeys_data() {

@@ -1,3 +1,4 @@
+#include "DateKey.h"
 #include "IssueLog.h"
 #include "StationError.h"
 #include "TestFiles.h"
@@ -51,6 +52,11 @@ private Q_SLOTS:
     void readMissingFile();
     void accessDenied();
     void diskFull();
+    void highestNumberOfDay_data();
+    void highestNumberOfDay();
+    void highestNumberUnderOtherFormats_data();
+    void highestNumberUnderOtherFormats();
+    void highestNumberReadsOnlyTheEnd();
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -77,7 +83,9 @@ void TestIssueLog::ensureLeavesExistingFile() {
 
 void TestIssueLog::ensureOnFolderOfThatName() {
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("data.sys")));
-    QCOMPARE(errorOf([&] { TIssueLog(m_path).EnsureExists(); }), QStringLiteral("Dateizugriff verweigert"));
+    // Refused, naming the file: the log cannot be made there.
+    QCOMPARE(errorOf([&] { TIssueLog(m_path).EnsureExists(); }),
+             QStringLiteral("%1 ist keine gewöhnliche Datei und wird nicht geöffnet").arg(m_path));
 }
 
 void TestIssueLog::ensureInMissingFolder() {
@@ -129,8 +137,9 @@ void TestIssueLog::appendWhileBeingRead() {
     writeBytes(m_path, "x\r\n");
     const HeldLock reader(m_path, LOCK_SH);
     QVERIFY(reader.locked());
-    QCOMPARE(errorOf([&] { TIssueLog(m_path).AppendIssue(QDateTime::currentDateTime(), 1); }),
-             QStringLiteral("E/A-Fehler 32"));
+    QCOMPARE(
+        errorOf([&] { TIssueLog(m_path).AppendIssue(QDateTime::currentDateTime(), 1); }),
+        QStringLiteral("E/A-Fehler 32: Die Datei %1 ist von einem anderen Programm gesperrt").arg(m_path));
     QCOMPARE(fileBytes(m_path), QByteArray("x\r\n"));
     // Readers do not keep each other out.
     QCOMPARE(TIssueLog(m_path).ReadAll(), QStringList{QStringLiteral("x")});
@@ -198,6 +207,89 @@ void TestIssueLog::diskFull() {
     QFile(m_dir->filePath(QStringLiteral("filler"))).remove();
     log.AppendIssue(QDateTime(QDate(2024, 3, 8), QTime(14, 5, 11)), 3);
     QCOMPARE(fileBytes(m_path), before + "08.03.2024 14:05:11 3\r\n");
+}
+
+namespace {
+// One line of the log as Kalvo writes it.
+QByteArray logLine(const QDateTime& moment, qint32 number) {
+    return LogTimeStamp(moment).toLocal8Bit() + ' ' + QByteArray::number(number) + "\r\n";
+}
+
+QByteArray dayLines(const QDate& day, qint32 from, qint32 to) {
+    QByteArray lines;
+    for (qint32 number = from; number <= to; ++number)
+        lines += logLine(QDateTime(day, QTime(10, 0).addSecs(number * 7)), number);
+    return lines;
+}
+} // namespace
+
+void TestIssueLog::highestNumberOfDay_data() {
+    const QDate today(2024, 3, 8);
+    const QDate yesterday = today.addDays(-1);
+    const QDate tomorrow = today.addDays(1);
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<int>("highest");
+    QTest::newRow("empty log") << QByteArray() << 0;
+    QTest::newRow("only earlier days") << dayLines(yesterday, 1, 80) << 0;
+    QTest::newRow("today after yesterday") << dayLines(yesterday, 1, 80) + dayLines(today, 1, 17) << 17;
+    QTest::newRow("first second of the day") << logLine(QDateTime(today, QTime(0, 0, 0, 400)), 1) << 1;
+    QTest::newRow("last line without a line end")
+        << dayLines(today, 1, 16) + logLine(QDateTime(today, QTime(15, 0)), 17).chopped(2) << 17;
+    QTest::newRow("numbers not in order: the highest counts")
+        << logLine(QDateTime(today, QTime(9, 0)), 40) + logLine(QDateTime(today, QTime(9, 1)), 3) << 40;
+    // The clock was set forward by mistake, a number issued, then set back.
+    QTest::newRow("lines of a later day after today's")
+        << dayLines(today, 1, 17) + dayLines(tomorrow, 1, 2) << 17;
+    // An earlier run of the same date (a year ago) is not today's.
+    QTest::newRow("earlier day between")
+        << dayLines(today.addYears(-1), 1, 99) + dayLines(yesterday, 1, 5) + dayLines(today, 1, 3) << 3;
+    QTest::newRow("lines that are no log lines are passed over")
+        << dayLines(today, 1, 12) + "kaputt\r\n\r\n" + QByteArray(3000, 'x') + "\r\n" +
+               logLine(QDateTime(today, QTime(12, 0)), 13) + "08.03.2024 12:00:01 1O\r\n"
+        << 13;
+    QTest::newRow("bare line feeds") << dayLines(today, 1, 4).replace("\r\n", "\n") << 4;
+    QTest::newRow("today's lines across many blocks")
+        << dayLines(yesterday, 1, 999) + dayLines(today, 1, 9000) << 9000;
+}
+
+void TestIssueLog::highestNumberOfDay() {
+    QFETCH(QByteArray, log);
+    QFETCH(int, highest);
+    writeBytes(m_path, log);
+    QCOMPARE(TIssueLog(m_path).HighestNumberOfDay(QDate(2024, 3, 8)), highest);
+}
+
+void TestIssueLog::highestNumberUnderOtherFormats_data() {
+    QTest::addColumn<QByteArray>("locale");
+    // A time with a blank of its own, a date key with a blank at its start.
+    QTest::newRow("en_US") << QByteArray("en_US.UTF-8");
+    QTest::newRow("bg_BG") << QByteArray("bg_BG.UTF-8");
+    QTest::newRow("cs_CZ") << QByteArray("cs_CZ.UTF-8");
+}
+
+void TestIssueLog::highestNumberUnderOtherFormats() {
+    QFETCH(QByteArray, locale);
+    QVERIFY(std::setlocale(LC_TIME, locale.constData()));
+    const QDate today(2024, 3, 8);
+    writeBytes(m_path, dayLines(today.addDays(-1), 1, 50) + dayLines(today, 1, 21) +
+                           dayLines(today.addDays(1), 1, 2));
+    const qint32 highest = TIssueLog(m_path).HighestNumberOfDay(today);
+    QVERIFY(std::setlocale(LC_TIME, "de_DE.UTF-8"));
+    QCOMPARE(highest, 21);
+}
+
+void TestIssueLog::highestNumberReadsOnlyTheEnd() {
+    // A long history before today: the read stops where today's lines begin,
+    // so a byte it never reads cannot matter. A hole in the file reads as
+    // zeros, which no line of the history could hold.
+    const QDate today(2024, 3, 8);
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    const QByteArray end = dayLines(today.addDays(-1), 1, 3) + dayLines(today, 1, 25);
+    constexpr off_t history = off_t(1) << 32; // 4 GiB, not a byte of it on disk
+    QCOMPARE(::pwrite(fd, end.constData(), size_t(end.size()), history), ssize_t(end.size()));
+    ::close(fd);
+    QCOMPARE(TIssueLog(m_path).HighestNumberOfDay(today), 25);
 }
 
 QTEST_GUILESS_MAIN(TestIssueLog)

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "TicketStore.h"
 
@@ -57,6 +58,11 @@ private Q_SLOTS:
     void numberPaintedBeforePrinting();
     void stationLockTakenBeforeIssuing();
     void kalvoStartedInReadOnlyFolder();
+    void storeBehindLog_data();
+    void storeBehindLog();
+    void notARegularFile_data();
+    void notARegularFile();
+    void plantedStoreLink();
 
 private:
     std::unique_ptr<TFmain> start();
@@ -240,8 +246,9 @@ void TestKalvoWindow::failedStoreWrite() {
     // The write lock cannot be taken: a folder stands at its name.
     QVERIFY(QDir().mkdir(f->iniPath + QStringLiteral(".lock")));
     press(*window);
-    QCOMPARE(f->errors(),
-             QStringList{QStringLiteral("In %1 kann nicht geschrieben werden.").arg(f->iniPath)});
+    QCOMPARE(f->errors(), QStringList{QStringLiteral("In %1 kann nicht geschrieben werden: %1.lock ist keine "
+                                                     "gewöhnliche Datei und wird nicht geöffnet.")
+                                          .arg(f->iniPath)});
     QCOMPARE(f->titles.value(0), QStringLiteral("garderobe"));
     QCOMPARE(window->lnr->text(), QStringLiteral("11"));
     QVERIFY(window->BTprint->isEnabled());
@@ -309,14 +316,16 @@ void TestKalvoWindow::failedLoadIsRetriedBeforeIssuing() {
     // A folder where the log should be: the load fails at its log step.
     QVERIFY(QDir().mkdir(f->logPath));
     const auto window = start();
-    QCOMPARE(f->errors(), QStringList{QStringLiteral("Dateizugriff verweigert.")});
+    const QString refused =
+        QStringLiteral("%1 ist keine gewöhnliche Datei und wird nicht geöffnet.").arg(f->logPath);
+    QCOMPARE(f->errors(), QStringList{refused});
     QCOMPARE(window->lnr->text(), QStringLiteral("lnr"));
     QCOMPARE(window->lzeit->text(), QStringLiteral("Freitag 08.03.2024 14:05:09"));
 
     // The window holds no valid number: no ticket 1 over the day's 41.
     press(*window);
     QCOMPARE(f->errors().size(), 2);
-    QCOMPARE(f->errors().last(), QStringLiteral("Dateizugriff verweigert."));
+    QCOMPARE(f->errors().last(), refused);
     QCOMPARE(StationFixture::read(f->iniPath), before);
     QVERIFY(printer.calls.isEmpty());
     QVERIFY(window->BTprint->isEnabled());
@@ -493,7 +502,10 @@ void TestKalvoWindow::stationLockTakenBeforeIssuing() {
     QVERIFY(other->held());
     TTicketStore(f->iniPath).WriteIssue(QStringLiteral("08.03.2024"), 13);
     press(*window);
-    QCOMPARE(f->errors(), QStringList{QStringLiteral("Kalvo ist an dieser Garderobe bereits geöffnet.")});
+    QCOMPARE(f->errors(),
+             QStringList{QStringLiteral("Kalvo ist an dieser Garderobe bereits geöffnet: Die "
+                                        "Datei %1.kalvo ist von einem anderen Programm gesperrt.")
+                             .arg(f->iniPath)});
     QCOMPARE(TTicketStoreCounter(f->iniPath), 13);
     QVERIFY(printer.calls.isEmpty());
     QCOMPARE(StationFixture::read(f->logPath), QByteArray());
@@ -557,8 +569,150 @@ void TestKalvoWindow::kalvoStartedInReadOnlyFolder() {
     first.waitForFinished();
     second.waitForFinished();
     QCOMPARE(fromSecond, QByteArray("issued 14"));
-    QCOMPARE(fromFirst, QByteArray("error Kalvo ist an dieser Garderobe bereits geöffnet."));
+    QCOMPARE(fromFirst, QStringLiteral("error Kalvo ist an dieser Garderobe bereits geöffnet: Die Datei "
+                                       "%1.kalvo ist von einem anderen Programm gesperrt.")
+                            .arg(f->iniPath)
+                            .toUtf8());
     QCOMPARE(TTicketStoreCounter(f->iniPath), 14);
+}
+
+void TestKalvoWindow::storeBehindLog_data() {
+    QTest::addColumn<QByteArray>("store"); // empty: no ticket.ini
+    QByteArray garbage(5 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919) % 251);
+    QTest::newRow("store missing") << QByteArray();
+    QTest::newRow("5 MB of garbage") << garbage;
+    QTest::newRow("hand edit Nr=1O") << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=1O\r\n");
+    QTest::newRow("backup of the morning")
+        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=5\r\n[08.03.2024]\r\nNr=5\r\n");
+    QTest::newRow("backup of yesterday")
+        << QByteArray("[Ticket]\r\nTag=07.03.2024\r\nNr=80\r\n[07.03.2024]\r\nNr=80\r\n");
+}
+
+void TestKalvoWindow::storeBehindLog() {
+    QFETCH(QByteArray, store);
+    if (!store.isEmpty())
+        StationFixture::write(f->iniPath, store);
+    QByteArray log;
+    for (int number = 1; number <= 80; ++number)
+        log += "07.03.2024 18:00:00 " + QByteArray::number(number) + "\r\n";
+    for (int number = 1; number <= 17; ++number)
+        log += "08.03.2024 13:00:00 " + QByteArray::number(number) + "\r\n";
+    StationFixture::write(f->logPath, log);
+
+    auto window = start();
+    // Today's 17 numbers are out: the next one is 18, not one of them again.
+    QCOMPARE(window->lnr->text(), QStringLiteral("17"));
+    QCOMPARE(f->messages.size(), 1);
+    QCOMPARE(f->messages[0].first, Messages::Kind::Warning);
+    QCOMPARE(f->messages[0].second,
+             QStringLiteral("Der Zählerstand in %1 lag hinter dem Protokoll %2 zurück: Heute wurde schon die "
+                            "Nummer 17 ausgegeben. Die nächste Nummer ist 18.")
+                 .arg(f->iniPath, f->logPath));
+    // Told once: a load before the next issue finds the same and says nothing.
+    reload(*window);
+    QCOMPARE(f->messages.size(), 1);
+    press(*window);
+    QCOMPARE(window->lnr->text(), QStringLiteral("18"));
+    QCOMPARE(TTicketStore(f->iniPath).ReadDayCount(QStringLiteral("08.03.2024")), 18);
+    QVERIFY(StationFixture::read(f->logPath).endsWith("08.03.2024 14:05:09 18\r\n"));
+    window.reset();
+    window = start();
+    QCOMPARE(window->lnr->text(), QStringLiteral("18"));
+    QCOMPARE(f->messages.size(), 1);
+}
+
+void TestKalvoWindow::notARegularFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("FIFO at ticket.ini") << "ticket.ini"
+                                        << "fifo" << false;
+    QTest::newRow("FIFO at data.sys") << "data.sys"
+                                      << "fifo" << false;
+    QTest::newRow("device at ticket.ini") << "ticket.ini"
+                                          << "device" << false;
+    QTest::newRow("folder at ticket.ini") << "ticket.ini"
+                                          << "folder" << false;
+    QTest::newRow("FIFO at the station lock") << "ticket.ini.kalvo"
+                                              << "fifo" << true;
+    QTest::newRow("FIFO at the write lock") << "ticket.ini.lock"
+                                            << "fifo" << true;
+}
+
+void TestKalvoWindow::notARegularFile() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, loads);
+    const QString path = f->dir.filePath(name);
+    const QByteArray encoded = QFile::encodeName(path);
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(encoded.constData(), 0666), 0);
+    else if (kind == QLatin1String("device"))
+        QCOMPARE(::mknod(encoded.constData(), S_IFCHR | 0666, makedev(1, 3)), 0); // as /dev/null
+    else
+        QVERIFY(QDir().mkdir(path));
+    const QString refused =
+        QStringLiteral("%1 ist keine gewöhnliche Datei und wird nicht geöffnet").arg(path);
+
+    // Nothing waits on it: the window opens and says what is wrong.
+    const auto window = start();
+    if (!loads) {
+        QCOMPARE(f->errors(), QStringList{refused + QLatin1Char('.')});
+        QCOMPARE(window->lnr->text(), QStringLiteral("lnr"));
+    } else {
+        QVERIFY(f->errors().isEmpty());
+        QCOMPARE(window->lnr->text(), QStringLiteral("0"));
+    }
+    press(*window);
+    QVERIFY2(f->errors().size() == (loads ? 1 : 2), qPrintable(f->errors().join(QLatin1Char('|'))));
+    QVERIFY2(f->errors().last().contains(refused), qPrintable(f->errors().last()));
+    // No number was given out.
+    QVERIFY(printer.calls.isEmpty());
+    if (name != QLatin1String("data.sys"))
+        QCOMPARE(StationFixture::read(f->logPath), QByteArray());
+    if (name != QLatin1String("ticket.ini"))
+        QCOMPARE(TTicketStoreCounter(f->iniPath), 0);
+    struct stat after {};
+    QCOMPARE(::lstat(encoded.constData(), &after), 0);
+    QVERIFY(!S_ISREG(after.st_mode));
+}
+
+void TestKalvoWindow::plantedStoreLink() {
+    // The station folder is shared (writable for the group); another account
+    // (uid 65533) put a link at ticket.ini to a file of this account.
+    const QByteArray folder = QFile::encodeName(f->dir.path());
+    QCOMPARE(::chmod(folder.constData(), 02775), 0);
+    QTemporaryDir home;
+    const QString victim = home.filePath(QStringLiteral(".bashrc"));
+    const QByteArray victimBytes = "alias ll='ls -l'\n";
+    StationFixture::write(victim, victimBytes);
+    QVERIFY(QFile::link(victim, f->iniPath));
+    QCOMPARE(::lchown(QFile::encodeName(f->iniPath).constData(), 65533, 65533), 0);
+
+    const auto window = start();
+    const QString refused =
+        QStringLiteral(
+            "%1 ist ein Verweis, den ein anderes Benutzerkonto angelegt hat; er wird nicht verfolgt")
+            .arg(f->iniPath);
+    QCOMPARE(f->errors(), QStringList{refused + QLatin1Char('.')});
+    press(*window);
+    QCOMPARE(f->errors().size(), 2);
+    QVERIFY2(f->errors().last().contains(refused), qPrintable(f->errors().last()));
+    QVERIFY(printer.calls.isEmpty());
+    QCOMPARE(StationFixture::read(f->logPath), QByteArray());
+    // The other account's file is as it was, and nothing appeared beside it.
+    QCOMPARE(StationFixture::read(victim), victimBytes);
+    QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral(".bashrc")});
+
+    // The same link made by root is followed, as for a store on another disk.
+    QCOMPARE(::lchown(QFile::encodeName(f->iniPath).constData(), 0, 0), 0);
+    press(*window);
+    QCOMPARE(f->errors().size(), 2);
+    QCOMPARE(window->lnr->text(), QStringLiteral("1"));
+    QCOMPARE(TTicketStore(victim).ReadCounter(), 1);
 }
 
 QTEST_MAIN(TestKalvoWindow)

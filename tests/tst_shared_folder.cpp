@@ -64,6 +64,10 @@ private Q_SLOTS:
     void newFilesInSharedFolder();
     void logThroughDanglingLink_data();
     void logThroughDanglingLink();
+    void linkOfAnotherAccount_data();
+    void linkOfAnotherAccount();
+    void notARegularFile_data();
+    void notARegularFile();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -283,6 +287,131 @@ void TestSharedFolder::logThroughDanglingLink() {
     // An existing target is left as it is.
     issueLog.EnsureExists();
     QCOMPARE(issueLog.ReadAll(), QStringList{QStringLiteral("08.03.2024 14:05:09 1")});
+}
+
+void TestSharedFolder::linkOfAnotherAccount_data() {
+    QTest::addColumn<QString>("name");      // the station file the link stands at
+    QTest::addColumn<QString>("command");   // what the manager's account does
+    QTest::addColumn<int>("linkOwner");     // who made the link
+    QTest::addColumn<int>("folderMode");    // of the station folder, root:group
+    QTest::addColumn<bool>("victimExists"); // the link's target, a file of the manager's
+    QTest::addColumn<bool>("followed");
+    const int operatorAccount = int(Operator);
+    const int managerAccount = int(Manager);
+    QTest::newRow("store, by the operator") << "ticket.ini"
+                                            << "issue" << operatorAccount << 02775 << true << false;
+    QTest::newRow("store, PIN change") << "ticket.ini"
+                                       << "pin" << operatorAccount << 02775 << true << false;
+    QTest::newRow("store, folder writable for all") << "ticket.ini"
+                                                    << "issue" << operatorAccount << 0777 << true << false;
+    QTest::newRow("log, appended") << "data.sys"
+                                   << "append" << operatorAccount << 02775 << true << false;
+    QTest::newRow("log to a missing file, made at a load")
+        << "data.sys"
+        << "ensure" << operatorAccount << 02775 << false << false;
+    QTest::newRow("log, read") << "data.sys"
+                               << "read" << operatorAccount << 02775 << true << false;
+    QTest::newRow("store, by root") << "ticket.ini"
+                                    << "issue" << 0 << 02775 << true << true;
+    QTest::newRow("log, by root") << "data.sys"
+                                  << "append" << 0 << 02775 << true << true;
+    QTest::newRow("store, by the manager's own account")
+        << "ticket.ini"
+        << "issue" << managerAccount << 02775 << true << true;
+    // Nobody but root may change this folder, so nobody else can have put it there.
+    QTest::newRow("store, folder of root alone") << "ticket.ini"
+                                                 << "issue" << operatorAccount << 0755 << true << true;
+}
+
+void TestSharedFolder::linkOfAnotherAccount() {
+    QFETCH(QString, name);
+    QFETCH(QString, command);
+    QFETCH(int, linkOwner);
+    QFETCH(int, folderMode);
+    QFETCH(bool, victimExists);
+    QFETCH(bool, followed);
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("setpriv is missing (util-linux)");
+    // The station folder of the group, and the manager's home elsewhere.
+    QVERIFY(QDir().mkdir(path(QStringLiteral("station"))));
+    QVERIFY(QDir().mkdir(path(QStringLiteral("home"))));
+    const QByteArray station = QFile::encodeName(path(QStringLiteral("station")));
+    const QByteArray home = QFile::encodeName(path(QStringLiteral("home")));
+    QVERIFY(::chown(station.constData(), 0, StationGroup) == 0);
+    QVERIFY(::chmod(station.constData(), mode_t(folderMode)) == 0);
+    QVERIFY(::chown(home.constData(), Manager, Manager) == 0);
+    QVERIFY(::chmod(home.constData(), 0755) == 0);
+    const QString victim = path(QStringLiteral("home/.bashrc"));
+    const QByteArray victimBytes = "export EDITOR=nano\n";
+    if (victimExists) {
+        QVERIFY(writeBytes(victim, victimBytes));
+        QVERIFY(::chown(QFile::encodeName(victim).constData(), Manager, Manager) == 0);
+    }
+    const QString link = path(QStringLiteral("station/") + name);
+    QVERIFY(QFile::link(victim, link));
+    QVERIFY(::lchown(QFile::encodeName(link).constData(), uid_t(linkOwner), StationGroup) == 0);
+
+    QStringList arguments{command, link};
+    if (command == QLatin1String("issue"))
+        arguments << QStringLiteral("08.03.2024") << QStringLiteral("1");
+    else if (command == QLatin1String("pin") || command == QLatin1String("append"))
+        arguments << QStringLiteral("1234");
+    const ChildResult result = runStoreTool(arguments, asAccount(Manager));
+
+    const QString refusal =
+        QStringLiteral(
+            "%1 ist ein Verweis, den ein anderes Benutzerkonto angelegt hat; er wird nicht verfolgt")
+            .arg(link);
+    if (followed) {
+        QVERIFY2(result.exitCode == 0, qPrintable(result.output));
+        QVERIFY(fileBytes(victim) != victimBytes);
+        return;
+    }
+    QVERIFY2(result.exitCode == 1, qPrintable(result.output));
+    QVERIFY2(result.output.contains(refusal), qPrintable(result.output));
+    // The manager's file is as it was, or still missing, and nothing of the
+    // station appeared beside it.
+    QCOMPARE(QFile::exists(victim), victimExists);
+    if (victimExists)
+        QCOMPARE(fileBytes(victim), victimBytes);
+    QCOMPARE(
+        QDir(path(QStringLiteral("home"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        victimExists ? QStringList{QStringLiteral(".bashrc")} : QStringList());
+    QVERIFY(isLink(link));
+}
+
+void TestSharedFolder::notARegularFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("refused"); // the name the message gives
+    for (const char* command : {"issue", "pin"}) {
+        QTest::addRow("FIFO at ticket.ini, %s", command) << "ticket.ini" << command << "ticket.ini";
+        QTest::addRow("FIFO at the lock, %s", command) << "ticket.ini.lock" << command << "ticket.ini.lock";
+    }
+    for (const char* command : {"ensure", "append", "read"})
+        QTest::addRow("FIFO at data.sys, %s", command) << "data.sys" << command << "data.sys";
+}
+
+void TestSharedFolder::notARegularFile() {
+    QFETCH(QString, name);
+    QFETCH(QString, command);
+    QFETCH(QString, refused);
+    QCOMPARE(::mkfifo(QFile::encodeName(path(name)).constData(), 0666), 0);
+    const QString target = command == QLatin1String("issue") || command == QLatin1String("pin")
+                               ? path(QStringLiteral("ticket.ini"))
+                               : path(QStringLiteral("data.sys"));
+    QStringList arguments{command, target};
+    if (command == QLatin1String("issue"))
+        arguments << QStringLiteral("08.03.2024") << QStringLiteral("1");
+    else if (command != QLatin1String("ensure") && command != QLatin1String("read"))
+        arguments << QStringLiteral("1");
+    // A FIFO opened to be read or written waits for its other end: the child
+    // ends only if nothing here opens it that way.
+    const ChildResult result = runStoreTool(arguments);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.output.contains(
+                 QStringLiteral("%1 ist keine gewöhnliche Datei und wird nicht geöffnet").arg(path(refused))),
+             qPrintable(result.output));
 }
 
 QTEST_GUILESS_MAIN(TestSharedFolder)

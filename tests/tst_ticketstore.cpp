@@ -193,7 +193,11 @@ void TestTicketStore::writeFailsWhileLockHeld() {
         TTicketStore(m_path).WritePinValue(QStringLiteral("x"));
         QFAIL("write went through while another writer held the lock");
     } catch (const StationError& error) {
-        QCOMPARE(error.text(), QStringLiteral("In %1 kann nicht geschrieben werden").arg(m_path));
+        // Says who keeps it out, so that the holder can be found.
+        QCOMPARE(error.text(),
+                 QStringLiteral("In %1 kann nicht geschrieben werden: Die Datei %1.lock ist von "
+                                "einem anderen Programm gesperrt")
+                     .arg(m_path));
     }
     QCOMPARE(fileBytes(m_path), QByteArray("[Ticket]\r\nNr=4\r\n"));
 }
@@ -210,25 +214,25 @@ void TestTicketStore::writeIntoMissingFolderFails() {
 
 void TestTicketStore::readAllTakesWhatTheSizeDidNotSay() {
     // A pipe has no size to go by, so the read has to grow its buffer.
-    const QString fifo = m_dir->filePath(QStringLiteral("fifo"));
-    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    int ends[2];
+    QCOMPARE(::pipe(ends), 0);
     QByteArray sent(200000, '\0');
     for (qsizetype i = 0; i < sent.size(); ++i)
         sent[i] = char('a' + i % 26);
     std::thread writer([&] {
-        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
         qsizetype done = 0;
-        while (fd >= 0 && done < sent.size()) {
-            const ssize_t written = ::write(fd, sent.constData() + done, size_t(sent.size() - done));
+        while (done < sent.size()) {
+            const ssize_t written = ::write(ends[1], sent.constData() + done, size_t(sent.size() - done));
             if (written <= 0)
                 break;
             done += written;
         }
-        ::close(fd);
+        ::close(ends[1]);
     });
     QByteArray received("left over");
-    const int error = DurableFile::readAll(fifo, received);
+    const int error = DurableFile::readDescriptor(ends[0], received);
     writer.join();
+    ::close(ends[0]);
     QCOMPARE(error, 0);
     QCOMPARE(received.size(), sent.size());
     QVERIFY(received == sent);

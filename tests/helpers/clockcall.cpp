@@ -1,6 +1,8 @@
-// Calls the real clock-setting function once, in a child process that the test
-// has started without the right to set the clock. Refuses to call at all while
-// that right is present, so that it can never move the machine's clock.
+// Sets the clock the way Kalvo's clock dialog does (through the clock helper),
+// once, in a child process that the test has started without the right to set
+// the clock. Refuses to call at all while that right could still be had, by
+// this process or by the helper it starts (the bounding set), so that it can
+// never move the machine's clock.
 #include "StationError.h"
 #include "SystemClock.h"
 
@@ -18,12 +20,16 @@ int main(int argc, char** argv) {
         return 3;
     }
     const QString text = QString::fromLatin1(status.readAll());
-    const auto match = QRegularExpression(QStringLiteral("CapEff:\\s*([0-9a-f]+)")).match(text);
     constexpr int capSysTime = 25;
-    if (!match.hasMatch() || (match.captured(1).toULongLong(nullptr, 16) >> capSysTime) & 1U) {
-        out << "refused: this process may set the clock\n";
-        return 4;
+    for (const char* set : {"CapEff", "CapBnd"}) {
+        const auto match =
+            QRegularExpression(QStringLiteral("%1:\\s*([0-9a-f]+)").arg(QLatin1String(set))).match(text);
+        if (!match.hasMatch() || (match.captured(1).toULongLong(nullptr, 16) >> capSysTime) & 1U) {
+            out << "refused: the clock could be set from this process\n";
+            return 4;
+        }
     }
+    SystemClock::setHelperPathForTesting(QStringLiteral(SETCLOCK_PATH));
     try {
         SystemClock::setLocalTimeNow(QDate(2024, 3, 8), 10, 15, 0, 0);
     } catch (const StationError& error) {
