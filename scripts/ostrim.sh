@@ -5,7 +5,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${GARDEROBE_BUILD_DIR:-$ROOT/build}"
 
-bash "$ROOT/scripts/setup.sh"
+bash "$ROOT/scripts/setup.sh" ostrim
 # shellcheck source=desktop.sh
 source "$ROOT/scripts/desktop.sh"
 

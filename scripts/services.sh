@@ -65,7 +65,14 @@ CONF
 stop_test_cups() {
     local dir="$GARDEROBE_CUPS_DIR"
     if [[ -f "$dir/cupsd.pid" ]]; then
-        kill "$(cat "$dir/cupsd.pid")" 2>/dev/null || true
+        local pid tries
+        pid="$(cat "$dir/cupsd.pid")"
+        kill "$pid" 2>/dev/null || true
+        # Gone before its folder goes: a server that shuts down still writes there.
+        for tries in $(seq 200); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.05
+        done
         rm -f "$dir/cupsd.pid"
     fi
     # cups-pdf reads a queue's settings only from /etc/cups.

@@ -1,12 +1,27 @@
 #!/bin/bash
 # Installs what Garderobe needs on Debian 12 (run as root) and builds it into
-# build/. With --test it adds the packages that only the tests use, with
-# --package those that building the Debian package needs.
-# Idempotent: prints nothing when everything is already in place.
+# build/.
+#
+#   setup.sh [--test | --package] [TARGET...]
+#
+# With --test it adds the packages that only the tests use and builds
+# everything, tests and benchmarks included; with --package it adds those that
+# building the Debian package needs and builds nothing (scripts/package.sh
+# builds the package in a folder of its own). Without either it builds the
+# given targets alone (a program and what it needs), or everything where none
+# is given. Idempotent: prints nothing when everything is already in place.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${GARDEROBE_BUILD_DIR:-$ROOT/build}"
+
+mode="${1:-}"
+if [[ "$mode" == --test || "$mode" == --package ]]; then
+    shift
+else
+    mode=""
+fi
+targets=("$@")
 
 RUNTIME_PACKAGES=(
     cmake g++ ninja-build pkg-config
@@ -15,18 +30,22 @@ RUNTIME_PACKAGES=(
     cups cups-client printer-driver-cups-pdf libcups2-dev poppler-utils
     libcap2-bin xvfb xauth x11-utils libxcb-xkb-dev
 )
+# The tests also build marker plugins (Qt's platform plugin interfaces) and
+# check the package as Debian and the desktops would.
 TEST_PACKAGES=(
-    util-linux xdotool dpkg-dev file lintian
+    util-linux xdotool dpkg-dev file lintian binutils qt6-base-private-dev
+    appstream desktop-file-utils
 )
-# What building the Debian package needs (dpkg-shlibdeps computes its dependencies).
+# What building the Debian package needs (dpkg-shlibdeps computes its
+# dependencies, dpkg-buildflags gives Debian's hardening flags).
 PACKAGE_PACKAGES=(
     dpkg-dev file
 )
 
 packages=("${RUNTIME_PACKAGES[@]}")
-if [[ "${1:-}" == "--test" ]]; then
-    packages+=("${TEST_PACKAGES[@]}")
-elif [[ "${1:-}" == "--package" ]]; then
+if [[ "$mode" == --test ]]; then
+    packages+=("${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}")
+elif [[ "$mode" == --package ]]; then
     packages+=("${PACKAGE_PACKAGES[@]}")
 fi
 
@@ -47,7 +66,7 @@ fi
 # under a few whose short dates are written in other ways (a blank-padded
 # day, unpadded day and month, other digits).
 wanted_locales=("de_DE.UTF-8 UTF-8" "en_US.UTF-8 UTF-8")
-if [[ "${1:-}" == "--test" ]]; then
+if [[ "$mode" == --test ]]; then
     wanted_locales+=("bg_BG.UTF-8 UTF-8" "cs_CZ.UTF-8 UTF-8" "fa_IR UTF-8")
 fi
 need_locales=0
@@ -65,6 +84,10 @@ if ((need_locales)); then
     locale-gen >/dev/null
 fi
 
+if [[ "$mode" == --package ]]; then
+    exit 0
+fi
+
 # Build quietly; show the compiler's output only when the build fails.
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
@@ -75,7 +98,11 @@ if [[ ! -f "$BUILD/CMakeCache.txt" ]]; then
         exit 1
     fi
 fi
-if ! cmake --build "$BUILD" >"$log" 2>&1; then
+target_arguments=()
+if [[ "$mode" != --test && ${#targets[@]} -gt 0 ]]; then
+    target_arguments=(--target "${targets[@]}")
+fi
+if ! cmake --build "$BUILD" "${target_arguments[@]}" >"$log" 2>&1; then
     cat "$log"
     exit 1
 fi

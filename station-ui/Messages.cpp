@@ -15,6 +15,8 @@ void present(Messages::Kind kind, const QString& text) {
         presenter()(kind, title, text);
         return;
     }
+    // Also into the session's log, where a message box leaves no trace.
+    qInfo("%s: %s", qUtf8Printable(title), qUtf8Printable(text));
     const QMessageBox::Icon icon = kind == Messages::Kind::Error     ? QMessageBox::Critical
                                    : kind == Messages::Kind::Warning ? QMessageBox::Warning
                                                                      : QMessageBox::NoIcon;

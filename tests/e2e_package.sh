@@ -1,10 +1,17 @@
 #!/bin/bash
-# The Debian package end to end, as the venue's IT person and two station
-# accounts would meet it: build it, install it with apt-get, let an operator
-# issue two numbers with the installed Kalvo (real key presses on an Xvfb
-# screen) and the manager's account a third, check the shared files, then
-# purge the package: the counter store and the log stay. Cleans up after
-# itself. Needs root and the test print server (scripts/test.sh).
+# The Debian package end to end, as the venue's IT person and the accounts of
+# a real station meet it: an operator and a manager in the group garderobe, a
+# guest outside it. A station of the first release (1.0.0) is upgraded; the
+# honest accounts issue numbers (real key presses on an Xvfb screen) and
+# change the PIN; then a table of attacks, each made by one throwaway account
+# against another, states what must not happen and what the victim sees.
+# Purge and reinstall count on. Cleans up after itself. Needs root and the
+# test print server (scripts/test.sh).
+#
+# Nothing here can move the machine's clock: the clock helper is only ever
+# run with the right to set the clock taken out of reach (--bounding-set),
+# and no Kalvo opens its clock dialog. The marker plugins only read the
+# rights they were loaded with.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,24 +30,39 @@ if [[ -z "${CUPS_SERVER:-}" || ! -S "$CUPS_SERVER" ]]; then
     echo "skipped: no test print server (run through scripts/test.sh)"
     exit $SKIP
 fi
+MARKERS="$BUILD/tests/markers"
+for plugin in platformthemes/libmarkertheme.so styles/libmarkerstyle.so platforminputcontexts/libmarkerinput.so; do
+    if [[ ! -f "$MARKERS/$plugin" ]]; then
+        echo "missing marker plugin $MARKERS/$plugin (qt6-base-private-dev; scripts/setup.sh --test)"
+        exit 1
+    fi
+done
 
 OPERATOR=garderobe-e2e-operator
 MANAGER=garderobe-e2e-manager
+GUEST=garderobe-e2e-guest
+NEXT_GROUP=garderobe-e2e-next
+MARKER=/tmp/garderobe-e2e-marker
+STORE=/var/lib/garderobe
+PROGRAMS=/opt/garderobe
 work="$(mktemp -d)"
+chmod 755 "$work"
 xvfb_pid=""
 cleanup() {
     set +e
-    pkill -u "$OPERATOR" 2>/dev/null
-    pkill -u "$MANAGER" 2>/dev/null
+    for account in "$OPERATOR" "$MANAGER" "$GUEST"; do
+        pkill -KILL -u "$account" 2>/dev/null
+    done
     [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
     if dpkg-query -W garderobe >/dev/null 2>&1; then
         DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq garderobe >/dev/null 2>&1
     fi
-    for account in "$OPERATOR" "$MANAGER"; do
+    for account in "$OPERATOR" "$MANAGER" "$GUEST"; do
         getent passwd "$account" >/dev/null && userdel -r "$account" 2>/dev/null
     done
     getent group garderobe >/dev/null && groupdel garderobe
-    rm -rf /opt/garderobe /var/lib/garderobe "$work"
+    getent group "$NEXT_GROUP" >/dev/null && groupdel "$NEXT_GROUP"
+    rm -rf "$PROGRAMS" "$STORE" "$work" "$MARKER"
 }
 trap cleanup EXIT
 
@@ -55,94 +77,330 @@ check() { # check NAME COMMAND...: one row of the table
         failures=$((failures + 1))
     fi
 }
+install_deb() { DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$1" >"$work/install.log" 2>&1; }
+mode_of() { stat -c '%U:%G %a' "$1"; }
+today="$(LC_ALL=de_DE.UTF-8 date +%x)"
 
-# --- Build and install, as the README says.
-GARDEROBE_BUILD_DIR="$BUILD" bash "$ROOT/scripts/package.sh" >"$work/package.log" 2>&1 || {
-    cat "$work/package.log"
-    exit 1
-}
-deb="$(ls "$BUILD"/garderobe_*.deb)"
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >"$work/install.log" 2>&1 || {
+# --- The first release as the venue's PCs run it: its layout and maintainer
+# scripts, with stand-ins for its programs (only the upgrade is tried here).
+old="$work/garderobe-1.0.0"
+mkdir -p "$old/DEBIAN" "$old$PROGRAMS"
+for program in kalvo ostrim; do
+    printf '#!/bin/sh\nexit 0\n' >"$old$PROGRAMS/$program"
+    chmod 755 "$old$PROGRAMS/$program"
+done
+cat >"$old/DEBIAN/control" <<CONTROL
+Package: garderobe
+Version: 1.0.0
+Architecture: amd64
+Maintainer: Eishalle Brammelsee Garderobe <technik@eishalle-brammelsee.example>
+Depends: libcap2-bin, passwd
+Description: cloakroom ticket station and evaluation console
+ The layout and maintainer scripts of release 1.0.0.
+CONTROL
+cp "$ROOT/tests/fixtures/garderobe-1.0.0/postinst" "$ROOT/tests/fixtures/garderobe-1.0.0/postrm" "$old/DEBIAN/"
+dpkg-deb --root-owner-group --build "$old" "$work/garderobe_1.0.0_amd64.deb" >/dev/null
+install_deb "$work/garderobe_1.0.0_amd64.deb" || {
     cat "$work/install.log"
     exit 1
 }
 useradd --create-home --groups garderobe "$OPERATOR"
 useradd --create-home --groups garderobe "$MANAGER"
+useradd --create-home "$GUEST"
+chmod 755 "/home/$OPERATOR" "/home/$MANAGER" "/home/$GUEST"
 
-# --- A screen, and the installed Kalvo as each account.
+# Two numbers of today, as 1.0.0's Kalvo left them: the log beside the program.
+printf '%s 10:00:00 1\r\n%s 10:00:05 2\r\n' "$today" "$today" >"$PROGRAMS/data.sys"
+printf '[Ticket]\r\nTag=%s\r\nNr=2\r\n[%s]\r\nNr=2\r\n' "$today" "$today" >"$STORE/ticket.ini"
+chown "$OPERATOR:garderobe" "$PROGRAMS/data.sys" "$STORE/ticket.ini"
+chmod 664 "$PROGRAMS/data.sys" "$STORE/ticket.ini"
+cp "$PROGRAMS/data.sys" "$work/log-1.0.0"
+
+# The fault of 1.0.0: a member could put a plugin folder beside the programs.
+plant_plugin_folder() { # as the operator: platformthemes/ with the marker theme in the program folder
+    as_account "$OPERATOR" mkdir "$PROGRAMS/platformthemes" 2>/dev/null &&
+        as_account "$OPERATOR" cp "$work/markers/platformthemes/libmarkertheme.so" "$PROGRAMS/platformthemes/" 2>/dev/null
+}
+
+# --- A screen, and the programs as each account.
 exec {display_fd}<> <(:)
 Xvfb -displayfd "$display_fd" -nolisten tcp -screen 0 800x600x24 >/dev/null 2>&1 &
 xvfb_pid=$!
 read -r -t 60 -u "$display_fd" display
 export DISPLAY=":$display"
 
-as_account() { # as_account USER COMMAND...
+# The marker plugins where every account can read them, in Qt's plugin folders.
+cp -r "$MARKERS" "$work/markers"
+chmod -R a+rX "$work/markers"
+marker_folder() { # marker_folder KIND: a plugin path holding that one marker
+    local folder="$work/only-$1"
+    if [[ ! -d "$folder" ]]; then
+        mkdir -p "$folder/$1"
+        cp "$work/markers/$1"/*.so "$folder/$1/"
+        chmod -R a+rX "$folder"
+    fi
+    echo "$folder"
+}
+
+as_account() { # as_account USER COMMAND...: the account's own session, nothing inherited
     local account="$1"
     shift
     setpriv --reuid="$account" --regid="$account" --init-groups \
         env -i HOME="/home/$account" USER="$account" PATH=/usr/bin:/bin DISPLAY="$DISPLAY" \
         LANG=de_DE.UTF-8 CUPS_SERVER="$CUPS_SERVER" QT_QPA_PLATFORM=xcb "$@"
 }
-log_lines() { [[ -f /opt/garderobe/data.sys ]] && grep -c $'\r$' /opt/garderobe/data.sys || echo 0; }
-wait_for_lines() { # until data.sys holds N lines (each issue ends with its line)
-    local wanted="$1" tries
+as_account_without_clock_right() { # the same, and the right to set the clock out of reach
+    local account="$1"
+    shift
+    setpriv --reuid="$account" --regid="$account" --init-groups --bounding-set=-sys_time \
+        env -i HOME="/home/$account" USER="$account" PATH=/usr/bin:/bin LANG=de_DE.UTF-8 "$@"
+}
+check "1.0.0 let a member plant a plugin folder beside the programs" plant_plugin_folder
+
+log_lines() { [[ -f "$STORE/data.sys" ]] && grep -c $'\r$' "$STORE/data.sys" || echo 0; }
+has_lines() { [[ "$(log_lines)" -ge "$1" ]]; }
+wait_for() { # wait_for COMMAND...: until it succeeds (a file, a line, a window)
+    local tries
     for tries in $(seq 600); do
-        [[ "$(log_lines)" -ge "$wanted" ]] && return 0
+        "$@" && return 0
         sleep 0.1
     done
     return 1
 }
+end_program() { # end_program USER NAME
+    pkill -u "$1" -x "$2" || true
+    while pgrep -u "$1" -x "$2" >/dev/null; do sleep 0.1; done
+}
+window_of() { xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1; }
 issue_as() { # issue_as USER PRESSES: starts Kalvo, presses Space, ends it
     local account="$1" presses="$2" before window
     before="$(log_lines)"
     as_account "$account" kalvo >"$work/kalvo-$account.log" 2>&1 &
-    window="$(xdotool search --sync --onlyvisible --name '^Garderobe$' | head -n 1)"
+    window="$(window_of Garderobe)"
     xdotool windowfocus --sync "$window"
     for ((i = 1; i <= presses; i++)); do
         xdotool key space
-        wait_for_lines $((before + i)) || return 1
+        wait_for has_lines $((before + i)) || return 1
     done
-    pkill -u "$account" -x kalvo
-    while pgrep -u "$account" -x kalvo >/dev/null; do sleep 0.1; done
+    end_program "$account" kalvo
+}
+logon_as() { # logon_as USER PIN: starts Ostrim and types the PIN; the window stays open
+    local account="$1" pin="$2" window
+    as_account "$account" ostrim >"$work/ostrim-$account.log" 2>&1 &
+    window="$(window_of Logon-PIN)"
+    xdotool windowfocus --sync "$window"
+    xdotool type "$pin"
+    xdotool key Return
+}
+change_pin_as() { # change_pin_as USER OLD NEW: logon, "P", the new PIN
+    local account="$1" window before
+    before="$(grep -a '^license=' "$STORE/ticket.ini" || true)"
+    logon_as "$account" "$2"
+    window="$(window_of Auswertung)"
+    xdotool mousemove --window "$window" 248 20 click 1 # "P" in the group "Zeitraum"
+    xdotool windowfocus --sync "$(window_of 'Neue Pinnummer:')"
+    xdotool type "$3"
+    xdotool key Return
+    wait_for sh -c "grep -aq '^license=' '$STORE/ticket.ini' && [ \"\$(grep -a '^license=' '$STORE/ticket.ini')\" != '$before' ]"
+    end_program "$account" ostrim
+}
+opens_with_pin() { # opens_with_pin USER PIN: the logon takes it and the window opens
+    logon_as "$1" "$2"
+    local opened=0
+    timeout 30 xdotool search --sync --onlyvisible --name '^Auswertung$' >/dev/null || opened=1
+    end_program "$1" ostrim
+    return $opened
+}
+log_of() { cat "$work/kalvo-$1.log" 2>/dev/null; }
+kalvo_says() { # kalvo_says USER TEXT: Kalvo (still running) has shown the text
+    wait_for grep -qF "$2" "$work/kalvo-$1.log"
+}
+start_kalvo_as() { # start_kalvo_as USER [VAR=VALUE...]: in the background, its messages in its log
+    local account="$1"
+    shift
+    as_account "$account" "$@" kalvo >"$work/kalvo-$account.log" 2>&1 &
+}
+capeff_of() { # capeff_of USER: the effective rights of that account's running Kalvo
+    local pid
+    pid="$(pgrep -u "$1" -x kalvo | head -n 1)"
+    [[ -n "$pid" ]] && awk '/^CapEff:/ { print $2 }' "/proc/$pid/status"
 }
 
-today="$(LC_ALL=de_DE.UTF-8 date +%x)"
-check "the operator issues two numbers" issue_as "$OPERATOR" 2
-check "the manager's account issues the third" issue_as "$MANAGER" 1
-
-group_writable() { # group_writable FILE: of the station's group, writable for it
-    [[ "$(stat -c %G "$1")" == garderobe && "$(( 0$(stat -c %a "$1") & 020 ))" -ne 0 ]]
+# --- The upgrade to this release.
+GARDEROBE_BUILD_DIR="$BUILD" bash "$ROOT/scripts/package.sh" >"$work/package.log" 2>&1 || {
+    cat "$work/package.log"
+    exit 1
 }
+deb="$(ls "$BUILD"/garderobe_*.deb)"
+install_deb "$deb" || {
+    cat "$work/install.log"
+    exit 1
+}
+check "the upgrade keeps the 1.0.0 log, in the store folder" cmp -s "$work/log-1.0.0" "$STORE/data.sys"
+check "the log keeps its owner, group and mode" test "$(stat -c '%U:%G %a' "$STORE/data.sys")" == "$OPERATOR:garderobe 664"
+check "data.sys beside the programs is root's link to it" \
+    test -L "$PROGRAMS/data.sys" -a "$(readlink "$PROGRAMS/data.sys")" == "$STORE/data.sys" \
+    -a "$(stat -c %U "$PROGRAMS/data.sys")" == root
+check "$PROGRAMS is root:root 755" test "$(mode_of "$PROGRAMS")" == "root:root 755"
+check "the plugin folder planted under 1.0.0 is gone" test ! -e "$PROGRAMS/platformthemes"
+check "$STORE is root:garderobe 2770" test "$(mode_of "$STORE")" == "root:garderobe 2770"
+check "the clock helper is root:garderobe 750" test "$(mode_of "$PROGRAMS/garderobe-setclock")" == "root:garderobe 750"
+check "the clock helper alone holds the clock right" \
+    sh -c "getcap $PROGRAMS/garderobe-setclock | grep -q 'cap_sys_time=ep'"
+check "kalvo holds no right" test -z "$(getcap "$PROGRAMS/kalvo")"
+check "ostrim holds no right" test -z "$(getcap "$PROGRAMS/ostrim")"
+
+# --- Honest accounts, as before.
+check "the operator counts on after 1.0.0's 2" issue_as "$OPERATOR" 1
 check "data.sys holds 1, 2, 3 of today" \
-    test "$(cut -d' ' -f1,3 /opt/garderobe/data.sys | tr -d '\r' | tr '\n' ' ')" == "$today 1 $today 2 $today 3 "
-check "ticket.ini counts 3 for today" \
-    grep -q "^Tag=$today"$'\r'"\$" /var/lib/garderobe/ticket.ini
-check "ticket.ini holds the day's count" grep -q $'^Nr=3\r$' /var/lib/garderobe/ticket.ini
-for file in /var/lib/garderobe/ticket.ini /var/lib/garderobe/ticket.ini.lock \
-    /var/lib/garderobe/ticket.ini.kalvo /opt/garderobe/data.sys; do
+    test "$(cut -d' ' -f1,3 "$STORE/data.sys" | tr -d '\r' | tr '\n' ' ')" == "$today 1 $today 2 $today 3 "
+check "the manager changes the PIN" change_pin_as "$MANAGER" "${GARDEROBE_DEFAULT_PIN:-1234}" 5678
+check "Ostrim opens for the new PIN" opens_with_pin "$OPERATOR" 5678
+check "the operator issues again" issue_as "$OPERATOR" 1
+check "ticket.ini counts 4 for today" grep -q $'^Nr=4\r$' "$STORE/ticket.ini"
+group_writable() { # group_writable FILE: of the station's group, writable for it
+    [[ "$(stat -c %G "$1")" == garderobe && "$((0$(stat -c %a "$1") & 020))" -ne 0 ]]
+}
+for file in "$STORE/ticket.ini" "$STORE/ticket.ini.lock" "$STORE/ticket.ini.kalvo" "$STORE/data.sys"; do
     check "$file belongs to the group and is writable for it" group_writable "$file"
 done
-check "/opt/garderobe is root:garderobe 3775" test "$(stat -c '%U:%G %a' /opt/garderobe)" == "root:garderobe 3775"
-check "/var/lib/garderobe is root:garderobe 2775" \
-    test "$(stat -c '%U:%G %a' /var/lib/garderobe)" == "root:garderobe 2775"
-check "kalvo holds the clock right" sh -c "getcap /opt/garderobe/kalvo | grep -q cap_sys_time"
-check "the programs belong to root" test "$(stat -c %U /opt/garderobe/kalvo /opt/garderobe/ostrim | sort -u)" == root
-check "an account cannot remove a program" sh -c "! setpriv --reuid=$OPERATOR --regid=$OPERATOR --init-groups rm -f /opt/garderobe/ostrim 2>/dev/null"
-check "an account cannot replace a program" sh -c "! setpriv --reuid=$MANAGER --regid=$MANAGER --init-groups mv -f /opt/garderobe/data.sys /opt/garderobe/kalvo 2>/dev/null"
-check "the menu lists both programs" test -f /usr/share/applications/garderobe-kalvo.desktop -a \
-    -f /usr/share/applications/garderobe-ostrim.desktop
-check "lintian reports no error" lintian --fail-on error "$deb"
 
-# --- Purge: the group goes, the counter store and the log stay.
+# --- Attacks. Each row: who, what, what must not happen, what the victim sees.
+
+# A member adds a plugin folder beside the programs; the manager starts Kalvo.
+rm -f "$MARKER"
+cannot_plant() { ! plant_plugin_folder; }
+check "a member cannot add a folder to $PROGRAMS" cannot_plant
+check "nor a file" sh -c "! setpriv --reuid=$OPERATOR --regid=$OPERATOR --init-groups cp /bin/true $PROGRAMS/x 2>/dev/null"
+check "nor replace a program" sh -c "! setpriv --reuid=$MANAGER --regid=$MANAGER --init-groups mv -f $PROGRAMS/data.sys $PROGRAMS/kalvo 2>/dev/null"
+check "the manager's Kalvo loads nothing of theirs" issue_as "$MANAGER" 1
+check "(marker absent)" test ! -e "$MARKER"
+
+# Any account, in the group or not, makes Kalvo load its own code: it runs,
+# but with no right at all.
+plugin_row() { # plugin_row USER KIND VAR=VALUE...: the marker loaded, Kalvo and it without rights
+    local account="$1" kind="$2"
+    shift 2
+    rm -f "$MARKER"
+    start_kalvo_as "$account" "$@"
+    wait_for test -s "$MARKER" || return 1
+    local rights marker
+    rights="$(capeff_of "$account")"
+    marker="$(cat "$MARKER")"
+    end_program "$account" kalvo
+    [[ "$rights" == 0000000000000000 && "$marker" == "$kind uid=$(id -u "$account") CapEff=0000000000000000" ]] || {
+        echo "     CapEff $rights; marker: $marker"
+        return 1
+    }
+}
+for account in "$OPERATOR" "$GUEST"; do
+    check "$account: QT_PLUGIN_PATH loads a theme without the clock right" \
+        plugin_row "$account" theme QT_PLUGIN_PATH="$(marker_folder platformthemes)"
+    check "$account: QT_QPA_PLATFORM_PLUGIN_PATH, the same" \
+        plugin_row "$account" theme QT_QPA_PLATFORM_PLUGIN_PATH="$(marker_folder platformthemes)/platformthemes"
+    check "$account: QT_QPA_PLATFORMTHEME, the same" \
+        plugin_row "$account" theme QT_QPA_PLATFORMTHEME=marker QT_PLUGIN_PATH="$(marker_folder platformthemes)"
+    check "$account: QT_STYLE_OVERRIDE, the same" \
+        plugin_row "$account" style QT_STYLE_OVERRIDE=marker QT_PLUGIN_PATH="$(marker_folder styles)"
+    check "$account: QT_IM_MODULE, the same" \
+        plugin_row "$account" input QT_IM_MODULE=marker QT_PLUGIN_PATH="$(marker_folder platforminputcontexts)"
+done
+
+# The clock helper: members only; it checks what it is given. With the right
+# out of reach the kernel does not even start the installed helper (its file
+# asks for the right), so its argument checks are tried on a copy without it.
+helper_as() { as_account_without_clock_right "$1" "$PROGRAMS/garderobe-setclock" "${@:2}"; }
+start_refused_with() { # start_refused_with USER TEXT: the helper did not start, for this reason
+    local status=0
+    helper_as "$1" 2024-03-08 10:15 >"$work/helper.log" 2>&1 || status=$?
+    [[ $status == 126 ]] && grep -q "$2" "$work/helper.log"
+}
+check "the guest may not run the clock helper" start_refused_with "$GUEST" "Permission denied"
+check "a member may (only the right is out of reach here)" start_refused_with "$MANAGER" "Operation not permitted"
+cp "$PROGRAMS/garderobe-setclock" "$work/setclock-copy"
+chmod 755 "$work/setclock-copy"
+copy_as() { as_account_without_clock_right "$MANAGER" "$work/setclock-copy" "$@"; }
+check "its copy holds no right" test -z "$(getcap "$work/setclock-copy")"
+check "a well-formed date and time reach the call (refused: no right)" test "$(copy_as 2024-03-08 10:15)" == 1
+check "a malformed date is refused before any call" test "$(copy_as 2024-02-30 10:15)" == 22
+check "an hour out of range is refused before any call" test "$(copy_as 2024-03-08 24:00)" == 22
+
+# A member puts links into the shared store folder, to the manager's files.
+victim_untouched() { # victim_untouched FILE CONTENT: the file as it was, nothing beside it
+    [[ "$(cat "$1")" == "$2" ]] && ! ls -a "$(dirname "$1")" | grep -q -e '\.lock$' -e '\.kalvo$' -e '\.tmp-'
+}
+link_row() { # link_row NAME TARGET: the operator links NAME to TARGET; the manager starts Kalvo
+    local name="$1" target="$2" before said=0
+    before="$(log_lines)"
+    mv "$STORE/$name" "$work/$name.saved" # kept aside, to be put back after the row
+    as_account "$OPERATOR" ln -s "$target" "$STORE/$name"
+    start_kalvo_as "$MANAGER"
+    kalvo_says "$MANAGER" "$STORE/$name ist ein Verweis, den ein anderes Benutzerkonto angelegt hat" || said=1
+    end_program "$MANAGER" kalvo
+    rm -f "$STORE/$name"
+    mv "$work/$name.saved" "$STORE/$name"
+    [[ $said == 0 && "$(log_lines)" == "$before" ]]
+}
+bashrc="/home/$MANAGER/.bashrc"
+bashrc_before="$(cat "$bashrc")"
+check "ticket.ini linked to the manager's .bashrc: refused, named" link_row ticket.ini "$bashrc"
+check "(.bashrc unchanged, no .bashrc.lock or .bashrc.kalvo)" victim_untouched "$bashrc" "$bashrc_before"
+profile="/home/$MANAGER/.profile"
+profile_before="$(cat "$profile")"
+check "data.sys linked to the manager's .profile: refused, named" link_row data.sys "$profile"
+check "(.profile unchanged)" victim_untouched "$profile" "$profile_before"
+check "data.sys linked to a missing file of the manager's: refused, named" \
+    link_row data.sys "/home/$MANAGER/neu.txt"
+check "(the file was not made)" test ! -e "/home/$MANAGER/neu.txt"
+check "after the links, the day counts on" issue_as "$MANAGER" 1
+
+# A FIFO at ticket.ini: Kalvo opens and says so at once.
+fifo_row() {
+    mv "$STORE/ticket.ini" "$work/ticket.ini.saved"
+    as_account "$OPERATOR" mkfifo "$STORE/ticket.ini"
+    start_kalvo_as "$MANAGER"
+    local said=0
+    kalvo_says "$MANAGER" "$STORE/ticket.ini ist keine gewöhnliche Datei" || said=1
+    end_program "$MANAGER" kalvo
+    rm -f "$STORE/ticket.ini"
+    mv "$work/ticket.ini.saved" "$STORE/ticket.ini"
+    return $said
+}
+check "a FIFO at ticket.ini is refused at once, named" fifo_row
+
+# The store and the log are the members' alone.
+check "the guest cannot read the counter store or the PIN" \
+    sh -c "! setpriv --reuid=$GUEST --regid=$GUEST --init-groups cat $STORE/ticket.ini >/dev/null 2>&1"
+check "the guest cannot read the log" \
+    sh -c "! setpriv --reuid=$GUEST --regid=$GUEST --init-groups cat $PROGRAMS/data.sys >/dev/null 2>&1"
+
+# --- The package as Debian and the desktops check it.
+lintian --pedantic "$deb" >"$work/lintian.log" 2>&1 || true
+check "lintian --pedantic reports nothing" sh -c "! grep -q '^[EWIP]:' '$work/lintian.log'"
+check "lintian: read-only relocations bound at start, fortified functions" \
+    sh -c "! grep -q -e hardening-no-bindnow -e hardening-no-fortify-functions -e hardening-no-relro '$work/lintian.log'"
+check "appstreamcli validates both components" \
+    sh -c "appstreamcli validate --no-net /usr/share/metainfo/example.eishalle_brammelsee.*.metainfo.xml >'$work/appstream.log' 2>&1"
+check "desktop-file-validate: both menu entries clean" \
+    test -z "$(desktop-file-validate /usr/share/applications/example.eishalle_brammelsee.*.desktop 2>&1)"
+
+# --- Purge: the store, the log and their group stay; a reinstall counts on.
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq garderobe >"$work/purge.log" 2>&1
 check "purge says where the files stay" grep -q "bleibt erhalten" "$work/purge.log"
-check "the counter store stays" test -s /var/lib/garderobe/ticket.ini
-check "the log stays" test -s /opt/garderobe/data.sys
-check "the programs are gone" test ! -e /opt/garderobe/kalvo
-check "the group is gone" sh -c "! getent group garderobe"
+check "the counter store stays" test -s "$STORE/ticket.ini"
+check "the log stays" test -s "$STORE/data.sys"
+check "the programs are gone" test ! -e "$PROGRAMS/kalvo"
+check "the group stays" sh -c "getent group garderobe >/dev/null"
+groupadd --system "$NEXT_GROUP"
+check "the next system group gets another number" \
+    test "$(getent group "$NEXT_GROUP" | cut -d: -f3)" != "$(getent group garderobe | cut -d: -f3)"
+check "the kept files still belong to garderobe" test "$(stat -c %G "$STORE" "$STORE/ticket.ini" "$STORE/data.sys" | sort -u)" == garderobe
+install_deb "$deb"
+check "after a reinstall the operator counts on" issue_as "$OPERATOR" 1
+check "ticket.ini counts 7 for today" grep -q $'^Nr=7\r$' "$STORE/ticket.ini"
 
 if ((failures)); then
-    tail -n 20 "$work"/kalvo-*.log
+    tail -n 20 "$work"/kalvo-*.log "$work"/ostrim-*.log "$work/lintian.log" 2>/dev/null
 fi
 echo "$((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
 [[ $failures -eq 0 ]]
