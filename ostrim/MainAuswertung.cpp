@@ -159,6 +159,9 @@ Tfauswertung::~Tfauswertung() {
 
 void Tfauswertung::rebuild() {
     cancelPendingBuild();
+    // A store that is a link another account planted, or no file at all, is
+    // named rather than listed as empty.
+    TTicketStore(FIniPath).CheckUsable();
     const QDate first = von->date();
     const QDate last = bis->date();
     if (first.daysTo(last) < ListedAtOnceDays) {

@@ -15,7 +15,9 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+
 #include <QToolButton>
+#include <sys/stat.h>
 
 class TestOstrimWindow : public QObject {
     Q_OBJECT
@@ -43,6 +45,7 @@ private Q_SLOTS:
     // evaluation window
     void windowLayout();
     void startListsToday();
+    void storeThatIsNoFile();
     void presets_data();
     void presets();
     void yesterdayOnNewYear();
@@ -327,6 +330,25 @@ void TestOstrimWindow::startListsToday() {
     QCOMPARE(window->von->date(), QDate(2024, 3, 8));
     QCOMPARE(window->bis->date(), QDate(2024, 3, 8));
     QCOMPARE(window->iniPath(), f->iniPath);
+    QCOMPARE(window->Protokoll->toPlainText(),
+             listing({QStringLiteral("  08.03.2024: 57")}).join(QLatin1Char('\n')));
+}
+
+void TestOstrimWindow::storeThatIsNoFile() {
+    // A FIFO at ticket.ini: nothing waits on it, and the listing names it
+    // instead of showing an empty period.
+    QCOMPARE(::mkfifo(QFile::encodeName(f->iniPath).constData(), 0666), 0);
+    const auto window = loggedIn();
+    QVERIFY(!window->endRequested());
+    const QString refused =
+        QStringLiteral("%1 ist keine gewöhnliche Datei und wird nicht geöffnet.").arg(f->iniPath);
+    QCOMPARE(f->errors(), QStringList{refused});
+    QTest::mouseClick(window->SpeedButton2, Qt::LeftButton);
+    QCOMPARE(f->errors(), (QStringList{refused, refused}));
+    // Once a store is back, the listing is.
+    QVERIFY(QFile::remove(f->iniPath));
+    StationFixture::write(f->iniPath, "[08.03.2024]\r\nNr=57\r\n");
+    QTest::mouseClick(window->SpeedButton2, Qt::LeftButton);
     QCOMPARE(window->Protokoll->toPlainText(),
              listing({QStringLiteral("  08.03.2024: 57")}).join(QLatin1Char('\n')));
 }
