@@ -25,7 +25,7 @@
 namespace {
 class NoPrinter : public TicketPrinter {
 public:
-    void PrintTicket(qint32, qint32) override {}
+    void PrintTicket(qint32, qint32, Done done) override { done(PrintOutcome{}); }
 };
 
 // Notes the moment lnr is painted with the number it waits for.

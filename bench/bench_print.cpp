@@ -7,6 +7,7 @@
 #include "UiFonts.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -50,9 +51,14 @@ int main(int argc, char** argv) {
                 QProcess::execute(QStringLiteral("lp"),
                                   {QStringLiteral("-s"), QStringLiteral("-d"), queue, pdf});
         });
+        // As an issue does: the second copy when the first is answered, the
+        // end when the second is.
         const double ticket = microsOf([&] {
-            ausdruck.PrintTicket(105, -1);
-            ausdruck.PrintTicket(105, -1);
+            QEventLoop answered;
+            ausdruck.PrintTicket(105, -1, [&](const PrintOutcome&) {
+                ausdruck.PrintTicket(105, -1, [&](const PrintOutcome&) { answered.quit(); });
+            });
+            answered.exec();
         });
         lps.push_back(lp);
         tickets.push_back(ticket);

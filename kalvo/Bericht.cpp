@@ -1,5 +1,7 @@
 #include "Bericht.h"
 
+#include "Background.h"
+
 #include "Clock.h"
 #include "DateKey.h"
 #include "PdfPrintJob.h"
@@ -7,9 +9,9 @@
 #include "Printers.h"
 #include "StationError.h"
 
-#include <QCoreApplication>
 #include <QFont>
 #include <QPainter>
+#include <QTimer>
 
 #include <memory>
 
@@ -27,48 +29,80 @@ TAusdruck::TAusdruck(QObject* parent)
     setObjectName(QStringLiteral("Ausdruck"));
 }
 
+TAusdruck::~TAusdruck() = default;
+
 QString TAusdruck::outOfRangeText() {
     return QStringLiteral("Druckerindex außerhalb des zulässigen Bereichs");
 }
 
-void TAusdruck::PrintTicket(qint32 number, qint32 printerIndex) {
-    m_printerIndex = printerIndex;
-    m_copies = 1;
-    m_number = QString::number(number);
-
-    // The progress window shows for the job, and also while the print system
-    // is slow to answer a question before it: the operator sees that
-    // something is under way. It goes with the end of this call.
-    std::unique_ptr<TPrintProgress> progress;
-    const auto showProgress = [&progress] {
-        if (progress)
-            return;
-        progress = std::make_unique<TPrintProgress>();
-        progress->keepClearOfOtherWindows();
-        progress->show();
-    };
-    const std::unique_ptr<PrintQueue> queue = PrintQueue::open(showProgress);
-
-    const PrintQueue::Destinations printers = queue->destinations();
-    if (printers.names.isEmpty())
-        return;
-    Printers::requireDefault(printers);
-
-    showProgress();
-    QCoreApplication::processEvents();
-
-    QString printerName;
-    if (m_printerIndex == -1)
-        printerName = printers.defaultName;
-    else if (m_printerIndex >= 0 && m_printerIndex < printers.names.size())
-        printerName = printers.names.at(m_printerIndex);
-    else
-        throw StationError(outOfRangeText());
-
-    printOn(*queue, printerName);
+QString TAusdruck::waitingText(const QString& holdText, qint32 number) {
+    return QStringLiteral("%1. Die Marke %2 wartet in der Warteschlange.").arg(holdText).arg(number);
 }
 
-void TAusdruck::printOn(PrintQueue& queue, const QString& printerName) {
+void TAusdruck::PrintTicket(qint32 number, qint32 printerIndex, Done done) {
+    const Request request{number, printerIndex, 1};
+    const quint64 job = ++m_job;
+    // The progress window shows for the job, and also while the print server
+    // is slow to answer a question before it: the operator sees that
+    // something is under way.
+    QTimer::singleShot(SlowAnswerMs, this, [this, job] { showProgress(job); });
+    Background::run(
+        this,
+        [this, request, job] {
+            return Print(request,
+                         [this, job] { Background::post(this, [this, job] { showProgress(job); }); });
+        },
+        [this, done = std::move(done)](const PrintOutcome& outcome) {
+            // The window goes with the job's answer.
+            ++m_job;
+            m_progress.reset();
+            done(outcome);
+        });
+}
+
+void TAusdruck::showProgress(quint64 job) {
+    if (job != m_job || m_progress)
+        return;
+    // Below any window it would cover: the number stays readable.
+    m_progress = std::make_unique<TPrintProgress>();
+    m_progress->keepClearOfOtherWindows();
+    m_progress->show();
+    Q_EMIT progressShown();
+}
+
+PrintOutcome TAusdruck::Print(const Request& request, const std::function<void()>& printing) {
+    PrintOutcome outcome;
+    try {
+        const std::unique_ptr<PrintQueue> queue = PrintQueue::open();
+        const PrintQueue::Destinations printers = queue->destinations();
+        if (printers.names.isEmpty())
+            return outcome;
+        Printers::requireDefault(printers);
+
+        QString printerName;
+        if (request.printerIndex == -1)
+            printerName = printers.defaultName;
+        else if (request.printerIndex >= 0 && request.printerIndex < printers.names.size())
+            printerName = printers.names.at(request.printerIndex);
+        else
+            throw StationError(outOfRangeText());
+
+        if (printing)
+            printing();
+        printOn(*queue, printerName, request);
+        // A stopped queue takes the job and keeps it: the operator hears of it.
+        const QString held = queue->state(printerName).holdText(printerName);
+        if (!held.isEmpty())
+            outcome.notice = waitingText(held, request.number);
+    } catch (const StationError& error) {
+        outcome.error = error.text();
+    } catch (const std::exception& error) {
+        outcome.error = QString::fromLocal8Bit(error.what());
+    }
+    return outcome;
+}
+
+void TAusdruck::printOn(PrintQueue& queue, const QString& printerName, const Request& request) {
     const PrintQueue::Paper paper = queue.paper(printerName);
     // Without user-defined sizes the ticket goes on the printer's own paper,
     // with the same distances from its top and left edges.
@@ -96,11 +130,11 @@ void TAusdruck::printOn(PrintQueue& queue, const QString& printerName) {
     painter.setPen(Qt::black);
     line(VenueTopMm, arial(12), QStringLiteral("Eishalle Brammelsee"));
     line(DateTopMm, arial(10), DateKey(Clock::now().date()));
-    line(NumberTopMm, arial(48, true), m_number);
+    line(NumberTopMm, arial(48, true), QString::number(request.number));
     if (!painter.end())
         throw StationError(PdfPrintJob::notCreatedText(printerName));
 
-    PrintQueue::Options options{{"sides", "one-sided"}, {"copies", QByteArray::number(m_copies)}};
+    PrintQueue::Options options{{"sides", "one-sided"}, {"copies", QByteArray::number(request.copies)}};
     if (paper.customSizes)
         options.append(qMakePair(QByteArray("media"), QByteArray("Custom.80x80mm")));
     job.submit(queue, printerName, QString(), options);

@@ -3,9 +3,12 @@
 #include "TicketPrinter.h"
 
 #include <QObject>
+#include <QString>
+
+#include <memory>
 
 class PrintQueue;
-#include <QString>
+class TPrintProgress;
 
 // The ticket report: an 80 x 80 mm page with the venue line, the date and the
 // number, centred on the band's centre line. Never shown.
@@ -14,12 +17,24 @@ class TAusdruck : public QObject, public TicketPrinter {
 
 public:
     explicit TAusdruck(QObject* parent = nullptr);
+    ~TAusdruck() override;
 
-    // Prints one ticket as one job. Index -1 is the default printer, 0 to n-1
-    // the installed printers in the order of Qt's printer list. No printer
-    // installed: returns without a job. Every question to the print system
-    // waits at most PrintService::waitLimitMs(), with window events flowing.
-    void PrintTicket(qint32 number, qint32 printerIndex) override;
+    // Prints one ticket as one job, on a worker: index -1 is the default
+    // printer, 0 to n-1 the installed printers in the order of Qt's printer
+    // list. No printer installed: no job, no window, no message. Every
+    // question to the print server waits at most PrintService::waitLimitMs();
+    // the progress window shows while the job is made and handed over.
+    void PrintTicket(qint32 number, qint32 printerIndex, Done done) override;
+
+    // One ticket from start to end, on the calling thread (a worker); what
+    // the request carries, it is given: nothing of it stays in the report.
+    // `printing` runs once the job is sure to be made.
+    struct Request {
+        qint32 number = 0;
+        qint32 printerIndex = -1;
+        int copies = 1;
+    };
+    static PrintOutcome Print(const Request& request, const std::function<void()>& printing);
 
     // Layout in millimetres from the physical paper edges.
     static constexpr double PageMm = 80.0;
@@ -32,11 +47,21 @@ public:
     static constexpr double NumberTopMm = 29.84;
 
     static QString outOfRangeText();
+    // What the operator is told when the printer holds the ticket.
+    static QString waitingText(const QString& holdText, qint32 number);
+
+Q_SIGNALS:
+    // The progress window of the job under way is on screen.
+    void progressShown();
 
 private:
-    void printOn(PrintQueue& queue, const QString& printerName);
+    // How long a job may go unanswered before the progress window shows.
+    static constexpr int SlowAnswerMs = 50;
 
-    qint32 m_printerIndex = -1;
-    int m_copies = 1;
-    QString m_number; // the text of lnr
+    static void printOn(PrintQueue& queue, const QString& printerName, const Request& request);
+    // Shows the progress window of the job under way, unless it has ended.
+    void showProgress(quint64 job);
+
+    std::unique_ptr<TPrintProgress> m_progress;
+    quint64 m_job = 0; // the job under way; counts on when it ends
 };

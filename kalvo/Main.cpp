@@ -17,8 +17,11 @@
 #include "WindowLook.h"
 
 #include <QLabel>
+
 #include <QPushButton>
 #include <QToolButton>
+#include <optional>
+#include <utility>
 
 TFmain::TFmain(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -132,21 +135,53 @@ void TFmain::showNumber(qint32 number) {
 }
 
 void TFmain::BTprintClick() {
-    // The printout lets window events through: no second issue, and no
-    // reload by the clock dialog, may start in the middle of this one.
+    // The window answers while the tickets print: no second issue, and no
+    // reload by the clock dialog, may start before this one has ended.
     BTprint->setEnabled(false);
     SpeedButton1->setEnabled(false);
-    runGuarded([this] { issue(); });
+    std::optional<qint32> issued;
+    runGuarded([this, &issued] { issued = issue(); });
+    if (issued && m_ausdruck)
+        printCopy(*issued, FPrinterIndex, 1);
+    else
+        endIssue();
+}
+
+void TFmain::printCopy(qint32 number, qint32 printerIndex, int copy) {
+    // Each copy is a job of its own; the second begins when the first is answered.
+    m_ausdruck->PrintTicket(number, printerIndex,
+                            [this, number, printerIndex, copy](const PrintOutcome& outcome) {
+                                if (outcome.failed()) {
+                                    // The copy after a failed one is not tried.
+                                    Messages::showError(outcome.error);
+                                    endIssue();
+                                    return;
+                                }
+                                if (!outcome.notice.isEmpty())
+                                    m_printNotice = outcome.notice;
+                                if (copy == 1) {
+                                    printCopy(number, printerIndex, 2);
+                                    return;
+                                }
+                                endIssue();
+                            });
+}
+
+void TFmain::endIssue() {
+    // Told once per issue, though both of its jobs wait.
+    if (!m_printNotice.isEmpty())
+        Messages::showWarning(std::exchange(m_printNotice, QString()));
     SpeedButton1->setEnabled(true);
     BTprint->setEnabled(true);
     BTprint->setFocus();
+    Q_EMIT issueEnded();
 }
 
 bool TFmain::stationHeldElsewhere() const {
     return m_station && !m_station->acquired();
 }
 
-void TFmain::issue() {
+qint32 TFmain::issue() {
     // Only the Kalvo that holds the station issues. One that takes it only
     // now may hold a number that another Kalvo has counted on from since.
     if (m_station && m_station->ensureHeld())
@@ -161,12 +196,9 @@ void TFmain::issue() {
     TTicketStore(FIniPath).WriteIssue(dateKey, number);
     TIssueLog(FLogPath).AppendIssue(Clock::now(), number);
     showNumber(number);
-    // On screen now, before the printout waits for the print system.
+    // On screen now, before the printout is even begun.
     repaint();
-    if (m_ausdruck) {
-        m_ausdruck->PrintTicket(number, FPrinterIndex);
-        m_ausdruck->PrintTicket(number, FPrinterIndex);
-    }
+    return number;
 }
 
 void TFmain::SpeedButton1Click() {

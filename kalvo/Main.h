@@ -41,6 +41,11 @@ public:
     QLabel* lzeit;
     QToolButton* SpeedButton1;
 
+Q_SIGNALS:
+    // An issue has ended: both copies answered, or a step failed. The
+    // buttons are enabled again.
+    void issueEnded();
+
 public Q_SLOTS:
     void FormCreate();
     void BTprintClick();
@@ -48,7 +53,10 @@ public Q_SLOTS:
 
 private:
     void load();
-    void issue();
+    // Counts up, stores, logs and shows the number; returns it for printing.
+    qint32 issue();
+    void printCopy(qint32 number, qint32 printerIndex, int copy);
+    void endIssue();
     void showNumber(qint32 number);
     void reportStoreBehind(const QDate& day, qint32 logged);
 
@@ -62,6 +70,7 @@ private:
     bool m_loaded = false;
     QPair<QDate, qint32> m_reportedBehind;
     TicketPrinter* m_ausdruck = nullptr;
+    QString m_printNotice; // a held job of the issue under way
     std::unique_ptr<StationLock> m_station;
     TFdatum* Fdatum = nullptr;
 };

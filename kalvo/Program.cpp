@@ -1,7 +1,9 @@
+#include "Background.h"
 #include "Bericht.h"
 #include "KeyRepeat.h"
 #include "Main.h"
 #include "Messages.h"
+#include "PrintService.h"
 #include "UiFonts.h"
 
 #include <QApplication>
@@ -13,13 +15,19 @@ int main(int argc, char** argv) {
 
     UseDetectableAutoRepeat();
 
-    TFmain Fmain;
-    if (Fmain.stationHeldElsewhere()) {
-        Messages::showError(Fmain.stationBusyText());
-        return 1;
+    int exitCode = 0;
+    {
+        TFmain Fmain;
+        if (Fmain.stationHeldElsewhere()) {
+            Messages::showError(Fmain.stationBusyText());
+            return 1;
+        }
+        TAusdruck Ausdruck;
+        Fmain.setAusdruck(&Ausdruck);
+        Fmain.show();
+        exitCode = app.exec();
     }
-    TAusdruck Ausdruck;
-    Fmain.setAusdruck(&Ausdruck);
-    Fmain.show();
-    return app.exec();
+    // A ticket handed over as the window closed is given the time its
+    // request may take, no more.
+    return Background::leave(exitCode, PrintService::waitLimitMs());
 }

@@ -13,6 +13,7 @@
 #include "PeriodReport.h"
 #include "PinCodec.h"
 #include "PinEntry.h"
+#include "PrintGate.h"
 #include "ProgramFile.h"
 #include "StationPaths.h"
 #include "TextArea.h"
@@ -25,10 +26,8 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QThread>
 #include <QToolButton>
 
 namespace {
@@ -97,6 +96,13 @@ Tfauswertung::Tfauswertung(QWidget* parent)
     for (QPushButton* button : {btgo, BitBtn1, pbtprint, btuebersicht})
         button->setAutoDefault(false);
 
+    // While a printout is under way, nothing here prints again or opens a dialog.
+    m_printGate = new TPrintGate(this);
+    connect(m_printGate, &TPrintGate::busyChanged, this, [this](bool busy) {
+        for (QWidget* control : std::initializer_list<QWidget*>{pbtprint, BitBtn1, SpeedButton4})
+            control->setEnabled(!busy);
+    });
+
     setTabOrder(Protokoll, von);
     setTabOrder(von, bis);
     setTabOrder(bis, pbtprint);
@@ -154,11 +160,12 @@ void Tfauswertung::btgoClick() {
 }
 
 Tfauswertung::~Tfauswertung() {
-    cancelPendingBuild();
+    setBusyCursor(false);
 }
 
 void Tfauswertung::rebuild() {
-    cancelPendingBuild();
+    m_longListing.cancel();
+    setBusyCursor(false);
     // A store that is a link another account planted, or no file at all, is
     // named rather than listed as empty.
     TTicketStore(FIniPath).CheckUsable();
@@ -171,27 +178,28 @@ void Tfauswertung::rebuild() {
     }
     // A long period (a typo in the year): built on a thread of its own and
     // shown when complete; a newer rebuild cancels it.
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    const QPointer<Tfauswertung> window(this);
     const QString iniPath = FIniPath;
-    QThread* worker = QThread::create([=] {
-        const TTicketStore store(iniPath);
-        QString text = TPeriodReport::Build(store, first, last, cancelled.get()).text();
-        if (cancelled->load())
-            return;
-        QMetaObject::invokeMethod(qApp, [window, cancelled, text = std::move(text)] {
-            if (!window || cancelled->load())
-                return;
-            window->m_pendingBuild = nullptr;
-            window->showListing(text);
+    setBusyCursor(true);
+    m_longListing.run(
+        this,
+        [iniPath, first, last](const std::atomic<bool>& cancelled) {
+            const TTicketStore store(iniPath);
+            return TPeriodReport::Build(store, first, last, &cancelled).text();
+        },
+        [this](const QString& text) {
+            setBusyCursor(false);
+            showListing(text);
         });
-    });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    m_pendingBuild = worker;
-    m_pendingCancelled = cancelled;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    connect(worker, &QThread::finished, qApp, [] { QApplication::restoreOverrideCursor(); });
-    worker->start();
+}
+
+void Tfauswertung::setBusyCursor(bool busy) {
+    if (busy == m_busyCursor)
+        return;
+    m_busyCursor = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 void Tfauswertung::showListing(const QString& text) {
@@ -204,19 +212,11 @@ void Tfauswertung::showListing(const QString& text) {
 
 void Tfauswertung::btuebersichtClick() {
     if (!m_overview)
-        m_overview = new TOverview(FIniPath, TStationPaths::LogPath(ProgramFile::path()), this);
+        m_overview = new TOverview(FIniPath, TStationPaths::LogPath(ProgramFile::path()), m_printGate, this);
     m_overview->show();
     m_overview->raise();
     m_overview->activateWindow();
     m_overview->showPeriod(von->date(), bis->date());
-}
-
-void Tfauswertung::cancelPendingBuild() {
-    if (!m_pendingBuild)
-        return;
-    m_pendingCancelled->store(true);
-    m_pendingBuild = nullptr;
-    m_pendingCancelled.reset();
 }
 
 void Tfauswertung::setPeriod(const QDate& first, const QDate& last) {
@@ -245,8 +245,9 @@ void Tfauswertung::SpeedButton3Click() {
 }
 
 void Tfauswertung::pbtprintClick() {
-    runGuarded([this] {
-        PrintOnDefaultPrinter(Protokoll->toPlainText(), Protokoll->font(), QStringLiteral("Garderobe"));
+    // What is shown now is printed, whatever changes while the job is made.
+    m_printGate->print([text = Protokoll->toPlainText(), font = Protokoll->font()] {
+        return PrintOnDefaultPrinter(text, font, QStringLiteral("Garderobe"));
     });
 }
 

@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QWidget>
+#include "Background.h"
 
-#include <atomic>
-#include <memory>
+#include <QWidget>
 
 class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class TTextArea;
-class QThread;
 class TOverview;
+class TPrintGate;
 class QToolButton;
 
 // The evaluation window: ticket counts per day of a period, the raw issue
@@ -27,7 +26,7 @@ public:
     // thread, so that the window answers while they are built.
     static constexpr qint64 ListedAtOnceDays = 40000;
     // Whether a long listing is being built.
-    bool listingPending() const { return m_pendingBuild != nullptr; }
+    bool listingPending() const { return m_longListing.pending(); }
 
     // Whether the logon was refused: the program then ends before the window
     // takes any input.
@@ -54,6 +53,8 @@ public:
     // no keyboard focus (the window's tab order stays as it is); Alt+B.
     QPushButton* btuebersicht;
     TOverview* overview() const { return m_overview; }
+    // The print requests of both windows, one at a time.
+    TPrintGate* printGate() const { return m_printGate; }
 
 public Q_SLOTS:
     void FormCreate();
@@ -77,14 +78,15 @@ protected:
 private:
     void rebuild();
     void showListing(const QString& text);
-    void cancelPendingBuild();
+    void setBusyCursor(bool busy);
     void setPeriod(const QDate& first, const QDate& last);
 
     QString FIniPath;
     QString FPin;
     bool m_endRequested = false;
-    // The long listing under way: its thread and the flag that stops it.
-    QThread* m_pendingBuild = nullptr;
-    std::shared_ptr<std::atomic<bool>> m_pendingCancelled;
+    // The long listing under way; a newer period replaces it.
+    LatestOnly m_longListing;
+    bool m_busyCursor = false;
     TOverview* m_overview = nullptr;
+    TPrintGate* m_printGate = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "Guarded.h"
 #include "OverviewPage.h"
+#include "PrintGate.h"
 #include "StationError.h"
 #include "TextPrint.h"
 
@@ -11,10 +12,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QThread>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,10 +48,11 @@ private:
 };
 } // namespace
 
-TOverview::TOverview(QString iniPath, QString logPath, QWidget* parent)
+TOverview::TOverview(QString iniPath, QString logPath, TPrintGate* printGate, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_iniPath(std::move(iniPath))
-    , m_logPath(std::move(logPath)) {
+    , m_logPath(std::move(logPath))
+    , m_printGate(printGate) {
     setObjectName(QStringLiteral("uebersicht"));
     setWindowTitle(QStringLiteral("Übersicht"));
     page = new PageView(m_figures, m_hasFigures, this);
@@ -72,63 +72,44 @@ TOverview::TOverview(QString iniPath, QString logPath, QWidget* parent)
     resize(560, 520);
     connect(save, &QPushButton::clicked, this, &TOverview::saveClick);
     connect(print, &QPushButton::clicked, this, &TOverview::printClick);
+    connect(m_printGate, &TPrintGate::busyChanged, this, &TOverview::updateButtons);
+    updateButtons();
 }
 
-TOverview::~TOverview() {
-    cancelPending();
+void TOverview::updateButtons() {
+    // Nothing to save or print before the figures are there, and no dialog
+    // or second printout while one is under way.
+    const bool ready = m_hasFigures && !m_count.pending() && !m_printGate->busy();
+    save->setEnabled(ready);
+    print->setEnabled(ready);
 }
 
 void TOverview::setFileNameQuestionForTesting(FileNameQuestion question) {
     fileNameQuestion() = std::move(question);
 }
 
-void TOverview::cancelPending() {
-    if (!m_pending)
-        return;
-    m_pendingCancelled->store(true);
-    m_pending = nullptr;
-    m_pendingCancelled.reset();
-}
-
 void TOverview::showPeriod(const QDate& first, const QDate& last) {
-    cancelPending();
     state->setText(QStringLiteral("Wird berechnet …"));
-    save->setEnabled(false);
-    print->setEnabled(false);
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    const QPointer<TOverview> window(this);
-    const QString iniPath = m_iniPath;
-    const QString logPath = m_logPath;
-    QThread* worker = QThread::create([=] {
-        TPeriodOverview::Figures figures =
-            TPeriodOverview::Compute(iniPath, logPath, first, last, cancelled.get());
-        if (cancelled->load())
-            return;
-        QMetaObject::invokeMethod(qApp, [window, cancelled, figures = std::move(figures)]() mutable {
-            if (window && !cancelled->load())
-                window->showFigures(std::move(figures));
-        });
-    });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    m_pending = worker;
-    m_pendingCancelled = cancelled;
-    worker->start();
+    m_count.run(
+        this,
+        [iniPath = m_iniPath, logPath = m_logPath, first, last](const std::atomic<bool>& cancelled) {
+            return TPeriodOverview::Compute(iniPath, logPath, first, last, &cancelled);
+        },
+        [this](TPeriodOverview::Figures figures) { showFigures(std::move(figures)); });
+    updateButtons();
 }
 
 void TOverview::showFigures(TPeriodOverview::Figures figures) {
-    m_pending = nullptr;
-    m_pendingCancelled.reset();
     m_figures = std::move(figures);
     m_hasFigures = true;
     state->clear();
-    save->setEnabled(true);
-    print->setEnabled(true);
+    updateButtons();
     page->update();
     Q_EMIT figuresShown();
 }
 
 void TOverview::saveClick() {
-    if (!m_hasFigures)
+    if (!m_hasFigures || m_printGate->busy())
         return;
     const QString suggestion = QDir::home().filePath(
         QStringLiteral("Garderobe %1 bis %2.csv")
@@ -153,10 +134,11 @@ void TOverview::saveClick() {
 void TOverview::printClick() {
     if (!m_hasFigures)
         return;
-    runGuarded([this] {
-        PrintPagesOnDefaultPrinter(QStringLiteral("Garderobe"),
-                                   [this](QPdfWriter&, QPainter& painter, const QRectF& printable) {
-                                       OverviewPage::Paint(painter, printable, m_figures);
-                                   });
+    // The page as shown now, whatever period follows while it prints.
+    m_printGate->print([figures = m_figures] {
+        return PrintPagesOnDefaultPrinter(
+            QStringLiteral("Garderobe"), [&figures](QPdfWriter&, QPainter& painter, const QRectF& printable) {
+                OverviewPage::Paint(painter, printable, figures);
+            });
     });
 }

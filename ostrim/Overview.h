@@ -1,16 +1,15 @@
 #pragma once
 
+#include "Background.h"
 #include "PeriodOverview.h"
 
 #include <QWidget>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 
 class QLabel;
 class QPushButton;
-class QThread;
+class TPrintGate;
 
 // "Übersicht": the period of the evaluation window at a glance (OverviewPage),
 // kept up to date with every change of the period. The figures are counted on
@@ -20,12 +19,12 @@ class TOverview : public QWidget {
     Q_OBJECT
 
 public:
-    TOverview(QString iniPath, QString logPath, QWidget* parent = nullptr);
-    ~TOverview() override;
+    // Prints through the evaluation window's gate: one printout at a time.
+    TOverview(QString iniPath, QString logPath, TPrintGate* printGate, QWidget* parent = nullptr);
 
     // Counts the period anew (also the same period: new tickets show).
     void showPeriod(const QDate& first, const QDate& last);
-    bool pending() const { return m_pending != nullptr; }
+    bool pending() const { return m_count.pending(); }
     const TPeriodOverview::Figures& figures() const { return m_figures; }
 
     // Where "Speichern …" writes; a test puts its own in place of the file dialog.
@@ -47,12 +46,12 @@ Q_SIGNALS:
 
 private:
     void showFigures(TPeriodOverview::Figures figures);
-    void cancelPending();
+    void updateButtons();
 
     QString m_iniPath;
     QString m_logPath;
+    TPrintGate* m_printGate;
     TPeriodOverview::Figures m_figures;
     bool m_hasFigures = false;
-    QThread* m_pending = nullptr;
-    std::shared_ptr<std::atomic<bool>> m_pendingCancelled;
+    LatestOnly m_count;
 };

@@ -20,8 +20,13 @@ QFont printFont(QFont font) {
 }
 } // namespace
 
-void PrintPagesOnDefaultPrinter(const QString& title,
-                                const std::function<void(QPdfWriter&, QPainter&, const QRectF&)>& draw) {
+QString WaitingText(const QString& holdText) {
+    return QStringLiteral("%1. Der Ausdruck wartet in der Warteschlange.").arg(holdText);
+}
+
+namespace {
+void printPages(const QString& title, const std::function<void(QPdfWriter&, QPainter&, const QRectF&)>& draw,
+                PrintOutcome& outcome) {
     const std::unique_ptr<PrintQueue> queue = PrintQueue::open();
     const PrintQueue::Destinations printers = queue->destinations();
     // Ostrim prints only on the default printer: no printer at all is no default.
@@ -54,30 +59,50 @@ void PrintPagesOnDefaultPrinter(const QString& title,
     if (!paper.mediaName.isEmpty())
         options.append(qMakePair(QByteArray("media"), paper.mediaName));
     job.submit(*queue, printerName, title, options);
+    // A stopped queue takes the job and keeps it: the manager hears of it.
+    const QString held = queue->state(printerName).holdText(printerName);
+    if (!held.isEmpty())
+        outcome.notice = WaitingText(held);
+}
+} // namespace
+
+PrintOutcome
+PrintPagesOnDefaultPrinter(const QString& title,
+                           const std::function<void(QPdfWriter&, QPainter&, const QRectF&)>& draw) {
+    PrintOutcome outcome;
+    try {
+        printPages(title, draw, outcome);
+    } catch (const StationError& error) {
+        outcome.error = error.text();
+    } catch (const std::exception& error) {
+        outcome.error = QString::fromLocal8Bit(error.what());
+    }
+    return outcome;
 }
 
-void PrintOnDefaultPrinter(const QString& text, const QFont& font, const QString& title) {
-    PrintPagesOnDefaultPrinter(title, [&](QPdfWriter& writer, QPainter& painter, const QRectF& printable) {
-        const QFont printed = printFont(font);
-        double y = printable.top();
-        for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
-            QTextLayout layout(paragraph, printed, &writer);
-            QTextOption option;
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
-                line.setLineWidth(printable.width());
-            layout.endLayout();
-            for (int i = 0; i < layout.lineCount(); ++i) {
-                const QTextLine line = layout.lineAt(i);
-                if (y + line.height() > printable.bottom() && y > printable.top()) {
-                    writer.newPage();
-                    y = printable.top();
+PrintOutcome PrintOnDefaultPrinter(const QString& text, const QFont& font, const QString& title) {
+    return PrintPagesOnDefaultPrinter(
+        title, [&](QPdfWriter& writer, QPainter& painter, const QRectF& printable) {
+            const QFont printed = printFont(font);
+            double y = printable.top();
+            for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+                QTextLayout layout(paragraph, printed, &writer);
+                QTextOption option;
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+                    line.setLineWidth(printable.width());
+                layout.endLayout();
+                for (int i = 0; i < layout.lineCount(); ++i) {
+                    const QTextLine line = layout.lineAt(i);
+                    if (y + line.height() > printable.bottom() && y > printable.top()) {
+                        writer.newPage();
+                        y = printable.top();
+                    }
+                    line.draw(&painter, QPointF(printable.left(), y) - line.position());
+                    y += line.height();
                 }
-                line.draw(&painter, QPointF(printable.left(), y) - line.position());
-                y += line.height();
             }
-        }
-    });
+        });
 }

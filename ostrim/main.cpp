@@ -1,5 +1,7 @@
+#include "Background.h"
 #include "MainAuswertung.h"
 #include "MemoryTuning.h"
+#include "PrintService.h"
 #include "UiFonts.h"
 
 #include <QApplication>
@@ -10,9 +12,15 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Ostrim"));
     InstallFontSubstitutes();
 
-    Tfauswertung fauswertung;
-    if (fauswertung.endRequested())
-        return 0;
-    fauswertung.show();
-    return app.exec();
+    int exitCode = 0;
+    {
+        Tfauswertung fauswertung;
+        if (fauswertung.endRequested())
+            return 0;
+        fauswertung.show();
+        exitCode = app.exec();
+    }
+    // A printout handed over as the window closed is given the time its
+    // request may take; a count still under way is left.
+    return Background::leave(exitCode, PrintService::waitLimitMs());
 }

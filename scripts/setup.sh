@@ -25,7 +25,7 @@ targets=("$@")
 
 RUNTIME_PACKAGES=(
     cmake g++ ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6printsupport6
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
     locales fonts-liberation
     cups cups-client printer-driver-cups-pdf libcups2-dev poppler-utils
     libcap2-bin xvfb xauth x11-utils libxcb-xkb-dev

@@ -2,12 +2,15 @@
 
 #include "Logon.h"
 #include "MainAuswertung.h"
+#include "PrintGate.h"
 #include "StationFixture.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -61,4 +64,12 @@ inline QList<QWidget*> tabChain(QWidget* start) {
         current = current->nextInFocusChain();
     } while (current && current != start);
     return chain;
+}
+
+// Clicks a button that prints and waits until the print request has been
+// answered (it runs on a worker) and its outcome shown.
+inline bool clickAndWaitForPrint(Tfauswertung& window, QAbstractButton* button) {
+    QSignalSpy ended(window.printGate(), &TPrintGate::printEnded);
+    QTest::mouseClick(button, Qt::LeftButton);
+    return !ended.isEmpty() || ended.wait(120000);
 }

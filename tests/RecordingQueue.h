@@ -24,6 +24,7 @@ public:
     struct State {
         Destinations destinations;
         QMap<QString, Paper> papers;
+        QMap<QString, PrinterState> printerStates;
         QList<RecordedJob> jobs;
     };
 
@@ -37,19 +38,22 @@ public:
         m_state.jobs.append({printerName, pdf, title, options});
         return int(m_state.jobs.size());
     }
+    PrinterState state(const QString& printerName) override {
+        return m_state.printerStates.value(printerName);
+    }
 
 private:
     State& m_state;
 };
 
-// Puts a recording queue in place while it lives.
+// Puts a recording queue in place while it lives. The print workers use it one
+// at a time; the test reads the state once their answer is in.
 struct RecordedPrinting {
     RecordingQueue::State state;
     QTemporaryDir dir;
 
     RecordedPrinting() {
-        PrintQueue::setFactoryForTesting(
-            [this](std::function<void()>) { return std::make_unique<RecordingQueue>(state); });
+        PrintQueue::setFactoryForTesting([this] { return std::make_unique<RecordingQueue>(state); });
     }
     ~RecordedPrinting() { PrintQueue::setFactoryForTesting({}); }
 

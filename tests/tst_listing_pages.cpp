@@ -44,8 +44,8 @@ private:
 };
 
 PdfFacts TestListingPages::printed(Tfauswertung& window, RecordedPrinting& printing) {
-    QTest::mouseClick(window.pbtprint, Qt::LeftButton);
-    if (!f->errors().isEmpty() || printing.state.jobs.size() != 1)
+    if (!clickAndWaitForPrint(window, window.pbtprint) || !f->errors().isEmpty() ||
+        printing.state.jobs.size() != 1)
         return {};
     return readPdf(printing.pdfFile(0));
 }

@@ -54,7 +54,7 @@ void TestOstrimPrint::printsListingOnDefaultPrinter() {
     StationFixture::write(f->iniPath, "[07.03.2024]\r\nNr=12\r\n[08.03.2024]\r\nNr=57\r\n");
     const auto window = loggedIn();
     QTest::mouseClick(window->SpeedButton3, Qt::LeftButton);
-    QTest::mouseClick(window->pbtprint, Qt::LeftButton);
+    QVERIFY(clickAndWaitForPrint(*window, window->pbtprint));
     QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join(QLatin1Char('\n'))));
     const QStringList files = TestCups::waitForJobFiles(QueueB, 1);
     QCOMPARE(files.size(), 1);
@@ -70,7 +70,7 @@ void TestOstrimPrint::printsListingOnDefaultPrinter() {
 void TestOstrimPrint::printsWhatIsShown() {
     const auto window = loggedIn();
     window->Protokoll->setPlainText(QStringLiteral("Kassensturz am Abend"));
-    QTest::mouseClick(window->pbtprint, Qt::LeftButton);
+    QVERIFY(clickAndWaitForPrint(*window, window->pbtprint));
     const QStringList files = TestCups::waitForJobFiles(QueueB, 1);
     QCOMPARE(files.size(), 1);
     const PdfFacts pdf = readPdf(files[0]);
@@ -101,7 +101,7 @@ void TestOstrimPrint::longTextRunsOverPages() {
     StationFixture::write(f->logPath, log);
     const auto window = loggedIn();
     QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
-    QTest::mouseClick(window->pbtprint, Qt::LeftButton);
+    QVERIFY(clickAndWaitForPrint(*window, window->pbtprint));
     const QStringList files = TestCups::waitForJobFiles(QueueB, 1);
     QCOMPARE(files.size(), 1);
     const PdfFacts pdf = readPdf(files[0]);
@@ -115,7 +115,7 @@ void TestOstrimPrint::noDefaultPrinter() {
     const auto window = loggedIn();
     const QString before = window->Protokoll->toPlainText();
     const int jobsBefore = TestCups::jobNames().size();
-    QTest::mouseClick(window->pbtprint, Qt::LeftButton);
+    QVERIFY(clickAndWaitForPrint(*window, window->pbtprint));
     QCOMPARE(f->errors(), QStringList{QStringLiteral("Zur Zeit ist kein Standarddrucker gewählt.")});
     QCOMPARE(TestCups::jobNames().size(), jobsBefore);
     QCOMPARE(window->Protokoll->toPlainText(), before);

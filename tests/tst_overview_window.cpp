@@ -163,7 +163,7 @@ void TestOverviewWindow::printsItsPage() {
     printing.onePrinter(QStringLiteral("Theke"), paperOf(QPageSize::A4, QMarginsF(5, 5, 5, 5)));
     const auto window = loggedIn();
     TOverview* overview = open(*window);
-    QTest::mouseClick(overview->print, Qt::LeftButton);
+    QVERIFY(clickAndWaitForPrint(*window, overview->print));
     QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join(QLatin1Char('\n'))));
     QCOMPARE(printing.state.jobs.size(), 1);
     QCOMPARE(printing.state.jobs[0].title, QStringLiteral("Garderobe"));
@@ -174,7 +174,7 @@ void TestOverviewWindow::printsItsPage() {
     QVERIFY(pdf.line(QStringLiteral("Ankünfte je Stunde")));
     // Without a default printer, the listing's rule: a message, no job.
     printing.state.destinations.defaultName.clear();
-    QTest::mouseClick(overview->print, Qt::LeftButton);
+    QVERIFY(clickAndWaitForPrint(*window, overview->print));
     QCOMPARE(f->errors(), QStringList{QStringLiteral("Zur Zeit ist kein Standarddrucker gewählt.")});
     QCOMPARE(printing.state.jobs.size(), 1);
 }

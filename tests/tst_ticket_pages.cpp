@@ -3,6 +3,7 @@
 // and the number, each centred on the band's centre line, and nothing else.
 #include "Bericht.h"
 #include "PdfFacts.h"
+#include "PrintWait.h"
 #include "RecordingQueue.h"
 #include "StationFixture.h"
 #include "TicketLayout.h"
@@ -40,7 +41,8 @@ void TestTicketPages::ticketLayout() {
     paper.customSizes = customSizes;
     printing.onePrinter(QStringLiteral("Bon"), paper);
     TAusdruck ausdruck;
-    ausdruck.PrintTicket(number, -1);
+    const PrintOutcome outcome = printTicketAndWait(ausdruck, number, -1);
+    QVERIFY2(!outcome.failed(), qPrintable(outcome.error));
     QCOMPARE(printing.state.jobs.size(), 1);
     const QString file = printing.pdfFile(0);
     const PdfFacts pdf = readPdf(file);
@@ -64,8 +66,8 @@ void TestTicketPages::twoJobsPerIssueCarryTheJobSettings() {
                                    QStringLiteral("A")};
     printing.state.papers.insert(QStringLiteral("Bon"), paper);
     TAusdruck ausdruck;
-    ausdruck.PrintTicket(7, 1);
-    ausdruck.PrintTicket(7, 1);
+    QVERIFY(!printTicketAndWait(ausdruck, 7, 1).failed());
+    QVERIFY(!printTicketAndWait(ausdruck, 7, 1).failed());
     QCOMPARE(printing.state.jobs.size(), 2);
     for (const RecordedJob& job : std::as_const(printing.state.jobs)) {
         QCOMPARE(job.printer, QStringLiteral("Bon"));

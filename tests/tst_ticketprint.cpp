@@ -5,6 +5,7 @@
 #include "PdfFacts.h"
 #include "PrintProgress.h"
 #include "PrintService.h"
+#include "PrintWait.h"
 #include "StationFixture.h"
 #include "TestCups.h"
 #include "TestFiles.h"
@@ -27,14 +28,14 @@ const QString QueueA = QStringLiteral("garderobe-test-a");
 const QString QueueB = QStringLiteral("garderobe-test-b");
 const QString QueueC = QStringLiteral("garderobe-test-c");
 
-// Shows the station window printing on `ausdruck` and presses "Nächste Nr".
+// Shows the station window printing on `ausdruck`, presses "Nächste Nr" and
+// waits until the issue has ended.
 bool pressNextNr(TFmain& window, TAusdruck& ausdruck) {
     window.setAusdruck(&ausdruck);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return false;
-    QTest::mouseClick(window.BTprint, Qt::LeftButton);
-    return true;
+    return pressAndWaitForIssue(window);
 }
 
 bool progressWindowLeft() {
@@ -134,7 +135,7 @@ void TestTicketPrint::progressWindowDuringJob() {
     bool seenVisible = false;
     bool seenOnTop = false;
     bool seenEmpty = false;
-    QTimer::singleShot(0, [&] {
+    connect(&ausdruck, &TAusdruck::progressShown, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* progress = qobject_cast<TPrintProgress*>(widget)) {
                 seenTitle = progress->windowTitle();
@@ -146,7 +147,8 @@ void TestTicketPrint::progressWindowDuringJob() {
             }
         }
     });
-    ausdruck.PrintTicket(3, -1);
+    const PrintOutcome outcome = printTicketAndWait(ausdruck, 3, -1);
+    QVERIFY2(!outcome.failed(), qPrintable(outcome.error));
     QCOMPARE(seenTitle, QStringLiteral("Printing progress"));
     QVERIFY(seenVisible);
     QVERIFY(seenOnTop);
@@ -158,11 +160,11 @@ void TestTicketPrint::progressWindowDuringJob() {
 void TestTicketPrint::indexSelectsInstalledPrinter() {
     TAusdruck ausdruck;
     // Qt lists the queues by name: a, b, c.
-    ausdruck.PrintTicket(7, 2);
+    QVERIFY(!printTicketAndWait(ausdruck, 7, 2).failed());
     const QStringList files = TestCups::waitForJobFiles(QueueC, 1);
     QCOMPARE(files.size(), 1);
     QVERIFY(readPdf(files[0]).line(QStringLiteral("7")));
-    ausdruck.PrintTicket(8, 0);
+    QVERIFY(!printTicketAndWait(ausdruck, 8, 0).failed());
     QCOMPARE(TestCups::waitForJobFiles(QueueA, 1).size(), 1);
     QVERIFY(TestCups::jobFiles(QueueB).isEmpty());
 }
@@ -202,7 +204,7 @@ void TestTicketPrint::noDefaultPrinter() {
     QVERIFY(TestCups::defaultQueue().isEmpty());
     const int jobsBefore = TestCups::jobNames().size();
     TAusdruck ausdruck;
-    QCOMPARE(errorOf([&] { ausdruck.PrintTicket(1, index); }),
+    QCOMPARE(printTicketAndWait(ausdruck, 1, index).error,
              QStringLiteral("Zur Zeit ist kein Standarddrucker gewählt"));
     QCOMPARE(TestCups::jobNames().size(), jobsBefore);
     QVERIFY(!progressWindowLeft());
@@ -224,7 +226,7 @@ void TestTicketPrint::noPrinterAtAll() {
 void TestTicketPrint::refusedJobIsReported() {
     TestCups::run(QStringLiteral("cupsreject"), {QueueB});
     TAusdruck ausdruck;
-    const QString error = errorOf([&] { ausdruck.PrintTicket(1, -1); });
+    const QString error = printTicketAndWait(ausdruck, 1, -1).error;
     QVERIFY2(error.startsWith(QStringLiteral("Der Druckauftrag wurde von %1 nicht angenommen").arg(QueueB)),
              qPrintable(error));
     QVERIFY(!progressWindowLeft());
@@ -233,10 +235,11 @@ void TestTicketPrint::refusedJobIsReported() {
 
 void TestTicketPrint::serverDown() {
     const QByteArray server = qgetenv("CUPS_SERVER");
-    cupsSetServer("/nonexistent/garderobe/cups.sock");
+    // Each print worker reads the variable anew.
+    qputenv("CUPS_SERVER", "/nonexistent/garderobe/cups.sock");
     TAusdruck ausdruck;
-    const QString error = errorOf([&] { ausdruck.PrintTicket(1, -1); });
-    cupsSetServer(server.constData());
+    const QString error = printTicketAndWait(ausdruck, 1, -1).error;
+    qputenv("CUPS_SERVER", server);
     QCOMPARE(error, QStringLiteral("Der Druckdienst ist nicht erreichbar"));
 }
 
@@ -250,10 +253,10 @@ public:
         , m_stallBeforeCopy(stallBeforeCopy) {}
     ~StallingPrinter() override { resume(); }
 
-    void PrintTicket(qint32 number, qint32 printerIndex) override {
+    void PrintTicket(qint32 number, qint32 printerIndex, Done done) override {
         if (++m_calls == m_stallBeforeCopy && ::kill(pid_t(TestCups::serverPid()), SIGSTOP) == 0)
             m_stopped = true;
-        m_real.PrintTicket(number, printerIndex);
+        m_real.PrintTicket(number, printerIndex, std::move(done));
     }
     void resume() {
         if (m_stopped)
@@ -305,7 +308,7 @@ void TestTicketPrint::stalledPrintService() {
         buttonEnabled = buttonEnabled || window.BTprint->isEnabled();
     });
     watcher.start();
-    QTest::mouseClick(window.BTprint, Qt::LeftButton);
+    QVERIFY(pressAndWaitForIssue(window));
     watcher.stop();
     stalling.resume();
     PrintService::setWaitLimitMs(10000);
@@ -325,7 +328,7 @@ void TestTicketPrint::stalledPrintService() {
 
     // Once the service answers again, the next issue prints both copies.
     window.setAusdruck(&ausdruck);
-    QTest::mouseClick(window.BTprint, Qt::LeftButton);
+    QVERIFY(pressAndWaitForIssue(window));
     QCOMPARE(f->errors().size(), 1);
     QCOMPARE(TestCups::waitForJobFiles(QueueB, jobsPrinted + 2).size(), jobsPrinted + 2);
     QCOMPARE(TestCups::jobFiles(QueueB).size(), jobsPrinted + 2);

@@ -4,21 +4,20 @@
 
 #include <QDeadlineTimer>
 
-#include <functional>
-
 typedef struct _http_s http_t;
 typedef struct _ipp_s ipp_t;
 
 // The print system (CUPS), asked over one connection whose every wait is
-// bounded. While a request waits for the server, the window events keep
-// flowing (so the windows answer and repaint) and a hook runs, which the
-// ticket printout uses to show its progress window. A request that gets no
-// answer within waitLimitMs() ends with StationError("Der Druckdienst ist
-// nicht erreichbar"); so does a server that cannot be reached. A server that
-// answers "no printers" is not a failure.
+// bounded. A request blocks its caller, a worker thread, and runs no event
+// loop. What goes wrong is said as the server said it:
+//  - no answer within waitLimitMs(), or no server: serverDownText()
+//  - an HTTP refusal (access refused, encryption required, a document too
+//    large): its own text, see refusalText()
+//  - an answer that is no IPP message: unreadableText()
+// A server that answers "no printers" is not a failure.
 class PrintService : public PrintQueue {
 public:
-    explicit PrintService(std::function<void()> whileWaiting = {});
+    PrintService();
     ~PrintService() override;
     PrintService(const PrintService&) = delete;
     PrintService& operator=(const PrintService&) = delete;
@@ -27,8 +26,12 @@ public:
     Paper paper(const QString& printerName) override;
     int submit(const QString& printerName, const QByteArray& pdf, const QString& title,
                const Options& options) override;
+    PrinterState state(const QString& printerName) override;
 
     static QString serverDownText();
+    static QString unreadableText();
+    // The text of an HTTP status other than 200.
+    static QString refusalText(int status);
 
     // How long one request may wait for the print server.
     static int waitLimitMs();
@@ -38,13 +41,15 @@ private:
     static int onWait(http_t* http, void* self);
     http_t* connection();
     void startRequest();
-    [[noreturn]] void failDown();
+    [[noreturn]] void fail(const QString& text);
     // Sends the request (and frees it); the server's whole answer, which the
-    // caller frees. Fails with serverDownText() where no answer comes in time.
+    // caller frees.
     ipp_t* ask(ipp_t* request, const char* resource, const QByteArray& document = {});
+    // Raises the server's IPP refusal of a request other than a print job.
+    void requireSuccess(ipp_t* response);
+    ipp_t* printerRequest(int operation, const QString& printerName);
     static QString userDefault();
 
-    std::function<void()> m_whileWaiting;
     http_t* m_http = nullptr;
     QDeadlineTimer m_deadline;
     bool m_timedOut = false;

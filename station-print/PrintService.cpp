@@ -2,7 +2,6 @@
 
 #include "StationError.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QSizeF>
 
@@ -16,20 +15,23 @@
 namespace {
 std::atomic<int> waitLimit{10000};
 
-// How often a waiting request looks at the window events and its deadline.
+// How often libcups looks at the deadline while it waits for the server.
 constexpr double WaitSliceSeconds = 0.05;
-constexpr int ConnectSliceMs = 100;
 
 // Frees what CUPS allocated, on every path.
 struct IppResponse {
     ipp_t* ipp;
     ~IppResponse() { ippDelete(ipp); }
 };
+
+// The value of a member attribute of a collection, hundredths of a millimetre.
+int collectionInteger(ipp_t* collection, const char* name) {
+    ipp_attribute_t* attribute = ippFindAttribute(collection, name, IPP_TAG_INTEGER);
+    return attribute ? ippGetInteger(attribute, 0) : 0;
+}
 } // namespace
 
-PrintService::PrintService(std::function<void()> whileWaiting)
-    : m_whileWaiting(std::move(whileWaiting)) {
-}
+PrintService::PrintService() = default;
 
 PrintService::~PrintService() {
     if (m_http)
@@ -38,6 +40,26 @@ PrintService::~PrintService() {
 
 QString PrintService::serverDownText() {
     return QStringLiteral("Der Druckdienst ist nicht erreichbar");
+}
+
+QString PrintService::unreadableText() {
+    return QStringLiteral("Die Antwort des Druckdienstes ist nicht lesbar");
+}
+
+QString PrintService::refusalText(int status) {
+    switch (status) {
+    case HTTP_STATUS_UNAUTHORIZED:
+    case HTTP_STATUS_FORBIDDEN:
+        return QStringLiteral("Der Druckdienst verweigert den Zugriff (HTTP %1)").arg(status);
+    case HTTP_STATUS_UPGRADE_REQUIRED:
+        return QStringLiteral("Der Druckdienst verlangt eine verschlüsselte Verbindung (HTTP %1)").arg(status);
+    case HTTP_STATUS_REQUEST_TOO_LARGE:
+        return QStringLiteral("Der Druckauftrag ist dem Druckdienst zu groß (HTTP %1)").arg(status);
+    default:
+        return QStringLiteral("Der Druckdienst lehnt die Anfrage ab (HTTP %1 %2)")
+            .arg(status)
+            .arg(QString::fromUtf8(httpStatus(http_status_t(status))));
+    }
 }
 
 int PrintService::waitLimitMs() {
@@ -50,9 +72,6 @@ void PrintService::setWaitLimitMs(int milliseconds) {
 
 int PrintService::onWait(http_t*, void* data) {
     auto* self = static_cast<PrintService*>(data);
-    if (self->m_whileWaiting)
-        self->m_whileWaiting();
-    QCoreApplication::processEvents();
     if (self->m_deadline.hasExpired()) {
         self->m_timedOut = true;
         return 0; // gives up the request
@@ -65,30 +84,22 @@ void PrintService::startRequest() {
     m_timedOut = false;
 }
 
-void PrintService::failDown() {
-    // A connection whose request was given up is in no state for another.
+void PrintService::fail(const QString& text) {
+    // A connection whose request failed is in no state for another.
     if (m_http) {
         httpClose(m_http);
         m_http = nullptr;
     }
-    throw StationError(serverDownText());
+    throw StationError(text);
 }
 
 http_t* PrintService::connection() {
     if (m_http)
         return m_http;
-    // Connects in short slices, so that the window events flow in between.
-    while (!m_http) {
-        m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              ConnectSliceMs, nullptr);
-        if (m_http)
-            break;
-        // Only a server that is slow to accept is waited for; one that is
-        // not there at all fails at once.
-        const bool slow = errno == ETIMEDOUT || errno == EINPROGRESS || errno == EAGAIN || errno == EINTR;
-        if (!slow || m_deadline.hasExpired() || !onWait(nullptr, this))
-            failDown();
-    }
+    const int remaining = int(qMax<qint64>(1, m_deadline.remainingTime()));
+    m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, remaining, nullptr);
+    if (!m_http)
+        fail(serverDownText());
     httpSetTimeout(m_http, WaitSliceSeconds, &PrintService::onWait, this);
     return m_http;
 }
@@ -102,8 +113,10 @@ ipp_t* PrintService::ask(ipp_t* request, const char* resource, const QByteArray&
         status = cupsWriteRequestData(http, document.constData(), size_t(document.size()));
     while (status == HTTP_STATUS_CONTINUE)
         status = httpUpdate(http);
-    if (m_timedOut || status != HTTP_STATUS_OK)
-        failDown();
+    if (m_timedOut || status == HTTP_STATUS_ERROR)
+        fail(serverDownText());
+    if (status != HTTP_STATUS_OK)
+        fail(refusalText(status));
     // The whole answer in large pieces: libcups would read a long one a few
     // bytes at a time, one system call each.
     QByteArray body;
@@ -115,7 +128,7 @@ ipp_t* PrintService::ask(ipp_t* request, const char* resource, const QByteArray&
         body.append(buffer, qsizetype(got));
     }
     if (m_timedOut)
-        failDown();
+        fail(serverDownText());
     struct Reader {
         QByteArray body;
         qsizetype position;
@@ -130,9 +143,19 @@ ipp_t* PrintService::ask(ipp_t* request, const char* resource, const QByteArray&
     ipp_t* response = ippNew();
     if (ippReadIO(&reader, read, 1, nullptr, response) != IPP_STATE_DATA) {
         ippDelete(response);
-        failDown();
+        fail(unreadableText());
     }
     return response;
+}
+
+void PrintService::requireSuccess(ipp_t* response) {
+    const ipp_status_t status = ippGetStatusCode(response);
+    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE)
+        return;
+    ipp_attribute_t* message = ippFindAttribute(response, "status-message", IPP_TAG_TEXT);
+    const QString reason = message ? QString::fromUtf8(ippGetString(message, 0, nullptr))
+                                   : QString::fromUtf8(ippErrorString(status));
+    fail(QStringLiteral("Der Druckdienst lehnt die Anfrage ab (%1)").arg(reason));
 }
 
 QString PrintService::userDefault() {
@@ -167,11 +190,9 @@ PrintService::Destinations PrintService::destinations() {
     static const char* const wanted[] = {"printer-name"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, wanted);
     const IppResponse response{ask(request, "/")};
-    const ipp_status_t status = ippGetStatusCode(response.ipp);
-    if (status == IPP_STATUS_ERROR_NOT_FOUND)
+    if (ippGetStatusCode(response.ipp) == IPP_STATUS_ERROR_NOT_FOUND)
         return result; // the server has no printers
-    if (status > IPP_STATUS_OK_EVENTS_COMPLETE)
-        failDown();
+    requireSuccess(response.ipp);
     for (ipp_attribute_t* attribute = ippFindAttribute(response.ipp, "printer-name", IPP_TAG_NAME); attribute;
          attribute = ippFindNextAttribute(response.ipp, "printer-name", IPP_TAG_NAME))
         result.names.append(QString::fromUtf8(ippGetString(attribute, 0, nullptr)));
@@ -192,20 +213,24 @@ PrintService::Destinations PrintService::destinations() {
     return result;
 }
 
-PrintService::Paper PrintService::paper(const QString& printerName) {
-    startRequest();
-    Paper result;
-
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+ipp_t* PrintService::printerRequest(int operation, const QString& printerName) {
+    ipp_t* request = ippNewRequest(ipp_op_t(operation));
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
                      "/printers/%s", printerName.toUtf8().constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    return request;
+}
+
+PrintService::Paper PrintService::paper(const QString& printerName) {
+    startRequest();
+    Paper result;
+
+    ipp_t* request = printerRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printerName);
     static const char* const wanted[] = {"media-default", "media-supported", "media-col-default"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
     const IppResponse response{ask(request, "/")};
-    if (ippGetStatusCode(response.ipp) > IPP_STATUS_OK_EVENTS_COMPLETE)
-        failDown();
+    requireSuccess(response.ipp);
 
     if (ipp_attribute_t* supported = ippFindAttribute(response.ipp, "media-supported", IPP_TAG_ZERO)) {
         for (int i = 0; i < ippGetCount(supported); ++i) {
@@ -214,9 +239,27 @@ PrintService::Paper PrintService::paper(const QString& printerName) {
         }
     }
     if (ipp_attribute_t* media = ippFindAttribute(response.ipp, "media-default", IPP_TAG_ZERO)) {
-        if (const pwg_media_t* size = pwgMediaForPWG(ippGetString(media, 0, nullptr)))
-            result.defaultSize =
-                QPageSize(QSizeF(size->width / 100.0, size->length / 100.0), QPageSize::Millimeter);
+        const char* name = ippGetString(media, 0, nullptr);
+        if (const pwg_media_t* size = name ? pwgMediaForPWG(name) : nullptr) {
+            result.defaultSize = QPageSize(QSizeF(size->width / 100.0, size->length / 100.0), QPageSize::Millimeter);
+            result.mediaName = name;
+        }
+    }
+    // The paper as the printer takes it by default: its size, and the border
+    // it cannot print on, in hundredths of a millimetre.
+    if (ipp_attribute_t* mediaCol = ippFindAttribute(response.ipp, "media-col-default", IPP_TAG_BEGIN_COLLECTION)) {
+        ipp_t* collection = ippGetCollection(mediaCol, 0);
+        if (ipp_attribute_t* sizeAttribute = ippFindAttribute(collection, "media-size", IPP_TAG_BEGIN_COLLECTION)) {
+            ipp_t* size = ippGetCollection(sizeAttribute, 0);
+            const int width = collectionInteger(size, "x-dimension");
+            const int length = collectionInteger(size, "y-dimension");
+            if (!result.defaultSize.isValid() && width > 0 && length > 0)
+                result.defaultSize = QPageSize(QSizeF(width / 100.0, length / 100.0), QPageSize::Millimeter);
+        }
+        result.marginsMm = QMarginsF(collectionInteger(collection, "media-left-margin") / 100.0,
+                                     collectionInteger(collection, "media-top-margin") / 100.0,
+                                     collectionInteger(collection, "media-right-margin") / 100.0,
+                                     collectionInteger(collection, "media-bottom-margin") / 100.0);
     }
     return result;
 }
@@ -226,11 +269,7 @@ int PrintService::submit(const QString& printerName, const QByteArray& document,
     startRequest();
     // One Print-Job with the document: one exchange, where Create-Job and
     // Send-Document would first fetch every attribute of the printer.
-    ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", printerName.toUtf8().constData());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ipp_t* request = printerRequest(IPP_OP_PRINT_JOB, printerName);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     // Given even when empty: a ticket's job has no name, not "Untitled".
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.toUtf8().constData());
@@ -253,4 +292,39 @@ int PrintService::submit(const QString& printerName, const QByteArray& document,
             QStringLiteral("Der Druckauftrag wurde von %1 nicht angenommen (%2)").arg(printerName, reason));
     }
     return ippGetInteger(job, 0);
+}
+
+PrinterState PrintService::state(const QString& printerName) {
+    startRequest();
+    PrinterState result;
+    ipp_t* request = printerRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printerName);
+    static const char* const wanted[] = {"printer-state", "printer-state-reasons", "printer-state-message"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    const IppResponse response{ask(request, "/")};
+    requireSuccess(response.ipp);
+    if (ipp_attribute_t* state = ippFindAttribute(response.ipp, "printer-state", IPP_TAG_ENUM)) {
+        switch (ippGetInteger(state, 0)) {
+        case IPP_PSTATE_IDLE:
+            result.kind = PrinterState::Kind::Idle;
+            break;
+        case IPP_PSTATE_PROCESSING:
+            result.kind = PrinterState::Kind::Processing;
+            break;
+        case IPP_PSTATE_STOPPED:
+            result.kind = PrinterState::Kind::Stopped;
+            break;
+        default:
+            break;
+        }
+    }
+    if (ipp_attribute_t* reasons = ippFindAttribute(response.ipp, "printer-state-reasons", IPP_TAG_KEYWORD)) {
+        for (int i = 0; i < ippGetCount(reasons); ++i) {
+            const QString reason = QString::fromUtf8(ippGetString(reasons, i, nullptr));
+            if (reason != QLatin1String("none"))
+                result.reasons.append(reason);
+        }
+    }
+    if (ipp_attribute_t* message = ippFindAttribute(response.ipp, "printer-state-message", IPP_TAG_TEXT))
+        result.message = QString::fromUtf8(ippGetString(message, 0, nullptr));
+    return result;
 }

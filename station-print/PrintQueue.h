@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PrinterState.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMarginsF>
@@ -15,6 +17,9 @@
 // queue, which answers with a job id. The print system (CUPS, PrintService)
 // is the queue; tests put a recording queue in its place, so that the pages
 // of the ticket and of the listing are read from the PDF itself.
+//
+// Every call blocks until the queue answers, for a bounded time, and runs no
+// event loop: the programs call it away from the window thread.
 class PrintQueue {
 public:
     using Options = QList<QPair<QByteArray, QByteArray>>;
@@ -39,11 +44,13 @@ public:
     // StationError when the queue does not take the job.
     virtual int submit(const QString& printerName, const QByteArray& pdf, const QString& title,
                        const Options& options) = 0;
+    // Whether the queue prints what it holds, asked after a job was handed over.
+    virtual PrinterState state(const QString& printerName) = 0;
 
     // The queue printing goes to: the print system, unless a test has put its
-    // own in place. `whileWaiting` runs while the queue waits for an answer.
-    static std::unique_ptr<PrintQueue> open(std::function<void()> whileWaiting = {});
+    // own in place. Each call gives a queue of its own, for one request.
+    static std::unique_ptr<PrintQueue> open();
 
-    using Factory = std::function<std::unique_ptr<PrintQueue>(std::function<void()> whileWaiting)>;
+    using Factory = std::function<std::unique_ptr<PrintQueue>()>;
     static void setFactoryForTesting(Factory factory);
 };

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// How one print request ended, handed from the worker that made it to the
+// window that shows it.
+struct PrintOutcome {
+    QString error;  // nothing was handed over, and why; empty when it was
+    QString notice; // handed over, but the printer holds it (stopped, out of paper)
+    bool failed() const { return !error.isEmpty(); }
+};

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+// Work that must not hold up the window thread (a print server, a network
+// folder, a long count) runs on a thread of its own; its result comes back to
+// the window thread as a queued call, as KeePassXC's runThenCallback does, but
+// nothing ever waits for it in a nested event loop. The window keeps painting
+// and answering meanwhile; a control that must not start the work twice is
+// disabled by its window until the result is there.
+namespace Background {
+
+// What the program's end does with work that still runs.
+enum class AtExit {
+    Finish,  // waits for it: its own waits are bounded (a print request)
+    Abandon, // leaves it: a read on a network folder that hangs may never return
+};
+
+namespace Detail {
+QObject* relay();
+void started(AtExit atExit);
+void ended(AtExit atExit);
+void startThread(std::function<void()> body);
+} // namespace Detail
+
+// Runs `work()` on a thread of its own, then `then(result)` on the window
+// thread, unless `context` is gone by then. `work` catches what it throws;
+// it must not touch widgets.
+template <typename Work, typename Then>
+void run(QObject* context, Work work, Then then, AtExit atExit = AtExit::Finish) {
+    using Result = std::decay_t<std::invoke_result_t<Work&>>;
+    QObject* relay = Detail::relay(); // made here, on the window thread
+    Detail::started(atExit);
+    Detail::startThread([relay, guard = QPointer<QObject>(context), work = std::move(work),
+                         then = std::move(then), atExit]() mutable {
+        Result result = work();
+        QMetaObject::invokeMethod(
+            relay,
+            [guard, then = std::move(then), result = std::move(result)]() mutable {
+                if (guard)
+                    then(std::move(result));
+            },
+            Qt::QueuedConnection);
+        Detail::ended(atExit);
+    });
+}
+
+// Runs `step` on the window thread soon, from any thread; nothing once
+// `context` is gone. For a worker that has something to show before its
+// result (a progress window).
+void post(QObject* context, std::function<void()> step);
+
+// At the end of main(), once the windows are closed: waits at most `limitMs`
+// for the work that must finish. Returns `exitCode` when nothing runs any
+// more; otherwise ends the process at once with it, leaving what still runs
+// (a thread asleep in a read on a hung network mount cannot be stopped, and
+// the process may go only when the read returns; its windows are gone now).
+int leave(int exitCode, int limitMs);
+
+// How many of each kind run now.
+int running(AtExit atExit);
+
+} // namespace Background
+
+// One request of its kind at a time, the newest winning: a new run() drops
+// the result of the one before and tells it to stop (`cancelled` turns true),
+// as a newer period replaces the count of an older one.
+class LatestOnly {
+public:
+    template <typename Work, typename Then>
+    void run(QObject* context, Work work, Then then, Background::AtExit atExit = Background::AtExit::Finish) {
+        cancel();
+        auto cancelled = std::make_shared<std::atomic<bool>>(false);
+        m_cancelled = cancelled;
+        const quint64 generation = ++m_generation;
+        m_pending = true;
+        Background::run(
+            context, [work = std::move(work), cancelled]() mutable { return work(*cancelled); },
+            [this, generation, then = std::move(then)](auto result) mutable {
+                if (generation != m_generation)
+                    return;
+                m_pending = false;
+                m_cancelled.reset();
+                then(std::move(result));
+            },
+            atExit);
+    }
+
+    // Drops the result of the request under way and asks it to stop.
+    void cancel() {
+        if (m_cancelled)
+            m_cancelled->store(true);
+        m_cancelled.reset();
+        ++m_generation;
+        m_pending = false;
+    }
+
+    bool pending() const { return m_pending; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_cancelled;
+    quint64 m_generation = 0;
+    bool m_pending = false;
+};
