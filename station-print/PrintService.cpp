@@ -52,7 +52,8 @@ QString PrintService::refusalText(int status) {
     case HTTP_STATUS_FORBIDDEN:
         return QStringLiteral("Der Druckdienst verweigert den Zugriff (HTTP %1)").arg(status);
     case HTTP_STATUS_UPGRADE_REQUIRED:
-        return QStringLiteral("Der Druckdienst verlangt eine verschlüsselte Verbindung (HTTP %1)").arg(status);
+        return QStringLiteral("Der Druckdienst verlangt eine verschlüsselte Verbindung (HTTP %1)")
+            .arg(status);
     case HTTP_STATUS_REQUEST_TOO_LARGE:
         return QStringLiteral("Der Druckauftrag ist dem Druckdienst zu groß (HTTP %1)").arg(status);
     default:
@@ -97,7 +98,8 @@ http_t* PrintService::connection() {
     if (m_http)
         return m_http;
     const int remaining = int(qMax<qint64>(1, m_deadline.remainingTime()));
-    m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, remaining, nullptr);
+    m_http =
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, remaining, nullptr);
     if (!m_http)
         fail(serverDownText());
     httpSetTimeout(m_http, WaitSliceSeconds, &PrintService::onWait, this);
@@ -241,15 +243,18 @@ PrintService::Paper PrintService::paper(const QString& printerName) {
     if (ipp_attribute_t* media = ippFindAttribute(response.ipp, "media-default", IPP_TAG_ZERO)) {
         const char* name = ippGetString(media, 0, nullptr);
         if (const pwg_media_t* size = name ? pwgMediaForPWG(name) : nullptr) {
-            result.defaultSize = QPageSize(QSizeF(size->width / 100.0, size->length / 100.0), QPageSize::Millimeter);
+            result.defaultSize =
+                QPageSize(QSizeF(size->width / 100.0, size->length / 100.0), QPageSize::Millimeter);
             result.mediaName = name;
         }
     }
     // The paper as the printer takes it by default: its size, and the border
     // it cannot print on, in hundredths of a millimetre.
-    if (ipp_attribute_t* mediaCol = ippFindAttribute(response.ipp, "media-col-default", IPP_TAG_BEGIN_COLLECTION)) {
+    if (ipp_attribute_t* mediaCol =
+            ippFindAttribute(response.ipp, "media-col-default", IPP_TAG_BEGIN_COLLECTION)) {
         ipp_t* collection = ippGetCollection(mediaCol, 0);
-        if (ipp_attribute_t* sizeAttribute = ippFindAttribute(collection, "media-size", IPP_TAG_BEGIN_COLLECTION)) {
+        if (ipp_attribute_t* sizeAttribute =
+                ippFindAttribute(collection, "media-size", IPP_TAG_BEGIN_COLLECTION)) {
             ipp_t* size = ippGetCollection(sizeAttribute, 0);
             const int width = collectionInteger(size, "x-dimension");
             const int length = collectionInteger(size, "y-dimension");
