@@ -4,6 +4,9 @@
 # A private CUPS server: its own configuration, spool and socket under
 # $GARDEROBE_CUPS_DIR, so the machine's own print system is not touched. The
 # tests reach it through CUPS_SERVER and add their cups-pdf queues themselves.
+# Its programs are the system's, with one backend more: garderobe-paperout,
+# a receipt printer that has run out of paper (it says so, as printers'
+# backends do, and fails the job, which stops the queue).
 
 GARDEROBE_CUPS_DIR="${GARDEROBE_CUPS_DIR:-/tmp/garderobe-test-cups}"
 
@@ -11,9 +14,26 @@ start_test_cups() {
     local dir="$GARDEROBE_CUPS_DIR"
     stop_test_cups
     rm -rf "$dir"
-    mkdir -p "$dir/root/ppd" "$dir/root/ssl" "$dir/spool" "$dir/tmp" "$dir/cache" "$dir/state" "$dir/out"
-    chmod 755 "$dir" "$dir/root" "$dir/out"
+    mkdir -p "$dir/root/ppd" "$dir/root/ssl" "$dir/spool" "$dir/tmp" "$dir/cache" "$dir/state" "$dir/out" \
+        "$dir/bin/backend"
+    chmod 755 "$dir" "$dir/root" "$dir/out" "$dir/bin" "$dir/bin/backend"
     chmod 1777 "$dir/tmp"
+    local part
+    for part in /usr/lib/cups/*; do
+        [[ "$part" == */backend ]] || ln -s "$part" "$dir/bin/"
+    done
+    for part in /usr/lib/cups/backend/*; do
+        ln -s "$part" "$dir/bin/backend/"
+    done
+    cat >"$dir/bin/backend/garderobe-paperout" <<'BACKEND'
+#!/bin/sh
+# Without arguments a backend lists the devices it finds: none.
+[ $# -eq 0 ] && exit 0
+echo "STATE: +media-empty-error" >&2
+echo "ERROR: Kein Papier" >&2
+exit 1
+BACKEND
+    chmod 755 "$dir/bin/backend/garderobe-paperout"
     cat >"$dir/cupsd.conf" <<CONF
 Listen $dir/cups.sock
 LogLevel warn
@@ -45,6 +65,7 @@ AccessLog $dir/access_log
 PageLog $dir/page_log
 SystemGroup root
 Sandboxing Relaxed
+ServerBin $dir/bin
 CONF
     cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" >"$dir/cupsd.out" 2>&1 &
     echo $! >"$dir/cupsd.pid"

@@ -21,7 +21,6 @@ constexpr ReasonText ReasonTexts[] = {
     {"offline", "nicht verbunden"},
     {"timed-out", "antwortet nicht"},
     {"shutdown", "ausgeschaltet"},
-    {"paused", "in der Druckerverwaltung angehalten"},
 };
 
 // The reason without its suffix, when it is one that holds jobs.
@@ -42,9 +41,16 @@ QString PrinterState::holdReason() const {
                 texts.append(text);
         }
     }
-    if (texts.isEmpty() && kind == Kind::Stopped && !message.isEmpty())
-        texts.append(message);
-    return texts.join(QStringLiteral(", "));
+    if (!texts.isEmpty() || kind != Kind::Stopped)
+        return texts.join(QStringLiteral(", "));
+    // Stopped for no reason the printer gave: by hand ("paused"), with the
+    // words of whoever stopped it where there are any ("Paused" is the print
+    // server's own).
+    if (!message.isEmpty() && message != QLatin1String("Paused"))
+        return message;
+    if (reasons.contains(QLatin1String("paused")))
+        return QStringLiteral("in der Druckerverwaltung angehalten");
+    return {};
 }
 
 QString PrinterState::holdText(const QString& printerName) const {

@@ -37,6 +37,10 @@ inline QString skipReason() {
 inline QString run(const QString& program, const QStringList& arguments, bool* ok = nullptr) {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // The tools' own words, as the helpers below read them.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     process.waitForFinished(30000);
     if (ok)
@@ -61,7 +65,35 @@ inline void removeAllQueues() {
     }
 }
 
-inline bool addQueue(const QString& name) {
+// cups-pdf's own PPD with a border of `borderPt` points on every side of every
+// paper (its ImageableArea), as an office printer has: written to `path`.
+inline bool writeBorderedPpd(const QString& path, int borderPt) {
+    QFile source(QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"));
+    QFile target(path);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QRegularExpression area(
+        QStringLiteral("^(\\*ImageableArea [^:]+: )\"(\\S+) (\\S+) (\\S+) (\\S+)\"$"));
+    for (const QByteArray& line : source.readAll().split('\n')) {
+        const QRegularExpressionMatch match = area.match(QString::fromLatin1(line));
+        if (!match.hasMatch()) {
+            target.write(line + '\n');
+            continue;
+        }
+        const double width = match.captured(4).toDouble();
+        const double length = match.captured(5).toDouble();
+        target.write(QStringLiteral("%1\"%2 %2 %3 %4\"\n")
+                         .arg(match.captured(1))
+                         .arg(borderPt)
+                         .arg(width - borderPt)
+                         .arg(length - borderPt)
+                         .toLatin1());
+    }
+    return true;
+}
+
+inline bool addQueue(const QString& name,
+                     const QString& ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")) {
     const QString out = outFolder() + QLatin1Char('/') + name;
     QDir().mkpath(out);
     QFile config(QStringLiteral("/etc/cups/cups-pdf-%1.conf").arg(name));
@@ -73,11 +105,46 @@ inline bool addQueue(const QString& name) {
     // pdftocairo keeps the text of the page searchable in the PDF that cups-pdf writes.
     run(QStringLiteral("lpadmin"),
         {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-         QStringLiteral("cups-pdf:/") + name, QStringLiteral("-P"),
-         QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"), QStringLiteral("-o"),
+         QStringLiteral("cups-pdf:/") + name, QStringLiteral("-P"), ppd, QStringLiteral("-o"),
          QStringLiteral("pdftops-renderer-default=pdftocairo")},
         &ok);
     return ok;
+}
+
+// A receipt printer that has run out of paper: its backend (set up by
+// scripts/services.sh) says "media-empty" and fails every job, and the queue
+// stops at the first, as CUPS does with such a printer.
+inline bool addPaperOutQueue(const QString& name) {
+    bool ok = false;
+    run(QStringLiteral("lpadmin"),
+        {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+         QStringLiteral("garderobe-paperout:/") + name, QStringLiteral("-P"),
+         QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"), QStringLiteral("-o"),
+         QStringLiteral("printer-error-policy=stop-printer")},
+        &ok);
+    return ok;
+}
+
+inline bool stopped(const QString& name) {
+    return run(QStringLiteral("lpstat"), {QStringLiteral("-p"), name}).contains(QStringLiteral(" disabled "));
+}
+
+// Waits until the server has stopped the queue.
+inline bool waitUntilStopped(const QString& name, int timeoutMs = 60000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!stopped(name)) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// The jobs that wait in the queue.
+inline int pendingJobs(const QString& name) {
+    const QString listing = run(QStringLiteral("lpstat"), {QStringLiteral("-o"), name});
+    return int(listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
 }
 
 inline bool setDefault(const QString& name) {

@@ -7,6 +7,7 @@
 #include "UiFonts.h"
 
 #include "TextArea.h"
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void printsWhatIsShown();
     void longTextRunsOverPages();
     void noDefaultPrinter();
+    void printsInsideThePrintersBorder();
+    void stoppedQueueIsReported();
 
 private:
     std::unique_ptr<Tfauswertung> loggedIn() { return startOstrim(typePin(Tfauswertung::DefaultPin())); }
@@ -119,6 +122,67 @@ void TestOstrimPrint::noDefaultPrinter() {
     QCOMPARE(f->errors(), QStringList{QStringLiteral("Zur Zeit ist kein Standarddrucker gewählt.")});
     QCOMPARE(TestCups::jobNames().size(), jobsBefore);
     QCOMPARE(window->Protokoll->toPlainText(), before);
+}
+
+void TestOstrimPrint::printsInsideThePrintersBorder() {
+    // An office printer that cannot print the outer 6 mm of its paper
+    // (17 points in its PPD): the listing starts at the corner of what it
+    // prints, not at the sheet's, so no character is cut off.
+    constexpr int borderPt = 17;
+    constexpr double borderMm = borderPt * 25.4 / 72;
+    QTemporaryDir dir;
+    const QString ppd = dir.filePath(QStringLiteral("bordered.ppd"));
+    QVERIFY(TestCups::writeBorderedPpd(ppd, borderPt));
+    const QString queue = QStringLiteral("garderobe-test-border");
+    QVERIFY(TestCups::addQueue(queue, ppd));
+    QVERIFY(TestCups::setDefault(queue));
+
+    const PrintQueue::Paper paper = PrintService().paper(queue);
+    QVERIFY2(qAbs(paper.marginsMm.left() - borderMm) <= 0.1 &&
+                 qAbs(paper.marginsMm.top() - borderMm) <= 0.1 &&
+                 qAbs(paper.marginsMm.right() - borderMm) <= 0.1 &&
+                 qAbs(paper.marginsMm.bottom() - borderMm) <= 0.1,
+             qPrintable(QStringLiteral("border %1 %2 %3 %4 mm")
+                            .arg(paper.marginsMm.left())
+                            .arg(paper.marginsMm.top())
+                            .arg(paper.marginsMm.right())
+                            .arg(paper.marginsMm.bottom())));
+
+    const auto window = loggedIn();
+    window->Protokoll->setPlainText(QStringLiteral("Kassensturz am Abend"));
+    QVERIFY(clickAndWaitForPrint(*window, window->pbtprint));
+    QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join(QLatin1Char('\n'))));
+    const QStringList files = TestCups::waitForJobFiles(queue, 1);
+    QCOMPARE(files.size(), 1);
+    const PdfFacts pdf = readPdf(files[0]);
+    const auto line = pdf.line(QStringLiteral("Kassensturz am Abend"));
+    QVERIFY(line);
+    QVERIFY2(
+        qAbs(line->xMin * MmPerPt - borderMm) <= 0.6,
+        qPrintable(QStringLiteral("left at %1 mm, border %2 mm").arg(line->xMin * MmPerPt).arg(borderMm)));
+    const QList<InkBand> bands = inkBands(files[0]);
+    QCOMPARE(bands.size(), 1);
+    const double baselineMm = borderMm + 0.905 * 12 * MmPerPt;
+    QVERIFY2(qAbs(bands[0].bottomMm - baselineMm) <= 0.5,
+             qPrintable(
+                 QStringLiteral("baseline at %1 mm, expected %2 mm").arg(bands[0].bottomMm).arg(baselineMm)));
+}
+
+void TestOstrimPrint::stoppedQueueIsReported() {
+    TestCups::run(QStringLiteral("cupsdisable"), {QueueB});
+    const auto window = loggedIn();
+    QVERIFY(clickAndWaitForPrint(*window, window->pbtprint));
+    QCOMPARE(f->errors(), QStringList());
+    QCOMPARE(f->messages.size(), 1);
+    QCOMPARE(f->messages[0].first, Messages::Kind::Warning);
+    QCOMPARE(
+        f->messages[0].second,
+        QStringLiteral("Der Drucker %1 ist angehalten: in der Druckerverwaltung angehalten. Der Ausdruck "
+                       "wartet in der Warteschlange.")
+            .arg(QueueB));
+    QCOMPARE(TestCups::pendingJobs(QueueB), 1);
+    TestCups::run(QStringLiteral("cupsenable"), {QueueB});
+    QCOMPARE(TestCups::waitForJobFiles(QueueB, 1).size(), 1);
 }
 
 QTEST_MAIN(TestOstrimPrint)

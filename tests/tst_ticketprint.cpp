@@ -69,6 +69,8 @@ private Q_SLOTS:
     void serverDown();
     void stalledPrintService_data();
     void stalledPrintService();
+    void stoppedQueueIsReported();
+    void printerOutOfPaper();
 
 private:
     std::unique_ptr<StationFixture> f;
@@ -307,6 +309,7 @@ void TestTicketPrint::stalledPrintService() {
         numbersShown.append(window.lnr->text());
         buttonEnabled = buttonEnabled || window.BTprint->isEnabled();
     });
+    connect(&window, &TFmain::issueEnded, &watcher, &QTimer::stop);
     watcher.start();
     QVERIFY(pressAndWaitForIssue(window));
     watcher.stop();
@@ -332,6 +335,54 @@ void TestTicketPrint::stalledPrintService() {
     QCOMPARE(f->errors().size(), 1);
     QCOMPARE(TestCups::waitForJobFiles(QueueB, jobsPrinted + 2).size(), jobsPrinted + 2);
     QCOMPARE(TestCups::jobFiles(QueueB).size(), jobsPrinted + 2);
+}
+
+void TestTicketPrint::stoppedQueueIsReported() {
+    // The queue was stopped by hand (cupsdisable): both tickets wait there,
+    // and the operator hears of it once.
+    TestCups::run(QStringLiteral("cupsdisable"), {QueueB});
+    TAusdruck ausdruck;
+    TFmain window;
+    QVERIFY(pressNextNr(window, ausdruck));
+    QCOMPARE(f->errors(), QStringList());
+    QCOMPARE(f->messages.size(), 1);
+    QCOMPARE(f->messages[0].first, Messages::Kind::Warning);
+    QCOMPARE(f->messages[0].second,
+             QStringLiteral("Der Drucker %1 ist angehalten: in der Druckerverwaltung angehalten. Die Marke 1 "
+                            "wartet in der Warteschlange.")
+                 .arg(QueueB));
+    QCOMPARE(TestCups::pendingJobs(QueueB), 2);
+    // The number is stored, logged and shown as ever.
+    QCOMPARE(TTicketStore(f->iniPath).ReadCounter(), 1);
+    QCOMPARE(StationFixture::read(f->logPath), QByteArray("08.03.2024 14:05:09 1\r\n"));
+    QCOMPARE(window.lnr->text(), QStringLiteral("1"));
+    QVERIFY(window.BTprint->isEnabled());
+    // Started again, the queue prints what waited.
+    TestCups::run(QStringLiteral("cupsenable"), {QueueB});
+    QCOMPARE(TestCups::waitForJobFiles(QueueB, 2).size(), 2);
+}
+
+void TestTicketPrint::printerOutOfPaper() {
+    const QString queue = QStringLiteral("garderobe-test-paperout");
+    QVERIFY(TestCups::addPaperOutQueue(queue));
+    QVERIFY(TestCups::setDefault(queue));
+    TAusdruck ausdruck;
+    TFmain window;
+    // The first ticket finds the printer empty, and the server stops the queue.
+    QVERIFY(pressNextNr(window, ausdruck));
+    QVERIFY2(TestCups::waitUntilStopped(queue),
+             qPrintable(TestCups::run(QStringLiteral("lpstat"),
+                                      {QStringLiteral("-l"), QStringLiteral("-p"), QStringLiteral("-o")})));
+    f->messages.clear();
+    QVERIFY(pressAndWaitForIssue(window));
+    QCOMPARE(f->messages.size(), 1);
+    QCOMPARE(f->messages[0].first, Messages::Kind::Warning);
+    QCOMPARE(
+        f->messages[0].second,
+        QStringLiteral("Der Drucker %1 ist angehalten: kein Papier. Die Marke 2 wartet in der Warteschlange.")
+            .arg(queue));
+    QCOMPARE(window.lnr->text(), QStringLiteral("2"));
+    QCOMPARE(TTicketStore(f->iniPath).ReadCounter(), 2);
 }
 
 QTEST_MAIN(TestTicketPrint)
