@@ -47,6 +47,7 @@ private Q_SLOTS:
     void issueLogRemoved();
     void printerFailureKeepsNumber();
     void buttonDisabledWhilePrinting();
+    void buttonsWaitForTheSecondAnswer();
     void failedLoadIsRetriedBeforeIssuing();
     void printerIndexTakenAtLoad();
     void errorBoxText_data();
@@ -308,6 +309,31 @@ void TestKalvoWindow::buttonDisabledWhilePrinting() {
     QCOMPARE(enabledDuringPrint, (QList<bool>{false, false}));
     QVERIFY(window->BTprint->isEnabled());
     QVERIFY(window->BTprint->hasFocus());
+}
+
+void TestKalvoWindow::buttonsWaitForTheSecondAnswer() {
+    // The print server answers later: the window is free meanwhile, but no
+    // second issue and no clock dialog may start before the issue has ended.
+    printer.holdAnswers = true;
+    printer.notice = QStringLiteral("Der Drucker Bon ist angehalten: kein Papier. Die Marke 1 wartet in der "
+                                    "Warteschlange.");
+    const auto window = start();
+    press(*window);
+    QCOMPARE(window->lnr->text(), QStringLiteral("1"));
+    QCOMPARE(printer.calls.size(), 1);
+    QVERIFY(!window->BTprint->isEnabled());
+    QVERIFY(!window->SpeedButton1->isEnabled());
+    printer.answer(); // the first copy: the second is asked for
+    QCOMPARE(printer.calls.size(), 2);
+    QVERIFY(!window->BTprint->isEnabled());
+    QVERIFY(f->messages.isEmpty());
+    printer.answer(); // the second: the issue ends
+    QVERIFY(window->BTprint->isEnabled());
+    QVERIFY(window->SpeedButton1->isEnabled());
+    // Both jobs wait, and the operator is told once.
+    QCOMPARE(f->messages.size(), 1);
+    QCOMPARE(f->messages[0].first, Messages::Kind::Warning);
+    QCOMPARE(f->messages[0].second, printer.notice);
 }
 
 void TestKalvoWindow::failedLoadIsRetriedBeforeIssuing() {
