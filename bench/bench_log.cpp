@@ -1,4 +1,5 @@
-// Ostrim's "Protokoll" on logs of 100,000, 500,000 and 2,000,000 lines: the
+// Ostrim's "Protokoll" on logs of 10,000 lines (shown in the plain text
+// field) and of 100,000, 500,000 and 2,000,000 (the fast view): the
 // time until the log is shown, next to one TIssueLog::ReadAll of the same
 // file (timed back to back), the time the window then takes to answer a click
 // and a jump to the end, and the peak memory against the file size.
@@ -7,7 +8,9 @@
 #include "MainAuswertung.h"
 #include "OstrimBench.h"
 
-#include "TextArea.h"
+#include "TextPane.h"
+
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QTest>
 #include <QToolButton>
@@ -62,7 +65,7 @@ int main(int argc, char** argv) {
 
     std::printf("%9s %9s %10s %10s %7s %9s %9s %10s\n", "lines", "file MB", "ReadAll ms", "shown ms", "ratio",
                 "click ms", "end ms", "peak MB");
-    for (const int lines : {100000, 500000, 2000000}) {
+    for (const int lines : {10000, 100000, 500000, 2000000}) {
         writeLog(logPath, lines);
         const double fileMb = QFileInfo(logPath).size() / 1048576.0;
         constexpr int runs = 3;
@@ -85,12 +88,13 @@ int main(int argc, char** argv) {
             return 1;
         }
         // What a person does next: click into the text, jump to its end.
+        auto* view = qobject_cast<QAbstractScrollArea*>(window.Protokoll->currentView());
         const double click = microsOf([&] {
-            QTest::mouseClick(window.Protokoll->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
             QCoreApplication::processEvents();
         });
         const double end = microsOf([&] {
-            QTest::keyClick(window.Protokoll, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
             QCoreApplication::processEvents();
         });
         std::printf("%9d %9.1f %10.1f %10.1f %7.2f %9.1f %9.1f %10.1f\n", lines, fileMb, median(reads) / 1000,

@@ -4,6 +4,7 @@
 #include "Main.h"
 #include "Messages.h"
 #include "PrintService.h"
+#include "QtTranslations.h"
 #include "UiFonts.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("garderobe"));
+    InstallQtTranslations();
     InstallFontSubstitutes();
 
     UseDetectableAutoRepeat();

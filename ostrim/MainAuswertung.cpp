@@ -16,7 +16,7 @@
 #include "PrintGate.h"
 #include "ProgramFile.h"
 #include "StationPaths.h"
-#include "TextArea.h"
+#include "TextPane.h"
 #include "TextPrint.h"
 #include "TicketStore.h"
 #include "UiFonts.h"
@@ -58,9 +58,9 @@ Tfauswertung::Tfauswertung(QWidget* parent)
     SetUpFixedWindow(this, QStringLiteral("Auswertung"), QSize(262, 360));
     setAttribute(Qt::WA_QuitOnClose);
 
-    // Draws only the lines in view: a log of millions of lines opens as fast
-    // as it is read and leaves the window answering.
-    Protokoll = new TTextArea(this);
+    // A plain text field; a log of millions of lines goes into a view that
+    // draws only the lines in view, so it opens as fast as it is read.
+    Protokoll = new TTextPane(this);
     Protokoll->setObjectName(QStringLiteral("Protokoll"));
     Protokoll->setGeometry(0, 104, 262, 256);
     QFont protocolFont(QStringLiteral("MS Sans Serif"));
@@ -103,7 +103,7 @@ Tfauswertung::Tfauswertung(QWidget* parent)
             control->setEnabled(!busy);
     });
 
-    setTabOrder(Protokoll, von);
+    setTabOrder(Protokoll->lastInTabOrder(), von);
     setTabOrder(von, bis);
     setTabOrder(bis, pbtprint);
     setTabOrder(pbtprint, btgo);
@@ -211,8 +211,10 @@ void Tfauswertung::showListing(const QString& text) {
 }
 
 void Tfauswertung::btuebersichtClick() {
-    if (!m_overview)
+    if (!m_overview) {
         m_overview = new TOverview(FIniPath, TStationPaths::LogPath(ProgramFile::path()), m_printGate, this);
+        m_overview->placeBeside(this);
+    }
     m_overview->show();
     m_overview->raise();
     m_overview->activateWindow();

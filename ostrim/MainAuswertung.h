@@ -8,7 +8,7 @@ class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class TTextArea;
+class TTextPane;
 class TOverview;
 class TPrintGate;
 class QToolButton;
@@ -37,7 +37,7 @@ public:
     // The PIN that the logon expects while ticket.ini holds none (build setting).
     static QString DefaultPin();
 
-    TTextArea* Protokoll;
+    TTextPane* Protokoll;
     QGroupBox* GroupBox1;
     QDateEdit* von;
     QDateEdit* bis;

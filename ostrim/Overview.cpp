@@ -1,7 +1,10 @@
 #include "Overview.h"
 
+#include "DurableFile.h"
+#include "FileErrorText.h"
 #include "Guarded.h"
 #include "OverviewPage.h"
+#include "OverviewPlacement.h"
 #include "PrintGate.h"
 #include "StationError.h"
 #include "TextPrint.h"
@@ -13,7 +16,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
+#include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,13 +26,17 @@ TOverview::FileNameQuestion& fileNameQuestion() {
     return question;
 }
 
-// The page, painted to the widget's size.
+// The page, painted to the widget's size. While a newer period is counted,
+// the figures shown are those of the one before: they stand greyed under a
+// veil, so that nobody reads them as the new period's.
 class PageView : public QWidget {
 public:
-    PageView(const TPeriodOverview::Figures& figures, const bool& hasFigures, QWidget* parent)
+    PageView(const TPeriodOverview::Figures& figures, const bool& hasFigures, const LatestOnly& count,
+             QWidget* parent)
         : QWidget(parent)
         , m_figures(figures)
-        , m_hasFigures(hasFigures) {
+        , m_hasFigures(hasFigures)
+        , m_count(count) {
         setBackgroundRole(QPalette::Base);
         setAutoFillBackground(true);
         setMinimumSize(420, 380);
@@ -40,11 +48,17 @@ protected:
             return;
         QPainter painter(this);
         OverviewPage::Paint(painter, QRectF(rect()).adjusted(12, 10, -12, -10), m_figures);
+        if (m_count.pending()) {
+            QColor veil = palette().color(QPalette::Base);
+            veil.setAlpha(200);
+            painter.fillRect(rect(), veil);
+        }
     }
 
 private:
     const TPeriodOverview::Figures& m_figures;
     const bool& m_hasFigures;
+    const LatestOnly& m_count;
 };
 } // namespace
 
@@ -55,7 +69,7 @@ TOverview::TOverview(QString iniPath, QString logPath, TPrintGate* printGate, QW
     , m_printGate(printGate) {
     setObjectName(QStringLiteral("uebersicht"));
     setWindowTitle(QStringLiteral("Übersicht"));
-    page = new PageView(m_figures, m_hasFigures, this);
+    page = new PageView(m_figures, m_hasFigures, m_count, this);
     state = new QLabel(this);
     save = new QPushButton(QStringLiteral("Speichern …"), this);
     print = new QPushButton(QStringLiteral("Drucken"), this);
@@ -74,6 +88,32 @@ TOverview::TOverview(QString iniPath, QString logPath, TPrintGate* printGate, QW
     connect(print, &QPushButton::clicked, this, &TOverview::printClick);
     connect(m_printGate, &TPrintGate::busyChanged, this, &TOverview::updateButtons);
     updateButtons();
+    // Closed like every window of its kind: Escape, and the desktop's own key.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
+        if (!keys.isEmpty())
+            connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
+    }
+}
+
+void TOverview::placeBeside(QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return;
+    // Frames as the evaluation window's: this one is not shown yet.
+    const QMargins frame(window->geometry().left() - window->frameGeometry().left(),
+                         window->geometry().top() - window->frameGeometry().top(),
+                         window->frameGeometry().right() - window->geometry().right(),
+                         window->frameGeometry().bottom() - window->geometry().bottom());
+    const QSize frameSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const std::optional<OverviewPlacement> placement =
+        OverviewPlacement::Beside(screen->availableGeometry(), window->frameGeometry(), size() + frameSize,
+                                  minimumSizeHint().expandedTo(minimumSize()) + frameSize);
+    if (!placement)
+        return;
+    if (placement->window)
+        window->move(*placement->window);
+    resize(placement->overview.size() - frameSize);
+    move(placement->overview.topLeft());
 }
 
 void TOverview::updateButtons() {
@@ -90,6 +130,7 @@ void TOverview::setFileNameQuestionForTesting(FileNameQuestion question) {
 
 void TOverview::showPeriod(const QDate& first, const QDate& last) {
     state->setText(QStringLiteral("Wird berechnet …"));
+    page->update(); // the figures shown are old now
     m_count.run(
         this,
         [iniPath = m_iniPath, logPath = m_logPath, first, last](const std::atomic<bool>& cancelled) {
@@ -121,13 +162,17 @@ void TOverview::saveClick() {
     if (path.isEmpty())
         return;
     runGuarded([&] {
-        // Written whole under another name and then put in place: a failure
-        // leaves no partial file.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(TPeriodOverview::Csv(m_figures)) < 0 ||
-            !file.commit())
+        // Written whole into an unnamed file beside it, flushed, and only then
+        // put in place: a disk that fills up leaves no file cut short, and a
+        // file of that name as it was.
+        QString target;
+        int error = DurableFile::resolveLinks(path, target);
+        if (!error)
+            error = DurableFile::replace(target, TPeriodOverview::Csv(m_figures));
+        if (error)
             throw StationError(QStringLiteral("Die Datei %1 kann nicht gespeichert werden: %2")
-                                   .arg(path, file.errorString()));
+                                   .arg(path, error == DurableFile::ForeignLink ? ForeignLinkText(target)
+                                                                                : SystemErrorText(error)));
     });
 }
 

@@ -24,6 +24,9 @@ public:
 
     // Counts the period anew (also the same period: new tickets show).
     void showPeriod(const QDate& first, const QDate& last);
+    // Moves it beside the window, on whichever side the screen has room
+    // (OverviewPlacement).
+    void placeBeside(QWidget* window);
     bool pending() const { return m_count.pending(); }
     const TPeriodOverview::Figures& figures() const { return m_figures; }
 

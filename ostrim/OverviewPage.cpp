@@ -1,5 +1,7 @@
 #include "OverviewPage.h"
 
+#include "BarChart.h"
+
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPaintDevice>
@@ -17,72 +19,56 @@ QFont pageFont(double points, bool bold = false) {
     return font;
 }
 
-// Bars of `values` over `area`, the highest value named at the top of the
-// axis, a label under every bar that has room for one, the axis named below.
 void paintBars(QPainter& painter, const QRectF& area, const QList<qint64>& values, const QStringList& labels,
                const QString& axisName) {
     const QFont small = pageFont(8);
     painter.setFont(small);
-    const QFontMetricsF metrics(small, painter.device());
-    const double labelHeight = metrics.height();
-    qint64 highest = 0;
+    QList<QList<qint64>> stacks;
+    stacks.reserve(values.size());
     for (const qint64 value : values)
-        highest = qMax(highest, value);
-    const QString highestText = QString::number(highest);
-    const double axisX = area.left() + metrics.horizontalAdvance(highestText) + metrics.averageCharWidth();
-    const QRectF plot(QPointF(axisX, area.top() + labelHeight / 2),
-                      QPointF(area.right(), area.bottom() - 2 * labelHeight - labelHeight / 2));
-    if (plot.width() <= 0 || plot.height() <= 0)
-        return;
-
-    painter.setPen(QPen(Qt::black, 0));
-    painter.drawLine(plot.bottomLeft(), plot.bottomRight());
-    painter.drawLine(plot.bottomLeft(), plot.topLeft());
-    painter.drawText(QRectF(area.left(), plot.top() - labelHeight / 2, axisX - area.left() - 1, labelHeight),
-                     Qt::AlignRight | Qt::AlignVCenter, highestText);
-    painter.drawText(
-        QRectF(area.left(), plot.bottom() - labelHeight / 2, axisX - area.left() - 1, labelHeight),
-        Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0"));
-
-    const qsizetype count = values.size();
-    if (count > 0) {
-        const double slot = plot.width() / double(count);
-        // A few bars stay slim rather than filling the chart.
-        const double barWidth = qMin(slot * 0.8, plot.width() / 16);
-        double widestLabel = 0;
-        for (const QString& label : labels)
-            widestLabel = qMax(widestLabel, metrics.horizontalAdvance(label));
-        const qsizetype every =
-            qMax<qsizetype>(1, qsizetype(std::ceil((widestLabel + metrics.averageCharWidth()) / slot)));
-        for (qsizetype i = 0; i < count; ++i) {
-            const double height = highest > 0 ? plot.height() * double(values[i]) / double(highest) : 0;
-            const QRectF bar(plot.left() + i * slot + (slot - barWidth) / 2, plot.bottom() - height, barWidth,
-                             height);
-            painter.fillRect(bar, BarColour);
-            if (i % every == 0 && i < labels.size())
-                painter.drawText(QRectF(plot.left() + i * slot + slot / 2 - widestLabel, plot.bottom() + 1,
-                                        2 * widestLabel, labelHeight),
-                                 Qt::AlignHCenter | Qt::AlignTop, labels[i]);
-        }
-    }
-    painter.drawText(QRectF(plot.left(), plot.bottom() + labelHeight + 1, plot.width(), labelHeight),
-                     Qt::AlignHCenter | Qt::AlignTop, axisName);
+        stacks.append(QList<qint64>{value});
+    BarChart::Paint(painter,
+                    BarChart::LayOut(QFontMetricsF(small, painter.device()), area, stacks, labels, axisName),
+                    {BarColour});
 }
 } // namespace
 
+QString OverviewPage::ReversedPeriodLine(const TPeriodOverview::Figures& figures) {
+    const TPeriodOverview::Days& days = figures.days;
+    if (!days.first.isValid() || !days.last.isValid() || days.first <= days.last)
+        return {};
+    return QStringLiteral("Der erste Tag (%1) liegt nach dem letzten (%2): Der Zeitraum hat keine Tage.")
+        .arg(DateKey(days.first), DateKey(days.last));
+}
+
+QString OverviewPage::HoursTitle(const TPeriodOverview::Figures& figures) {
+    const QString title = QStringLiteral("Ankünfte je Stunde");
+    if (!figures.hours)
+        return title;
+    const QDate& first = figures.days.first;
+    const QDate& last = figures.days.last;
+    const auto [from, to] = figures.hours->covered(first, last);
+    if (!from.isValid())
+        return title + QStringLiteral(", aus dem Protokoll: keine Zeile aus diesem Zeitraum");
+    // The totals count every day; the hours only those the log holds.
+    if (from != first || to != last)
+        return title + QStringLiteral(", aus dem Protokoll vom %1 bis %2").arg(DateKey(from), DateKey(to));
+    return title;
+}
+
 QStringList OverviewPage::FigureLines(const TPeriodOverview::Figures& figures) {
     const TPeriodOverview::Totals& totals = figures.totals;
-    const QLocale german(QLocale::German, QLocale::Germany);
+    // Large numbers as the regional settings group them: 1.664.711.
+    const QLocale locale = QLocale::system();
     QStringList lines{
-        QStringLiteral("Marken im Zeitraum: %1").arg(totals.total),
-        QStringLiteral("Tage mit Marken: %1").arg(totals.daysWithTickets),
+        QStringLiteral("Marken im Zeitraum: %1").arg(locale.toString(totals.total)),
+        QStringLiteral("Tage mit Marken: %1").arg(locale.toString(totals.daysWithTickets)),
         QStringLiteral("Durchschnitt je Tag mit Marken: %1")
-            .arg(german.toString(totals.averagePerDayWithTickets, 'f', 1)),
+            .arg(locale.toString(totals.averagePerDayWithTickets, 'f', 1)),
     };
     if (totals.busiestDay.isValid())
         lines.append(QStringLiteral("Stärkster Tag: %1 mit %2 Marken")
-                         .arg(DateKey(totals.busiestDay))
-                         .arg(totals.busiestCount));
+                         .arg(DateKey(totals.busiestDay), locale.toString(totals.busiestCount)));
     else
         lines.append(QStringLiteral("Stärkster Tag: –"));
     return lines;
@@ -106,6 +92,13 @@ void OverviewPage::Paint(QPainter& painter, const QRectF& area, const TPeriodOve
             : QString();
     textLine(pageFont(13, true), QStringLiteral("Übersicht %1").arg(period));
     y += QFontMetricsF(pageFont(6), painter.device()).height();
+    if (const QString reversed = ReversedPeriodLine(figures); !reversed.isEmpty()) {
+        // No figures for a period that has no days: a page of zeros would
+        // look like an evening without guests.
+        textLine(pageFont(10), reversed);
+        painter.restore();
+        return;
+    }
     for (const QString& line : FigureLines(figures))
         textLine(pageFont(10), line);
     y += QFontMetricsF(pageFont(8), painter.device()).height();
@@ -125,7 +118,7 @@ void OverviewPage::Paint(QPainter& painter, const QRectF& area, const TPeriodOve
               dayLabels, unit);
     y += chartHeight - titleHeight;
 
-    textLine(pageFont(10, true), QStringLiteral("Ankünfte je Stunde"));
+    textLine(pageFont(10, true), HoursTitle(figures));
     if (!figures.hours) {
         textLine(pageFont(10), figures.logError);
     } else {

@@ -16,6 +16,14 @@ namespace OverviewPage {
 // The lines of figures under the heading, as shown.
 QStringList FigureLines(const TPeriodOverview::Figures& figures);
 
+// For a first day after the last: the line that says so, in place of the
+// figures; empty for any other period.
+QString ReversedPeriodLine(const TPeriodOverview::Figures& figures);
+
+// "Ankünfte je Stunde", and which days of the period the log covers where
+// it does not cover them all.
+QString HoursTitle(const TPeriodOverview::Figures& figures);
+
 // Paints the page into `area` (device units); text sizes follow the device's
 // resolution, so the page looks alike on a 96-dpi screen and a 1200-dpi PDF.
 void Paint(QPainter& painter, const QRectF& area, const TPeriodOverview::Figures& figures);

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 
 namespace {
 constexpr int Margin = 4; // between the frame and the text
@@ -173,6 +174,36 @@ void TTextArea::insertText(const QString& text) {
     changed();
 }
 
+TTextArea::Position TTextArea::stepBack(Position from, QTextBoundaryFinder::BoundaryType unit) const {
+    if (from.column == 0)
+        return from.line > 0 ? Position{from.line - 1, m_lines[from.line - 1].size()} : from;
+    QTextBoundaryFinder finder(unit, m_lines[from.line]);
+    finder.setPosition(from.column);
+    for (;;) {
+        const qsizetype boundary = finder.toPreviousBoundary();
+        if (boundary <= 0)
+            return Position{from.line, 0};
+        // A word step stops where a word begins, as text fields do.
+        if (unit != QTextBoundaryFinder::Word || finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
+            return Position{from.line, boundary};
+    }
+}
+
+TTextArea::Position TTextArea::stepForward(Position from, QTextBoundaryFinder::BoundaryType unit) const {
+    const QString& line = m_lines[from.line];
+    if (from.column >= line.size())
+        return from.line + 1 < m_lines.size() ? Position{from.line + 1, 0} : from;
+    QTextBoundaryFinder finder(unit, line);
+    finder.setPosition(from.column);
+    for (;;) {
+        const qsizetype boundary = finder.toNextBoundary();
+        if (boundary < 0 || boundary >= line.size())
+            return Position{from.line, line.size()};
+        if (unit != QTextBoundaryFinder::Word || finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
+            return Position{from.line, boundary};
+    }
+}
+
 void TTextArea::keyPressEvent(QKeyEvent* event) {
     if (event == QKeySequence::SelectAll) {
         m_anchor = Position{};
@@ -201,16 +232,12 @@ void TTextArea::keyPressEvent(QKeyEvent* event) {
     Position to = m_caret;
     switch (event->key()) {
     case Qt::Key_Left:
-        if (to.column > 0)
-            --to.column;
-        else if (to.line > 0)
-            to = Position{to.line - 1, m_lines[to.line - 1].size()};
+        // A character as the reader sees it (an emoji is two 16-bit units),
+        // with Ctrl a word.
+        to = stepBack(to, control ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Grapheme);
         break;
     case Qt::Key_Right:
-        if (to.column < m_lines[to.line].size())
-            ++to.column;
-        else if (to.line + 1 < m_lines.size())
-            to = Position{to.line + 1, 0};
+        to = stepForward(to, control ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Grapheme);
         break;
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -240,12 +267,8 @@ void TTextArea::keyPressEvent(QKeyEvent* event) {
                      : Position{to.line, m_lines[to.line].size()};
         break;
     case Qt::Key_Backspace:
-        if (!hasSelection()) {
-            if (m_caret.column > 0)
-                m_anchor.column = m_caret.column - 1;
-            else if (m_caret.line > 0)
-                m_anchor = Position{m_caret.line - 1, m_lines[m_caret.line - 1].size()};
-        }
+        if (!hasSelection())
+            m_anchor = stepBack(m_caret, control ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Grapheme);
         if (hasSelection()) {
             removeSelection();
             m_goalX = -1;
@@ -253,12 +276,9 @@ void TTextArea::keyPressEvent(QKeyEvent* event) {
         }
         return;
     case Qt::Key_Delete:
-        if (!hasSelection()) {
-            if (m_caret.column < m_lines[m_caret.line].size())
-                m_anchor.column = m_caret.column + 1;
-            else if (m_caret.line + 1 < m_lines.size())
-                m_anchor = Position{m_caret.line + 1, 0};
-        }
+        if (!hasSelection())
+            m_anchor =
+                stepForward(m_caret, control ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Grapheme);
         if (hasSelection()) {
             removeSelection();
             m_goalX = -1;
@@ -271,8 +291,11 @@ void TTextArea::keyPressEvent(QKeyEvent* event) {
         return;
     default: {
         const QString text = event->text();
-        const bool printable = !text.isEmpty() && !control &&
-                               std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+        // Judged by whole characters: an emoji's two halves are no characters.
+        const QList<uint> characters = text.toUcs4();
+        const bool printable = !characters.isEmpty() && !control &&
+                               std::all_of(characters.begin(), characters.end(),
+                                           [](uint c) { return QChar::isPrint(char32_t(c)); });
         if (printable)
             insertText(text);
         else

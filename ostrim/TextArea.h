@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 
 // The text area of the evaluation window: a plain text of any length, kept
 // as its lines, shown and edited line by line. Only the lines in view are
@@ -9,11 +10,14 @@
 // window answers at once (a QPlainTextEdit lays out a text document of one
 // block per line first, which takes seconds for such a log).
 //
-// Editing as in any plain text field: typing, Return, Backspace, Delete, the
+// Editing as in a plain text field: typing, Return, Backspace, Delete, the
 // arrow keys with Home, End, Page Up and Page Down (with Ctrl to the start or
-// the end of the text, with Shift to select), the mouse to place the caret
-// and to select, Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V. Tab moves on to the next
-// control. There is no undo.
+// the end of the text, with Shift to select), Ctrl with the arrows, Backspace
+// and Delete a word at a time, the mouse to place the caret and to select,
+// Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V. Characters are stepped over whole, an
+// emoji or a letter with its accent alike. Tab moves on to the next control.
+// There is no undo: Ostrim shows texts of ordinary size in a QPlainTextEdit
+// (TTextPane), and this view only for logs too long for one.
 class TTextArea : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -62,6 +66,9 @@ private:
     Position positionAt(const QPoint& point) const;
     QPoint pointOf(const Position& position) const;
     void moveCaret(const Position& position, bool select);
+    // The position one character (or word) before or after, across line ends.
+    Position stepBack(Position from, QTextBoundaryFinder::BoundaryType unit) const;
+    Position stepForward(Position from, QTextBoundaryFinder::BoundaryType unit) const;
     void insertText(const QString& text);
     void removeSelection();
     bool hasSelection() const { return !(m_caret == m_anchor); }

@@ -2,6 +2,7 @@
 #include "MainAuswertung.h"
 #include "MemoryTuning.h"
 #include "PrintService.h"
+#include "QtTranslations.h"
 #include "UiFonts.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     KeepFreedMemoryForReuse();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Ostrim"));
+    InstallQtTranslations();
     InstallFontSubstitutes();
 
     int exitCode = 0;

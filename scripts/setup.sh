@@ -25,7 +25,7 @@ targets=("$@")
 
 RUNTIME_PACKAGES=(
     cmake g++ ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libc-l10n
     locales fonts-liberation
     cups cups-client printer-driver-cups-pdf libcups2-dev poppler-utils
     libcap2-bin xvfb xauth x11-utils libxcb-xkb-dev

@@ -249,3 +249,48 @@ QString ShortDateDisplayFormat() {
         return QStringLiteral("dd.MM.yyyy");
     return format;
 }
+
+QString ShortDateFormatWithout(QChar field) {
+    // The format as its pieces: fields (a run of one letter) and what stands
+    // between them (separators and quoted text).
+    struct Piece {
+        bool isField;
+        QString text;
+    };
+    const QString format = ShortDateDisplayFormat();
+    QList<Piece> pieces;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'')) {
+            const qsizetype close = format.indexOf(QLatin1Char('\''), i + 1);
+            const qsizetype end = close < 0 ? format.size() : close + 1;
+            pieces.append({false, format.mid(i, end - i)});
+            i = end;
+        } else if (c.isLetter()) {
+            qsizetype end = i;
+            while (end < format.size() && format[end] == c)
+                ++end;
+            pieces.append({true, format.mid(i, end - i)});
+            i = end;
+        } else {
+            pieces.append({false, QString(c)});
+            ++i;
+        }
+    }
+    // Without the field, and without the separator that would then stand
+    // twice, or first, or last (a final "." stays: "08.03.").
+    QList<Piece> kept;
+    for (const Piece& piece : std::as_const(pieces)) {
+        if (piece.isField && piece.text.front() == field)
+            continue;
+        if (!piece.isField && (kept.isEmpty() || !kept.back().isField))
+            continue;
+        kept.append(piece);
+    }
+    while (!kept.isEmpty() && !kept.back().isField && kept.back().text != QLatin1String("."))
+        kept.removeLast();
+    QString result;
+    for (const Piece& piece : std::as_const(kept))
+        result += piece.text;
+    return result;
+}

@@ -67,3 +67,8 @@ QString WeekdayName(const QDate& date);
 // the date key does: day, month and year each as a field of its own, the
 // year always with four digits.
 QString ShortDateDisplayFormat();
+
+// That format with one of its fields left out, for labels that need less
+// than a whole date: without 'y' (the year) "dd.MM." for de_DE and "MM/dd"
+// for en_US, without 'd' (the day) "MM.yyyy" and "MM/yyyy".
+QString ShortDateFormatWithout(QChar field);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 
 QString FileErrorText(int error, const QString& path) {
     switch (error) {
@@ -53,4 +54,8 @@ QString ForeignLinkText(const QString& link) {
 
 QString HeldByOtherProgramText(const QString& path) {
     return QStringLiteral("Die Datei %1 ist von einem anderen Programm gesperrt").arg(path);
+}
+
+QString SystemErrorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
 }

@@ -29,3 +29,7 @@ QString NotRegularFileText(const QString& path);
 QString ForeignLinkText(const QString& link);
 // Another program (another account's, perhaps) holds the file's lock.
 QString HeldByOtherProgramText(const QString& path);
+
+// The system's own text for an errno, in the language of the regional
+// settings (LC_MESSAGES), as the C library gives it.
+QString SystemErrorText(int error);

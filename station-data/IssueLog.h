@@ -7,11 +7,14 @@
 // Access to data.sys, the journal of issued tickets: one line
 // "<log time stamp> <number>" CR LF per ticket.
 //
-// An append holds an exclusive advisory lock (flock) and a read a shared one,
-// both taken without waiting: while Kalvo appends, Ostrim's read fails, and
-// while Ostrim reads, Kalvo's append fails ("E/A-Fehler 32"), as the sharing
-// modes of the original platform did. Failures raise StationError with the
-// texts of FileErrorText().
+// An append holds an exclusive advisory lock (flock) and a read a shared one.
+// A read takes its lock without waiting: while Kalvo appends, Ostrim's read
+// fails. An append waits up to AppendWaitMs for the readers, since Ostrim's
+// overview reads the whole log at every change of the period, and an issue
+// must not lose its line to that; a reader that holds on longer fails the
+// append ("E/A-Fehler 32: Die Datei … ist von einem anderen Programm
+// gesperrt"), as the sharing modes of the original platform did. Failures
+// raise StationError with the texts of FileErrorText().
 class TIssueLog {
 public:
     explicit TIssueLog(QString path);
@@ -40,7 +43,12 @@ public:
     // stamp> <number>" are passed over. A missing log holds nothing.
     qint32 HighestNumberOfDay(const QDate& day) const;
 
+    // How long an append waits for readers: a read of a log of millions of
+    // lines takes under a second.
+    static constexpr int AppendWaitMs = 5000;
+
 private:
+    static int waitForExclusiveLock(int fd);
     // The file the log lies in, its links followed; raises the refusal of a
     // link another account planted.
     QString target() const;

@@ -124,17 +124,21 @@ std::vector<TPeriodOverview::Bar> TPeriodOverview::Bars(const Days& days, Unit u
     std::vector<Bar> bars;
     if (!days.first.isValid() || !days.last.isValid() || days.first > days.last)
         return bars;
-    const auto barOf = [unit](const QDate& day) {
+    // Labelled in the regional short date's own order and separators, as the
+    // dates of the heading are.
+    const QString dayFormat = ShortDateFormatWithout(QLatin1Char('y'));
+    const QString monthFormat = ShortDateFormatWithout(QLatin1Char('d'));
+    const auto barOf = [unit, &dayFormat, &monthFormat](const QDate& day) {
         switch (unit) {
         case Unit::Day:
-            return Bar{day, day, 0, day.toString(QStringLiteral("dd.MM."))};
+            return Bar{day, day, 0, day.toString(dayFormat)};
         case Unit::Week: {
             const QDate monday = day.addDays(1 - day.dayOfWeek());
             return Bar{monday, monday.addDays(6), 0, weekLabel(day)};
         }
         case Unit::Month: {
             const QDate start(day.year(), day.month(), 1);
-            return Bar{start, start.addMonths(1).addDays(-1), 0, day.toString(QStringLiteral("MM/yyyy"))};
+            return Bar{start, start.addMonths(1).addDays(-1), 0, day.toString(monthFormat)};
         }
         case Unit::Year:
             return Bar{QDate(day.year(), 1, 1), QDate(day.year(), 12, 31), 0, QString::number(day.year())};
@@ -220,10 +224,20 @@ TPeriodOverview::Hours TPeriodOverview::CountArrivals(const QByteArray& log, con
                 continue;
             }
         }
+        if (!hours.logFirst.isValid() || date < hours.logFirst)
+            hours.logFirst = date;
+        if (!hours.logLast.isValid() || date > hours.logLast)
+            hours.logLast = date;
         if (date >= first && date <= last)
             ++hours.arrivals[size_t(hour)];
     }
     return hours;
+}
+
+std::pair<QDate, QDate> TPeriodOverview::Hours::covered(const QDate& first, const QDate& last) const {
+    if (!logFirst.isValid() || logFirst > last || logLast < first)
+        return {};
+    return {qMax(first, logFirst), qMin(last, logLast)};
 }
 
 TPeriodOverview::Figures TPeriodOverview::Compute(const QString& iniPath, const QString& logPath,

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // A period at a glance, for the manager: the tickets per day from the same
@@ -79,6 +80,12 @@ std::vector<Bar> Bars(const Days& days, Unit unit);
 struct Hours {
     std::array<qint64, 24> arrivals{}; // log lines of the period by hour of the day
     qint64 unreadable = 0;             // lines that are no "<log time stamp> <number>"
+    QDate logFirst;                    // the earliest and latest day of any readable line;
+    QDate logLast;                     // invalid for a log without one
+
+    // The days of the period that the log covers, from `first` to `last`;
+    // nothing (invalid dates) where it covers none of them.
+    std::pair<QDate, QDate> covered(const QDate& first, const QDate& last) const;
 };
 // Counts the lines of the issue log (as the file holds it) whose day lies in
 // the period, by hour. A line written in the first second of a day (date and

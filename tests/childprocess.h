@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 // Runs the store tool in a child process and returns its output and exit code.
@@ -47,6 +48,25 @@ public:
             QProcess::execute(QStringLiteral("umount"), {m_mountPoint});
     }
     bool mounted() const { return m_mounted; }
+
+    // Fills the file system with one file, up to `left` bytes of free space.
+    void fillLeaving(qint64 left) const {
+        struct statvfs info {};
+        if (::statvfs(QFile::encodeName(m_mountPoint).constData(), &info) != 0)
+            return;
+        const qint64 free = qint64(info.f_bavail) * qint64(info.f_frsize);
+        const QByteArray path = QFile::encodeName(m_mountPoint + QStringLiteral("/filler"));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (fd < 0)
+            return;
+        const QByteArray block(4096, 'x');
+        for (qint64 written = 0; written + 4096 <= free - left;) {
+            if (::write(fd, block.constData(), size_t(block.size())) <= 0)
+                break;
+            written += 4096;
+        }
+        ::close(fd);
+    }
 
     // Fills the rest of the file system with one file.
     void fill() const {

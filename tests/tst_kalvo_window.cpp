@@ -59,6 +59,8 @@ private Q_SLOTS:
     void numberPaintedBeforePrinting();
     void stationLockTakenBeforeIssuing();
     void kalvoStartedInReadOnlyFolder();
+    void issueWaitsForALogReader_data();
+    void issueWaitsForALogReader();
     void storeBehindLog_data();
     void storeBehindLog();
     void notARegularFile_data();
@@ -600,6 +602,64 @@ void TestKalvoWindow::kalvoStartedInReadOnlyFolder() {
                             .arg(f->iniPath)
                             .toUtf8());
     QCOMPARE(TTicketStoreCounter(f->iniPath), 14);
+}
+
+void TestKalvoWindow::issueWaitsForALogReader_data() {
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<bool>("logged");
+    // The overview reads the whole log at every change of the period; a
+    // log of millions of lines takes under a second.
+    QTest::newRow("a reader of 1.5 s: the issue waits for it") << 1500 << true;
+    QTest::newRow("a reader that holds on: refused as before") << 60000 << false;
+}
+
+void TestKalvoWindow::issueWaitsForALogReader() {
+    QFETCH(int, holdMs);
+    QFETCH(bool, logged);
+    StationFixture::write(f->logPath, QByteArray());
+    QProcess reader;
+    reader.start(QStringLiteral(STORETOOL_PATH),
+                 {QStringLiteral("hold-shared"), f->logPath, QString::number(holdMs)});
+    QVERIFY(reader.waitForStarted());
+    while (!reader.canReadLine())
+        QVERIFY(reader.waitForReadyRead(60000));
+    QCOMPARE(reader.readLine().trimmed(), QByteArray("locked"));
+
+    // A real Kalvo, issuing while the reader holds the log.
+    QProcess kalvo;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("Windir"), f->dir.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    kalvo.setProcessEnvironment(environment);
+    kalvo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    kalvo.start(QStringLiteral(KALVOHOST_PATH), {});
+    const auto answer = [&kalvo] {
+        while (!kalvo.canReadLine()) {
+            if (!kalvo.waitForReadyRead(60000))
+                return QByteArray("no answer");
+        }
+        return kalvo.readLine().trimmed();
+    };
+    QCOMPARE(answer(), QByteArray("ready"));
+    kalvo.write("press\n");
+    const QByteArray answered = answer();
+    kalvo.kill();
+    kalvo.waitForFinished();
+    reader.kill();
+    reader.waitForFinished();
+    const QByteArray log = StationFixture::read(f->logPath);
+    if (logged) {
+        QCOMPARE(answered, QByteArray("issued 1"));
+        QVERIFY2(log.endsWith(" 1\r\n") && log.count('\n') == 1, log.constData());
+    } else {
+        QCOMPARE(answered,
+                 QStringLiteral("error E/A-Fehler 32: Die Datei %1 ist von einem anderen Programm gesperrt.")
+                     .arg(f->logPath)
+                     .toUtf8());
+        QCOMPARE(log, QByteArray());
+    }
+    // Counted either way: the store was written before the log.
+    QCOMPARE(TTicketStoreCounter(f->iniPath), 1);
 }
 
 void TestKalvoWindow::storeBehindLog_data() {

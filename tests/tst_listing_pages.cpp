@@ -6,7 +6,7 @@
 #include "RecordingQueue.h"
 #include "UiFonts.h"
 
-#include "TextArea.h"
+#include "TextPane.h"
 #include <QTest>
 #include <QToolButton>
 

@@ -6,7 +6,7 @@
 #include "TestCups.h"
 #include "UiFonts.h"
 
-#include "TextArea.h"
+#include "TextPane.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>

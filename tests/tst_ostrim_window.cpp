@@ -8,6 +8,7 @@
 #include "DateKey.h"
 
 #include "TextArea.h"
+#include "TextPane.h"
 #include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
@@ -65,6 +66,7 @@ private Q_SLOTS:
     void pinChangeUnstorable();
     void enterPressesFocusedButton_data();
     void enterPressesFocusedButton();
+    void tabKeys_data();
     void tabKeys();
     void typedDate_data();
     void typedDate();
@@ -319,9 +321,11 @@ void TestOstrimWindow::windowLayout() {
     QCOMPARE(QFontInfo(window->Protokoll->font()).pixelSize(), 16);
     QCOMPARE(window->Protokoll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QVERIFY(!window->Protokoll->isReadOnly());
-    // btgo is never visible, so Tab passes it by.
-    QCOMPARE(tabChain(window->Protokoll), (QList<QWidget*>{window->Protokoll, window->von, window->bis,
-                                                           window->pbtprint, window->BitBtn1}));
+    // btgo is never visible, so Tab passes it by. The text area's stop is
+    // the view that shows its text.
+    QWidget* text = window->Protokoll->currentView();
+    QCOMPARE(tabChain(text),
+             (QList<QWidget*>{text, window->von, window->bis, window->pbtprint, window->BitBtn1}));
 }
 
 void TestOstrimWindow::startListsToday() {
@@ -606,15 +610,30 @@ void TestOstrimWindow::enterPressesFocusedButton() {
     QVERIFY(f->messages.isEmpty());
 }
 
+void TestOstrimWindow::tabKeys_data() {
+    QTest::addColumn<int>("lines");
+    QTest::newRow("the listing") << 0;
+    QTest::newRow("a log too long for the plain text field") << int(TTextPane::LargeTextLines + 10);
+}
+
 void TestOstrimWindow::tabKeys() {
+    QFETCH(int, lines);
     const auto window = loggedIn();
     QApplication::setActiveWindow(window.get());
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    const QString listingText = window->Protokoll->toPlainText();
+    if (lines > 0) {
+        QStringList log;
+        for (int i = 1; i <= lines; ++i)
+            log.append(QStringLiteral("08.03.2024 14:05:09 %1").arg(i));
+        window->Protokoll->setLines(log);
+        QCOMPARE(window->Protokoll->currentView(), window->Protokoll->largeView());
+    }
+    const QString shownText = window->Protokoll->toPlainText();
     const QDate from = window->von->date();
     window->Protokoll->setFocus(Qt::TabFocusReason);
-    const QList<QWidget*> expected{window->von, window->bis, window->pbtprint, window->BitBtn1,
-                                   window->Protokoll};
+    QWidget* text = window->Protokoll->currentView();
+    QCOMPARE(QApplication::focusWidget(), text);
+    const QList<QWidget*> expected{window->von, window->bis, window->pbtprint, window->BitBtn1, text};
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
@@ -622,8 +641,11 @@ void TestOstrimWindow::tabKeys() {
     // Backwards from the text area the same way round.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), window->BitBtn1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), window->BitBtn1);
     // The text area took no tab, and no picker changed.
-    QCOMPARE(window->Protokoll->toPlainText(), listingText);
+    QCOMPARE(window->Protokoll->toPlainText(), shownText);
     QCOMPARE(window->von->date(), from);
 }
 

@@ -5,15 +5,20 @@
 #include "Overview.h"
 #include "OverviewPage.h"
 #include "PdfFacts.h"
+#include "QtTranslations.h"
 #include "RecordingQueue.h"
 #include "TestFiles.h"
 #include "TicketStore.h"
 #include "UiFonts.h"
+#include "childprocess.h"
 
-#include "TextArea.h"
+#include "TextPane.h"
 
 #include <QDateEdit>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -36,6 +41,13 @@ private Q_SLOTS:
     void saveFailureLeavesNoFile();
     void printsItsPage();
     void listingUnchanged();
+    void nearlyFullDiskKeepsTheOldFile_data();
+    void nearlyFullDiskKeepsTheOldFile();
+    void escapeAndCloseKeysClose_data();
+    void escapeAndCloseKeysClose();
+    void opensBesideTheWindow();
+    void oldFiguresAreVeiled();
+    void qtTextsInGerman();
 
 private:
     std::unique_ptr<Tfauswertung> loggedIn() { return startOstrim(typePin(Tfauswertung::DefaultPin())); }
@@ -154,6 +166,126 @@ void TestOverviewWindow::saveFailureLeavesNoFile() {
                  QStringLiteral("Die Datei %1 kann nicht gespeichert werden").arg(target)),
              qPrintable(f->errors().first()));
     QVERIFY(!QFile::exists(target));
+}
+
+void TestOverviewWindow::nearlyFullDiskKeepsTheOldFile_data() {
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("a file of that name") << true;
+    QTest::newRow("a new file") << false;
+}
+
+void TestOverviewWindow::nearlyFullDiskKeepsTheOldFile() {
+    QFETCH(bool, existing);
+    // A disk with 4 KB left, and a 20-year period whose CSV is far larger.
+    const QString mountPoint = f->dir.filePath(QStringLiteral("stick"));
+    QVERIFY(QDir().mkpath(mountPoint));
+    const TinyTmpfs disk(mountPoint);
+    if (!disk.mounted())
+        QSKIP("cannot mount a tmpfs here (needs root)");
+    const QString target = mountPoint + QStringLiteral("/zwanzig Jahre.csv");
+    const QByteArray before = "Datum;Marken\r\nvom letzten Monat\r\n";
+    if (existing)
+        QVERIFY(writeBytes(target, before));
+    disk.fillLeaving(4096);
+    QByteArray store;
+    for (QDate day(2005, 1, 1); day <= QDate(2024, 12, 31); day = day.addDays(40))
+        store += "[" + day.toString(QStringLiteral("dd.MM.yyyy")).toLatin1() + "]\r\nNr=57\r\n";
+    StationFixture::write(f->iniPath, store);
+    TOverview::setFileNameQuestionForTesting([&](QWidget*, const QString&) { return target; });
+    const auto window = loggedIn();
+    {
+        const QSignalBlocker blockVon(window->von);
+        window->von->setDate(QDate(2005, 1, 1));
+    }
+    window->bis->setDate(QDate(2024, 12, 31));
+    TOverview* overview = open(*window);
+    QVERIFY(waitForFigures(*overview));
+    QVERIFY(TPeriodOverview::Csv(overview->figures()).size() > 100000);
+    QTest::mouseClick(overview->save, Qt::LeftButton);
+    // Told, in the words of the regional settings, and nothing cut short left.
+    QCOMPARE(f->errors(),
+             QStringList{QStringLiteral("Die Datei %1 kann nicht gespeichert werden: Auf dem Gerät "
+                                        "ist kein Speicherplatz mehr verfügbar.")
+                             .arg(target)});
+    if (existing)
+        QCOMPARE(fileBytes(target), before);
+    else
+        QVERIFY(!QFile::exists(target));
+    QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden),
+             existing ? (QStringList{QStringLiteral("filler"), QStringLiteral("zwanzig Jahre.csv")})
+                      : QStringList{QStringLiteral("filler")});
+}
+
+void TestOverviewWindow::escapeAndCloseKeysClose_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("Escape") << QKeySequence(Qt::Key_Escape);
+    QTest::newRow("the desktop's close key") << QKeySequence(QKeySequence::Close);
+}
+
+void TestOverviewWindow::escapeAndCloseKeysClose() {
+    QFETCH(QKeySequence, keys);
+    const auto window = loggedIn();
+    TOverview* overview = open(*window);
+    QVERIFY(overview->isVisible());
+    overview->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(overview));
+    QTest::keySequence(overview, keys);
+    QVERIFY(!overview->isVisible());
+    QVERIFY(window->isVisible());
+}
+
+void TestOverviewWindow::opensBesideTheWindow() {
+    const auto window = loggedIn();
+    TOverview* overview = open(*window);
+    // Not over the date fields: beside the window, where the screen has room.
+    QVERIFY(!overview->frameGeometry().intersects(window->frameGeometry()));
+    QVERIFY(overview->screen()->availableGeometry().contains(overview->frameGeometry()));
+}
+
+void TestOverviewWindow::oldFiguresAreVeiled() {
+    StationFixture::write(f->iniPath, "[08.03.2024]\r\nNr=20\r\n");
+    const auto window = loggedIn();
+    TOverview* overview = open(*window);
+    const auto darkest = [overview] {
+        const QImage image = overview->page->grab().toImage();
+        int darkest = 255;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                darkest = qMin(darkest, qGray(image.pixel(x, y)));
+        }
+        return darkest;
+    };
+    QVERIFY(darkest() < 60); // the figures in black
+    // A new period is being counted: what stands there is the old one's.
+    overview->showPeriod(QDate(2024, 3, 1), QDate(2024, 3, 8));
+    QVERIFY(overview->pending());
+    QVERIFY2(darkest() > 150, qPrintable(QString::number(darkest())));
+    QVERIFY(waitForFigures(*overview));
+    QVERIFY(darkest() < 60);
+}
+
+void TestOverviewWindow::qtTextsInGerman() {
+    QVERIFY2(InstallQtTranslations(), "Qt's German texts are missing (qt6-translations-l10n)");
+    // The save dialog, as "Speichern …" opens it.
+    QFileDialog dialog(nullptr, QStringLiteral("Übersicht speichern"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QStringList texts;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        texts.append(label->text().remove(QLatin1Char('&')));
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        texts.append(button->text().remove(QLatin1Char('&')));
+    for (const QString& german : {QStringLiteral("Suchen in:"), QStringLiteral("Dateiname:"),
+                                  QStringLiteral("Speichern"), QStringLiteral("Abbrechen")})
+        QVERIFY2(texts.contains(german), qPrintable(texts.join(QLatin1Char('|'))));
+    // The message boxes' buttons, and the question before a file is replaced.
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Ostrim"), QString(),
+                    QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')), QStringLiteral("Ja"));
+    QCOMPARE(box.button(QMessageBox::No)->text().remove(QLatin1Char('&')), QStringLiteral("Nein"));
+    QVERIFY2(QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
+                 .contains(QStringLiteral("existiert")),
+             qPrintable(QFileDialog::tr("%1 already exists.\nDo you want to replace it?")));
 }
 
 void TestOverviewWindow::printsItsPage() {

@@ -35,6 +35,10 @@ private Q_SLOTS:
     void daysAndTotals();
     void bars_data();
     void bars();
+    void barLabelsFollowTheShortDate_data();
+    void barLabelsFollowTheShortDate();
+    void logCoverage_data();
+    void logCoverage();
     void arrivals_data();
     void arrivals();
     void arrivalsUnderOtherTimeFormat();
@@ -102,8 +106,8 @@ void TestPeriodOverview::bars_data() {
                                    << int(TPeriodOverview::Unit::Week) << 53 << "KW 1"
                                    << "KW 1";
     QTest::newRow("three years: months")
-        << QDate(2022, 3, 15) << QDate(2025, 3, 14) << int(TPeriodOverview::Unit::Month) << 37 << "03/2022"
-        << "03/2025";
+        << QDate(2022, 3, 15) << QDate(2025, 3, 14) << int(TPeriodOverview::Unit::Month) << 37 << "03.2022"
+        << "03.2025";
     QTest::newRow("20 years: years") << QDate(2007, 1, 1) << QDate(2026, 12, 31)
                                      << int(TPeriodOverview::Unit::Year) << 20 << "2007"
                                      << "2026";
@@ -142,6 +146,66 @@ void TestPeriodOverview::bars() {
     QCOMPARE(bars.back().last, last);
     for (size_t i = 1; i < bars.size(); ++i)
         QCOMPARE(bars[i].first, bars[i - 1].last.addDays(1));
+}
+
+void TestPeriodOverview::barLabelsFollowTheShortDate_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("dayLabel");
+    QTest::addColumn<QString>("monthLabel");
+    QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8") << "08.03."
+                           << "03.2024";
+    QTest::newRow("en_US") << QByteArray("en_US.UTF-8") << "03/08"
+                           << "03/2024";
+    QTest::newRow("cs_CZ") << QByteArray("cs_CZ.UTF-8") << "8.3."
+                           << "3.2024";
+}
+
+void TestPeriodOverview::barLabelsFollowTheShortDate() {
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, dayLabel);
+    QFETCH(QString, monthLabel);
+    // Labels in the same order and separators as the page's dates (DateKey).
+    QVERIFY(std::setlocale(LC_TIME, locale.constData()));
+    const TPeriodOverview::Days week =
+        TPeriodOverview::ReadDays(TableStore{Counts()}, QDate(2024, 3, 8), QDate(2024, 3, 14));
+    const TPeriodOverview::Days years =
+        TPeriodOverview::ReadDays(TableStore{Counts()}, QDate(2024, 3, 1), QDate(2027, 2, 28));
+    const auto days = TPeriodOverview::Bars(week, TPeriodOverview::Unit::Day);
+    const auto months = TPeriodOverview::Bars(years, TPeriodOverview::Unit::Month);
+    QVERIFY(std::setlocale(LC_TIME, "de_DE.UTF-8"));
+    QCOMPARE(days.front().label, dayLabel);
+    QCOMPARE(months.front().label, monthLabel);
+}
+
+void TestPeriodOverview::logCoverage_data() {
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    const QDate first(2024, 3, 1);
+    const QDate last(2024, 3, 31);
+    QTest::newRow("the whole period and more")
+        << QByteArray("28.02.2024 10:00:00 1\r\n02.04.2024 10:00:00 1\r\n") << first << last;
+    QTest::newRow("begins in the period")
+        << QByteArray("10.03.2024 10:00:00 1\r\n31.03.2024 10:00:00 2\r\n") << QDate(2024, 3, 10) << last;
+    QTest::newRow("ends in the period")
+        << QByteArray("01.01.2024 10:00:00 1\r\n20.03.2024 10:00:00 2\r\n") << first << QDate(2024, 3, 20);
+    QTest::newRow("all of it before the period")
+        << QByteArray("01.01.2024 10:00:00 1\r\n") << QDate() << QDate();
+    QTest::newRow("empty log") << QByteArray() << QDate() << QDate();
+    QTest::newRow("unreadable lines do not count")
+        << QByteArray("Notiz\r\n15.03.2024 10:00:00 1\r\n32.03.2024 10:00:00 2\r\n") << QDate(2024, 3, 15)
+        << QDate(2024, 3, 15);
+}
+
+void TestPeriodOverview::logCoverage() {
+    QFETCH(QByteArray, log);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    const QDate first(2024, 3, 1);
+    const QDate last(2024, 3, 31);
+    const auto covered = TPeriodOverview::CountArrivals(log, first, last).covered(first, last);
+    QCOMPARE(covered.first, from);
+    QCOMPARE(covered.second, to);
 }
 
 void TestPeriodOverview::arrivals_data() {

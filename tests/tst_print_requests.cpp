@@ -10,7 +10,7 @@
 #include "PrintWait.h"
 #include "ProbePrintServer.h"
 #include "StationFixture.h"
-#include "TextArea.h"
+#include "TextPane.h"
 #include "UiFonts.h"
 
 #include <QDialog>

@@ -7,10 +7,15 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QTextStream>
+#include <QThread>
 
 #include <clocale>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -54,6 +59,18 @@ int main(int argc, char** argv) {
             TIssueLog(path).EnsureExists();
         } else if (command == QLatin1String("append")) {
             TIssueLog(path).AppendIssue(QDateTime(QDate(2024, 3, 8), QTime(14, 5, 9)), args.value(3).toInt());
+        } else if (command == QLatin1String("hold-shared")) {
+            // A reader of the log that takes its time: the shared lock for
+            // the given milliseconds, "locked" once it holds it.
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::flock(fd, LOCK_SH) != 0) {
+                out << "cannot lock\n";
+                return 1;
+            }
+            std::fputs("locked\n", stdout);
+            std::fflush(stdout);
+            QThread::msleep(args.value(3).toULong());
+            ::close(fd);
         } else if (command == QLatin1String("read")) {
             out << TIssueLog(path).ReadAll().join(QLatin1Char('\n')) << '\n';
         } else {

@@ -1,0 +1,92 @@
+#include "TextPane.h"
+
+#include "TextArea.h"
+
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QStackedLayout>
+
+TTextPane::TTextPane(QWidget* parent)
+    : QWidget(parent) {
+    m_editor = new QPlainTextEdit(this);
+    m_editor->setObjectName(QStringLiteral("ProtokollEditor"));
+    // As the fast view: lines are not wrapped, and Tab moves on to the next control.
+    m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_editor->setTabChangesFocus(true);
+    // Redo also on Ctrl+Y, as Windows programs have it, beside Ctrl+Shift+Z.
+    auto* redo = new QShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_Y), m_editor, nullptr, nullptr,
+                               Qt::WidgetShortcut);
+    connect(redo, &QShortcut::activated, m_editor, &QPlainTextEdit::redo);
+    m_largeView = new TTextArea(this);
+    m_largeView->setObjectName(QStringLiteral("ProtokollLargeView"));
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_editor);
+    m_stack->addWidget(m_largeView);
+    // Not a stop of its own for Tab: the view it shows is. The two views stand
+    // next to each other in the tab order, the hidden one passed over.
+    setFocusPolicy(Qt::NoFocus);
+    setFocusProxy(m_editor);
+    QWidget::setTabOrder(m_editor, m_largeView);
+    connect(m_editor, &QPlainTextEdit::textChanged, this, &TTextPane::textChanged);
+    connect(m_largeView, &TTextArea::textChanged, this, &TTextPane::textChanged);
+}
+
+QWidget* TTextPane::currentView() const {
+    return m_stack->currentWidget();
+}
+
+QWidget* TTextPane::lastInTabOrder() const {
+    return m_largeView;
+}
+
+void TTextPane::showView(QWidget* view) {
+    if (view == currentView())
+        return;
+    const bool hadFocus = currentView()->hasFocus();
+    m_stack->setCurrentWidget(view);
+    setFocusProxy(view);
+    if (hadFocus)
+        view->setFocus(Qt::OtherFocusReason);
+}
+
+void TTextPane::setPlainText(const QString& text) {
+    if (text.count(QLatin1Char('\n')) + 1 > LargeTextLines) {
+        m_largeView->setPlainText(text);
+        showView(m_largeView);
+        m_editor->clear();
+        return;
+    }
+    m_editor->setPlainText(text);
+    showView(m_editor);
+    m_largeView->setLines({});
+}
+
+void TTextPane::setLines(QStringList lines) {
+    if (lines.size() > LargeTextLines) {
+        m_largeView->setLines(std::move(lines));
+        showView(m_largeView);
+        m_editor->clear();
+        return;
+    }
+    m_editor->setPlainText(lines.join(QLatin1Char('\n')));
+    showView(m_editor);
+    m_largeView->setLines({});
+}
+
+QString TTextPane::toPlainText() const {
+    return currentView() == m_editor ? m_editor->toPlainText() : m_largeView->toPlainText();
+}
+
+int TTextPane::blockCount() const {
+    return currentView() == m_editor ? m_editor->blockCount() : m_largeView->blockCount();
+}
+
+void TTextPane::setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy) {
+    m_editor->setVerticalScrollBarPolicy(policy);
+    m_largeView->setVerticalScrollBarPolicy(policy);
+}
+
+Qt::ScrollBarPolicy TTextPane::verticalScrollBarPolicy() const {
+    return m_editor->verticalScrollBarPolicy();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QPlainTextEdit;
+class QStackedLayout;
+class TTextArea;
+
+// The text area of the evaluation window (Protokoll). Texts of ordinary size
+// (the listing, a short log, what the manager types) are shown in a
+// QPlainTextEdit, which edits as every text field does: undo and redo, the
+// context menu, double and triple clicks, word steps, the X11 selection and
+// middle-click paste, a blinking caret. A log too long for it (it lays out
+// every line before it shows the first) goes into the fast TTextArea, which
+// draws only the lines in view. Both have the same font, frame and scroll
+// bars and take the keyboard focus from each other, so the switch goes
+// unnoticed.
+class TTextPane : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TTextPane(QWidget* parent = nullptr);
+
+    // Texts of more lines than this go into the fast view.
+    static constexpr qsizetype LargeTextLines = 20000;
+
+    void setPlainText(const QString& text);
+    // Takes the lines as they are, each without its line end.
+    void setLines(QStringList lines);
+    QString toPlainText() const;
+    int blockCount() const;
+    bool isReadOnly() const { return false; }
+
+    void setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy);
+    Qt::ScrollBarPolicy verticalScrollBarPolicy() const;
+
+    // The view that shows the text now.
+    QWidget* currentView() const;
+    // The later of the two views in the tab order: what follows it follows the pane.
+    QWidget* lastInTabOrder() const;
+    QPlainTextEdit* editor() const { return m_editor; }
+    TTextArea* largeView() const { return m_largeView; }
+
+Q_SIGNALS:
+    void textChanged();
+
+private:
+    void showView(QWidget* view);
+
+    QStackedLayout* m_stack;
+    QPlainTextEdit* m_editor;
+    TTextArea* m_largeView;
+};

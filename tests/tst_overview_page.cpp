@@ -1,0 +1,208 @@
+// The overview's page: what its lines say, and where the chart puts its texts.
+#include "BarChart.h"
+#include "OverviewPage.h"
+#include "OverviewPlacement.h"
+#include "UiFonts.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <clocale>
+
+namespace {
+TPeriodOverview::Figures figuresOf(const QDate& first, const QDate& last, const std::vector<qint32>& counts) {
+    TPeriodOverview::Figures figures;
+    figures.days = {first, last, counts};
+    figures.totals = TPeriodOverview::Sum(figures.days);
+    figures.unit = TPeriodOverview::UnitFor(figures.days);
+    figures.bars = TPeriodOverview::Bars(figures.days, figures.unit);
+    return figures;
+}
+
+QString overlaps(const BarChart::Layout& layout) {
+    const QList<BarChart::Text>& texts = layout.texts;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QRectF& box = texts[i].box;
+        // Into the axes: the upright one at the plot's left, the other at its bottom.
+        if (box.left() < layout.plot.left() && box.right() >= layout.plot.left())
+            return QStringLiteral("\"%1\" crosses the upright axis").arg(texts[i].text);
+        if (box.top() < layout.plot.bottom() && box.bottom() > layout.plot.bottom() &&
+            box.right() > layout.plot.left())
+            return QStringLiteral("\"%1\" crosses the axis below").arg(texts[i].text);
+        for (qsizetype j = i + 1; j < texts.size(); ++j) {
+            if (box.intersects(texts[j].box))
+                return QStringLiteral("\"%1\" runs into \"%2\"").arg(texts[i].text, texts[j].text);
+        }
+    }
+    return {};
+}
+} // namespace
+
+class TestOverviewPage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void chartTextsKeepApart_data();
+    void chartTextsKeepApart();
+    void emptyChartNamesZeroOnce();
+    void largeNumbersGrouped();
+    void reversedPeriodSaysSo();
+    void hoursSayWhatTheyCover_data();
+    void hoursSayWhatTheyCover();
+    void opensBeside_data();
+    void opensBeside();
+};
+
+void TestOverviewPage::initTestCase() {
+    QVERIFY(std::setlocale(LC_TIME, "de_DE.UTF-8"));
+    InstallFontSubstitutes();
+}
+
+void TestOverviewPage::chartTextsKeepApart_data() {
+    QTest::addColumn<int>("bars");
+    QTest::addColumn<qint64>("highest");
+    QTest::addColumn<int>("width");
+    QTest::newRow("a week") << 8 << qint64(57) << 420;
+    QTest::newRow("62 days, narrow") << 62 << qint64(1664711) << 420;
+    QTest::newRow("24 hours") << 24 << qint64(9999999) << 300;
+    QTest::newRow("one bar") << 1 << qint64(3) << 420;
+    QTest::newRow("printed page") << 62 << qint64(1664711) << 9000;
+}
+
+void TestOverviewPage::chartTextsKeepApart() {
+    QFETCH(int, bars);
+    QFETCH(qint64, highest);
+    QFETCH(int, width);
+    QImage device(width, width, QImage::Format_RGB32);
+    const QFontMetricsF metrics(LayoutFont(QStringLiteral("MS Sans Serif"), 11), &device);
+    QList<QList<qint64>> stacks;
+    QStringList labels;
+    for (int i = 0; i < bars; ++i) {
+        stacks.append(QList<qint64>{i == bars / 2 ? highest : highest / 3});
+        labels.append(QStringLiteral("%1.03.").arg(i % 31 + 1, 2, 10, QLatin1Char('0')));
+    }
+    const BarChart::Layout layout = BarChart::LayOut(metrics, QRectF(0, 0, width, width / 2.0), stacks,
+                                                     labels, QStringLiteral("Tag"), QLocale(QLocale::German));
+    QCOMPARE(layout.parts.size(), bars);
+    const QString problem = overlaps(layout);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    // The first label is shown, and the tallest bar reaches the top.
+    QVERIFY(std::any_of(layout.texts.begin(), layout.texts.end(),
+                        [&](const BarChart::Text& text) { return text.text == labels.first(); }));
+    QVERIFY(std::any_of(layout.texts.begin(), layout.texts.end(), [&](const BarChart::Text& text) {
+        return text.text == QLocale(QLocale::German).toString(highest);
+    }));
+    QCOMPARE(layout.parts[bars / 2][0].top(), layout.plot.top());
+}
+
+void TestOverviewPage::emptyChartNamesZeroOnce() {
+    QImage device(420, 300, QImage::Format_RGB32);
+    const QFontMetricsF metrics(LayoutFont(QStringLiteral("MS Sans Serif"), 11), &device);
+    const BarChart::Layout layout =
+        BarChart::LayOut(metrics, QRectF(0, 0, 420, 200), QList<QList<qint64>>(24, QList<qint64>{0}), {},
+                         QStringLiteral("Stunde"), QLocale(QLocale::German));
+    const auto zeros =
+        std::count_if(layout.texts.begin(), layout.texts.end(),
+                      [](const BarChart::Text& text) { return text.text == QLatin1String("0"); });
+    QCOMPARE(zeros, 1);
+}
+
+void TestOverviewPage::largeNumbersGrouped() {
+    std::vector<qint32> counts(3, 0);
+    counts[0] = 1000000;
+    counts[1] = 664711;
+    const TPeriodOverview::Figures figures = figuresOf(QDate(2024, 3, 1), QDate(2024, 3, 3), counts);
+    const QStringList lines = OverviewPage::FigureLines(figures);
+    QCOMPARE(lines.value(0), QStringLiteral("Marken im Zeitraum: 1.664.711"));
+    QCOMPARE(lines.value(2), QStringLiteral("Durchschnitt je Tag mit Marken: 832.355,5"));
+    QCOMPARE(lines.value(3), QStringLiteral("Stärkster Tag: 01.03.2024 mit 1.000.000 Marken"));
+}
+
+void TestOverviewPage::reversedPeriodSaysSo() {
+    const TPeriodOverview::Figures reversed = figuresOf(QDate(2024, 3, 10), QDate(2024, 3, 4), {});
+    QCOMPARE(
+        OverviewPage::ReversedPeriodLine(reversed),
+        QStringLiteral("Der erste Tag (10.03.2024) liegt nach dem letzten (04.03.2024): Der Zeitraum hat "
+                       "keine Tage."));
+    QCOMPARE(OverviewPage::ReversedPeriodLine(figuresOf(QDate(2024, 3, 4), QDate(2024, 3, 4), {1})),
+             QString());
+    // Nothing else on that page: the page below the line stays empty.
+    QImage page(400, 400, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    OverviewPage::Paint(painter, QRectF(10, 10, 380, 380), reversed);
+    painter.end();
+    for (int y = 120; y < 400; ++y) {
+        for (int x = 0; x < 400; ++x)
+            QVERIFY2(page.pixel(x, y) == qRgb(255, 255, 255),
+                     qPrintable(QStringLiteral("ink at %1, %2").arg(x).arg(y)));
+    }
+}
+
+void TestOverviewPage::hoursSayWhatTheyCover_data() {
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("the whole period") << QByteArray("01.03.2024 10:00:00 1\r\n31.03.2024 10:00:00 1\r\n")
+                                      << QStringLiteral("Ankünfte je Stunde");
+    QTest::newRow("a log begun later")
+        << QByteArray("10.03.2024 10:00:00 1\r\n31.03.2024 10:00:00 1\r\n")
+        << QStringLiteral("Ankünfte je Stunde, aus dem Protokoll vom 10.03.2024 bis 31.03.2024");
+    QTest::newRow("a log ended earlier")
+        << QByteArray("01.01.2024 10:00:00 1\r\n20.03.2024 10:00:00 1\r\n")
+        << QStringLiteral("Ankünfte je Stunde, aus dem Protokoll vom 01.03.2024 bis 20.03.2024");
+    QTest::newRow("none of the period")
+        << QByteArray("01.01.2024 10:00:00 1\r\n")
+        << QStringLiteral("Ankünfte je Stunde, aus dem Protokoll: keine Zeile aus diesem Zeitraum");
+}
+
+void TestOverviewPage::hoursSayWhatTheyCover() {
+    QFETCH(QByteArray, log);
+    QFETCH(QString, title);
+    TPeriodOverview::Figures figures =
+        figuresOf(QDate(2024, 3, 1), QDate(2024, 3, 31), std::vector<qint32>(31, 1));
+    figures.hours = TPeriodOverview::CountArrivals(log, figures.days.first, figures.days.last);
+    QCOMPARE(OverviewPage::HoursTitle(figures), title);
+}
+
+void TestOverviewPage::opensBeside_data() {
+    QTest::addColumn<QRect>("room");
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<bool>("windowMoves");
+    const QSize window(264, 382); // the evaluation window with a small frame
+    const auto centred = [&window](const QRect& room) {
+        return QRect(room.center() - QPoint(window.width() / 2, window.height() / 2), window);
+    };
+    QTest::newRow("1920 x 1080") << QRect(0, 0, 1920, 1080) << centred(QRect(0, 0, 1920, 1080)) << false;
+    QTest::newRow("1366 x 768") << QRect(0, 0, 1366, 768) << centred(QRect(0, 0, 1366, 768)) << false;
+    QTest::newRow("1024 x 768: side by side")
+        << QRect(0, 0, 1024, 768) << centred(QRect(0, 0, 1024, 768)) << true;
+    QTest::newRow("window moved to the right edge")
+        << QRect(0, 0, 1366, 768) << QRect(QPoint(1366 - 264, 100), window) << false;
+    QTest::newRow("a panel at the top") << QRect(0, 32, 1280, 992) << QRect(QPoint(20, 40), window) << false;
+}
+
+void TestOverviewPage::opensBeside() {
+    QFETCH(QRect, room);
+    QFETCH(QRect, window);
+    QFETCH(bool, windowMoves);
+    const QSize wanted(562, 552);
+    const QSize smallest(434, 420);
+    const std::optional<OverviewPlacement> placement =
+        OverviewPlacement::Beside(room, window, wanted, smallest);
+    QVERIFY(placement);
+    const QRect moved = placement->window ? QRect(*placement->window, window.size()) : window;
+    QCOMPARE(placement->window.has_value(), windowMoves);
+    // Never over the evaluation window, whole on the screen, never smaller than it may be.
+    QVERIFY(!placement->overview.intersects(moved));
+    QVERIFY(room.contains(placement->overview));
+    QVERIFY(room.contains(moved));
+    QVERIFY(placement->overview.width() >= smallest.width() &&
+            placement->overview.height() >= smallest.height());
+    QVERIFY(placement->overview.width() <= wanted.width());
+}
+
+QTEST_MAIN(TestOverviewPage)
+#include "tst_overview_page.moc"

@@ -1,0 +1,222 @@
+// Ostrim's text area as a manager edits a note above the listing: the plain
+// text field every program has (undo, redo, the German context menu, double
+// and triple clicks, word steps, the X11 selection and middle-click paste),
+// and the switch to the fast view for a long log and back, unnoticed. Runs on
+// a real X server (xvfb-run), where the X11 selection exists.
+#include "QtTranslations.h"
+#include "TextArea.h"
+#include "TextPane.h"
+#include "UiFonts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+
+namespace {
+QStringList longLog(qsizetype lines) {
+    QStringList log;
+    log.reserve(lines);
+    for (qsizetype i = 1; i <= lines; ++i)
+        log.append(QStringLiteral("08.03.2024 14:05:09 %1").arg(i));
+    return log;
+}
+
+// Types text as a keyboard (or an input method) hands it over, whatever its characters.
+void typeText(QWidget* view, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(view, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(view, &release);
+}
+
+// The point of a character of the editor's text, in its viewport.
+QPoint pointOf(QPlainTextEdit* editor, int position) {
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(position);
+    return editor->cursorRect(cursor).center() + QPoint(1, 0);
+}
+} // namespace
+
+class TestTextPane : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup() { pane.reset(); }
+
+    void viewFollowsTheText();
+    void focusGoesAlong();
+    void undoAndRedo_data();
+    void undoAndRedo();
+    void germanContextMenu();
+    void doubleAndTripleClick();
+    void wordSteps_data();
+    void wordSteps();
+    void emojiIsOneCharacter();
+    void middleClickPastesTheSelection();
+
+private:
+    QPlainTextEdit* editor() const { return pane->editor(); }
+    std::unique_ptr<TTextPane> pane;
+};
+
+void TestTextPane::initTestCase() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server: run through CTest (xvfb-run)");
+    InstallFontSubstitutes();
+    QVERIFY2(InstallQtTranslations(), "Qt's German texts are missing (qt6-translations-l10n)");
+}
+
+void TestTextPane::init() {
+    pane = std::make_unique<TTextPane>();
+    pane->resize(262, 256);
+    pane->setFont(LayoutFont(QStringLiteral("MS Sans Serif"), 16));
+    pane->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+    // No window manager here: the window takes the keyboard by itself.
+    pane->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(pane.get()));
+}
+
+void TestTextPane::viewFollowsTheText() {
+    pane->setPlainText(QStringLiteral("\n\n\nOstrim\n\n  08.03.2024: 57"));
+    QCOMPARE(pane->currentView(), static_cast<QWidget*>(editor()));
+    const QStringList log = longLog(TTextPane::LargeTextLines + 1);
+    pane->setLines(log);
+    QCOMPARE(pane->currentView(), static_cast<QWidget*>(pane->largeView()));
+    QCOMPARE(pane->toPlainText(), log.join(QLatin1Char('\n')));
+    QCOMPARE(pane->blockCount(), int(log.size()));
+    // Alike to look at: font and scroll bars.
+    QCOMPARE(pane->largeView()->font(), editor()->font());
+    QCOMPARE(pane->largeView()->verticalScrollBarPolicy(), editor()->verticalScrollBarPolicy());
+    pane->setPlainText(QStringLiteral("Kassensturz"));
+    QCOMPARE(pane->currentView(), static_cast<QWidget*>(editor()));
+    QCOMPARE(pane->toPlainText(), QStringLiteral("Kassensturz"));
+}
+
+void TestTextPane::focusGoesAlong() {
+    pane->setFocus();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor()));
+    pane->setLines(longLog(TTextPane::LargeTextLines + 1));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(pane->largeView()));
+    pane->setPlainText(QStringLiteral("kurz"));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor()));
+}
+
+void TestTextPane::undoAndRedo_data() {
+    QTest::addColumn<QKeySequence>("redo");
+    QTest::newRow("Ctrl+Shift+Z") << QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z);
+    QTest::newRow("Ctrl+Y") << QKeySequence(Qt::ControlModifier | Qt::Key_Y);
+}
+
+void TestTextPane::undoAndRedo() {
+    QFETCH(QKeySequence, redo);
+    pane->setPlainText(QStringLiteral("  08.03.2024: 57"));
+    pane->setFocus();
+    QTest::keyClick(editor(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(editor(), QStringLiteral("Notiz "));
+    QCOMPARE(pane->toPlainText(), QStringLiteral("Notiz   08.03.2024: 57"));
+    QTest::keySequence(editor(), QKeySequence(Qt::ControlModifier | Qt::Key_Z));
+    QCOMPARE(pane->toPlainText(), QStringLiteral("  08.03.2024: 57"));
+    QTest::keySequence(editor(), redo);
+    QCOMPARE(pane->toPlainText(), QStringLiteral("Notiz   08.03.2024: 57"));
+}
+
+void TestTextPane::germanContextMenu() {
+    pane->setPlainText(QStringLiteral("Kassensturz"));
+    const std::unique_ptr<QMenu> menu(editor()->createStandardContextMenu());
+    QStringList entries;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        entries.append(action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')));
+    }
+    QCOMPARE(entries, (QStringList{QStringLiteral("Rückgängig"), QStringLiteral("Wiederherstellen"),
+                                   QStringLiteral("Ausschneiden"), QStringLiteral("Kopieren"),
+                                   QStringLiteral("Einfügen"), QStringLiteral("Löschen"),
+                                   QStringLiteral("Alles auswählen")}));
+}
+
+void TestTextPane::doubleAndTripleClick() {
+    pane->setPlainText(QStringLiteral("Kassensturz am Abend\nzweite Zeile"));
+    QWidget* viewport = editor()->viewport();
+    const QPoint onAm = pointOf(editor(), 13);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, onAm);
+    QCOMPARE(editor()->textCursor().selectedText(), QStringLiteral("am"));
+    // A third press right after selects the line.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, onAm);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, onAm);
+    QCOMPARE(editor()->textCursor().selectedText().remove(QChar::ParagraphSeparator),
+             QStringLiteral("Kassensturz am Abend"));
+}
+
+void TestTextPane::wordSteps_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("Ctrl+Left") << int(Qt::Key_Left) << "Kassensturz am |Abend";
+    QTest::newRow("Ctrl+Backspace") << int(Qt::Key_Backspace) << "Kassensturz am |";
+}
+
+void TestTextPane::wordSteps() {
+    QFETCH(int, key);
+    QFETCH(QString, after);
+    for (QWidget* view : {static_cast<QWidget*>(editor()), static_cast<QWidget*>(pane->largeView())}) {
+        // The same in both views.
+        if (view == editor())
+            pane->setPlainText(QStringLiteral("Kassensturz am Abend"));
+        else
+            pane->setLines(longLog(TTextPane::LargeTextLines + 1) << QStringLiteral("Kassensturz am Abend"));
+        QCOMPARE(pane->currentView(), view);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key(key), Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Bar);
+        QVERIFY2(pane->toPlainText().endsWith(after), qPrintable(pane->toPlainText().right(40)));
+    }
+}
+
+void TestTextPane::emojiIsOneCharacter() {
+    for (QWidget* view : {static_cast<QWidget*>(editor()), static_cast<QWidget*>(pane->largeView())}) {
+        const QString line = QStringLiteral("Gast 🎉 froh");
+        if (view == editor())
+            pane->setPlainText(line);
+        else
+            pane->setLines(longLog(TTextPane::LargeTextLines + 1) << line);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        // Back over " froh" and the emoji: one key press for it, never half.
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(view, Qt::Key_Left);
+        QTest::keyClick(view, Qt::Key_Delete);
+        QVERIFY2(pane->toPlainText().endsWith(QStringLiteral("Gast  froh")),
+                 qPrintable(pane->toPlainText().right(20)));
+        QTest::keyClick(view, Qt::Key_Left);
+        QTest::keyClick(view, Qt::Key_Left);
+        typeText(view, QStringLiteral("😀"));      // "Gas😀t  froh"
+        QTest::keyClick(view, Qt::Key_Backspace); // the emoji, whole
+        QTest::keyClick(view, Qt::Key_Backspace); // and the "s"
+        QVERIFY2(pane->toPlainText().endsWith(QStringLiteral("Gat  froh")),
+                 qPrintable(pane->toPlainText().right(20)));
+    }
+}
+
+void TestTextPane::middleClickPastesTheSelection() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QVERIFY(clipboard->supportsSelection());
+    pane->setPlainText(QStringLiteral("Kassensturz am Abend\n"));
+    QWidget* viewport = editor()->viewport();
+    // Selecting is copying, on X11: the word goes to the selection.
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, pointOf(editor(), 3));
+    QTRY_COMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("Kassensturz"));
+    // The middle button pastes it where it is pressed.
+    QTest::mouseClick(viewport, Qt::MiddleButton, {}, pointOf(editor(), 21));
+    QCOMPARE(pane->toPlainText(), QStringLiteral("Kassensturz am Abend\nKassensturz"));
+}
+
+QTEST_MAIN(TestTextPane)
+#include "tst_text_pane.moc"
