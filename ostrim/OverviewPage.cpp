@@ -45,13 +45,25 @@ QString OverviewPage::HoursTitle(const TPeriodOverview::Figures& figures) {
     const QString title = QStringLiteral("Ankünfte je Stunde");
     if (!figures.hours)
         return title;
-    const QDate& first = figures.days.first;
-    const QDate& last = figures.days.last;
-    const auto [from, to] = figures.hours->covered(first, last);
+    // The days with tickets, as the totals count them.
+    const TPeriodOverview::Days& days = figures.days;
+    QDate firstTickets;
+    QDate lastTickets;
+    for (qsizetype i = 0; i < days.size(); ++i) {
+        if (days.counts[size_t(i)] <= 0)
+            continue;
+        if (!firstTickets.isValid())
+            firstTickets = days.day(i);
+        lastTickets = days.day(i);
+    }
+    if (!firstTickets.isValid())
+        return title;
+    const auto [from, to] = figures.hours->covered(days.first, days.last);
     if (!from.isValid())
         return title + QStringLiteral(", aus dem Protokoll: keine Zeile aus diesem Zeitraum");
-    // The totals count every day; the hours only those the log holds.
-    if (from != first || to != last)
+    // Where the log misses days the totals count, the two would disagree
+    // without a word: say which days the hours come from.
+    if (firstTickets < from || lastTickets > to)
         return title + QStringLiteral(", aus dem Protokoll vom %1 bis %2").arg(DateKey(from), DateKey(to));
     return title;
 }
@@ -78,12 +90,15 @@ void OverviewPage::Paint(QPainter& painter, const QRectF& area, const TPeriodOve
     painter.save();
     painter.setPen(Qt::black);
     double y = area.top();
+    // A line of text, wrapped at the page's edge where it is longer.
     const auto textLine = [&](const QFont& font, const QString& text) {
         painter.setFont(font);
         const QFontMetricsF metrics(font, painter.device());
-        painter.drawText(QRectF(area.left(), y, area.width(), metrics.height()), Qt::AlignLeft | Qt::AlignTop,
-                         text);
-        y += metrics.height();
+        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+        const QRectF box =
+            metrics.boundingRect(QRectF(area.left(), y, area.width(), area.height()), flags, text);
+        painter.drawText(QRectF(area.left(), y, area.width(), box.height()), flags, text);
+        y += qMax(box.height(), metrics.height());
     };
 
     const QString period =
@@ -134,9 +149,11 @@ void OverviewPage::Paint(QPainter& painter, const QRectF& area, const TPeriodOve
         if (figures.hours->unreadable > 0) {
             y = area.bottom() - noteHeight;
             const qint64 unreadable = figures.hours->unreadable;
-            textLine(pageFont(10), unreadable == 1
-                                       ? QStringLiteral("1 Zeile nicht lesbar")
-                                       : QStringLiteral("%1 Zeilen nicht lesbar").arg(unreadable));
+            textLine(
+                pageFont(10),
+                unreadable == 1
+                    ? QStringLiteral("1 Zeile nicht lesbar")
+                    : QStringLiteral("%1 Zeilen nicht lesbar").arg(QLocale::system().toString(unreadable)));
         }
     }
     painter.restore();

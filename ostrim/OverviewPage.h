@@ -21,7 +21,8 @@ QStringList FigureLines(const TPeriodOverview::Figures& figures);
 QString ReversedPeriodLine(const TPeriodOverview::Figures& figures);
 
 // "Ankünfte je Stunde", and which days of the period the log covers where
-// it does not cover them all.
+// it misses days with tickets (a log begun later, or ended earlier, than the
+// counts in the store).
 QString HoursTitle(const TPeriodOverview::Figures& figures);
 
 // Paints the page into `area` (device units); text sizes follow the device's

@@ -153,6 +153,9 @@ void TestOverviewPage::hoursSayWhatTheyCover_data() {
     QTest::newRow("a log ended earlier")
         << QByteArray("01.01.2024 10:00:00 1\r\n20.03.2024 10:00:00 1\r\n")
         << QStringLiteral("Ankünfte je Stunde, aus dem Protokoll vom 01.03.2024 bis 20.03.2024");
+    QTest::newRow("the days after the log's last have no tickets")
+        << QByteArray("01.03.2024 10:00:00 1\r\n20.03.2024 10:00:00 1\r\n")
+        << QStringLiteral("Ankünfte je Stunde");
     QTest::newRow("none of the period")
         << QByteArray("01.01.2024 10:00:00 1\r\n")
         << QStringLiteral("Ankünfte je Stunde, aus dem Protokoll: keine Zeile aus diesem Zeitraum");
@@ -161,8 +164,11 @@ void TestOverviewPage::hoursSayWhatTheyCover_data() {
 void TestOverviewPage::hoursSayWhatTheyCover() {
     QFETCH(QByteArray, log);
     QFETCH(QString, title);
-    TPeriodOverview::Figures figures =
-        figuresOf(QDate(2024, 3, 1), QDate(2024, 3, 31), std::vector<qint32>(31, 1));
+    // Tickets on every day; in the row that says so, none after the 20th.
+    std::vector<qint32> counts(31, 1);
+    if (QByteArray(QTest::currentDataTag()).startsWith("the days after"))
+        std::fill(counts.begin() + 20, counts.end(), 0);
+    TPeriodOverview::Figures figures = figuresOf(QDate(2024, 3, 1), QDate(2024, 3, 31), counts);
     figures.hours = TPeriodOverview::CountArrivals(log, figures.days.first, figures.days.last);
     QCOMPARE(OverviewPage::HoursTitle(figures), title);
 }
