@@ -8,8 +8,10 @@
 #include "PrintGate.h"
 #include "StationError.h"
 #include "TextPrint.h"
+#include "VenueCount.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,7 +34,7 @@ TOverview::FileNameQuestion& fileNameQuestion() {
 // veil, so that nobody reads them as the new period's.
 class PageView : public QWidget {
 public:
-    PageView(const TPeriodOverview::Figures& figures, const bool& hasFigures, const LatestOnly& count,
+    PageView(const TPeriodOverview::Figures& figures, const bool& hasFigures, const TVenueCount& count,
              QWidget* parent)
         : QWidget(parent)
         , m_figures(figures)
@@ -58,7 +61,7 @@ protected:
 private:
     const TPeriodOverview::Figures& m_figures;
     const bool& m_hasFigures;
-    const LatestOnly& m_count;
+    const TVenueCount& m_count;
 };
 } // namespace
 
@@ -69,7 +72,11 @@ TOverview::TOverview(QString iniPath, QString logPath, TPrintGate* printGate, QW
     , m_printGate(printGate) {
     setObjectName(QStringLiteral("uebersicht"));
     setWindowTitle(QStringLiteral("Übersicht"));
-    page = new PageView(m_figures, m_hasFigures, m_count, this);
+    m_count = new TVenueCount(this);
+    connect(m_count, &TVenueCount::counted, this, &TOverview::showFigures);
+    stationChoice = new QComboBox(this);
+    stationChoice->setObjectName(QStringLiteral("stationChoice"));
+    page = new PageView(m_figures, m_hasFigures, *m_count, this);
     state = new QLabel(this);
     save = new QPushButton(QStringLiteral("Speichern …"), this);
     print = new QPushButton(QStringLiteral("Drucken"), this);
@@ -81,12 +88,18 @@ TOverview::TOverview(QString iniPath, QString logPath, TPrintGate* printGate, QW
     buttons->addWidget(print);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(stationChoice, 0, Qt::AlignLeft);
     layout->addWidget(page, 1);
     layout->addLayout(buttons);
     resize(560, 520);
     connect(save, &QPushButton::clicked, this, &TOverview::saveClick);
     connect(print, &QPushButton::clicked, this, &TOverview::printClick);
     connect(m_printGate, &TPrintGate::busyChanged, this, &TOverview::updateButtons);
+    readStations();
+    connect(stationChoice, &QComboBox::currentIndexChanged, this, [this] {
+        if (m_first.isValid())
+            count();
+    });
     updateButtons();
     // Closed like every window of its kind: Escape, and the desktop's own key.
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)}) {
@@ -119,7 +132,7 @@ void TOverview::placeBeside(QWidget* window) {
 void TOverview::updateButtons() {
     // Nothing to save or print before the figures are there, and no dialog
     // or second printout while one is under way.
-    const bool ready = m_hasFigures && !m_count.pending() && !m_printGate->busy();
+    const bool ready = m_hasFigures && !m_count->pending() && !m_printGate->busy();
     save->setEnabled(ready);
     print->setEnabled(ready);
 }
@@ -128,19 +141,49 @@ void TOverview::setFileNameQuestionForTesting(FileNameQuestion question) {
     fileNameQuestion() = std::move(question);
 }
 
+bool TOverview::pending() const {
+    return m_count->pending();
+}
+
+void TOverview::readStations() {
+    // Read at every count: a counter added to the list shows at the next one.
+    QList<Station> stations;
+    runGuarded([&] { stations = TStations::Read(m_iniPath, m_logPath); });
+    if (stations == m_stations)
+        return;
+    const QString chosen = stationChoice->currentText();
+    m_stations = stations;
+    const QSignalBlocker quiet(stationChoice);
+    stationChoice->clear();
+    stationChoice->addItem(QStringLiteral("Alle Stationen"));
+    for (const Station& station : std::as_const(m_stations))
+        stationChoice->addItem(station.name);
+    stationChoice->setCurrentIndex(qMax(0, stationChoice->findText(chosen)));
+    // A station without further counters has nothing to choose.
+    stationChoice->setVisible(m_stations.size() > 1);
+}
+
 void TOverview::showPeriod(const QDate& first, const QDate& last) {
+    m_first = first;
+    m_last = last;
+    readStations();
+    count();
+}
+
+void TOverview::count() {
     state->setText(QStringLiteral("Wird berechnet …"));
+    const int chosen = stationChoice->currentIndex();
+    const bool together = m_stations.size() > 1 && chosen <= 0;
+    const QList<Station> stations = together ? m_stations : m_stations.mid(qMax(0, chosen - 1), 1);
+    m_count->start(stations, together, m_first, m_last);
     page->update(); // the figures shown are old now
-    m_count.run(
-        this,
-        [iniPath = m_iniPath, logPath = m_logPath, first, last](const std::atomic<bool>& cancelled) {
-            return TPeriodOverview::Compute(iniPath, logPath, first, last, &cancelled);
-        },
-        [this](TPeriodOverview::Figures figures) { showFigures(std::move(figures)); });
     updateButtons();
 }
 
 void TOverview::showFigures(TPeriodOverview::Figures figures) {
+    if (m_stations.size() > 1)
+        figures.stationName = stationChoice->currentIndex() <= 0 ? QStringLiteral("alle Stationen")
+                                                                 : stationChoice->currentText();
     m_figures = std::move(figures);
     m_hasFigures = true;
     state->clear();

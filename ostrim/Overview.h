@@ -1,20 +1,27 @@
 #pragma once
 
-#include "Background.h"
 #include "PeriodOverview.h"
+#include "Stations.h"
 
+#include <QDate>
 #include <QWidget>
 
 #include <functional>
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class TPrintGate;
+class TVenueCount;
 
 // "Übersicht": the period of the evaluation window at a glance (OverviewPage),
 // kept up to date with every change of the period. The figures are counted on
-// a thread of their own, so the windows answer while a long period is read;
-// each newer period cancels the one under way.
+// threads of their own (TVenueCount), so the windows answer while a long
+// period, or a counter's folder on the network, is read; each newer period
+// cancels the one under way.
+//
+// Where the station's ticket.ini lists further counters ([Stationen]), a
+// choice above the page shows "Alle Stationen" (the default) or any one.
 class TOverview : public QWidget {
     Q_OBJECT
 
@@ -27,13 +34,14 @@ public:
     // Moves it beside the window, on whichever side the screen has room
     // (OverviewPlacement).
     void placeBeside(QWidget* window);
-    bool pending() const { return m_count.pending(); }
+    bool pending() const;
     const TPeriodOverview::Figures& figures() const { return m_figures; }
 
     // Where "Speichern …" writes; a test puts its own in place of the file dialog.
     using FileNameQuestion = std::function<QString(QWidget* parent, const QString& suggestion)>;
     static void setFileNameQuestionForTesting(FileNameQuestion question);
 
+    QComboBox* stationChoice; // "Alle Stationen", then each counter; hidden for one
     QWidget* page;
     QLabel* state; // "Wird berechnet …" while the figures are counted
     QPushButton* save;
@@ -48,13 +56,18 @@ Q_SIGNALS:
     void figuresShown();
 
 private:
+    void count();
+    void readStations();
     void showFigures(TPeriodOverview::Figures figures);
     void updateButtons();
 
     QString m_iniPath;
     QString m_logPath;
     TPrintGate* m_printGate;
+    QList<Station> m_stations;
+    QDate m_first;
+    QDate m_last;
+    TVenueCount* m_count;
     TPeriodOverview::Figures m_figures;
     bool m_hasFigures = false;
-    LatestOnly m_count;
 };

@@ -86,6 +86,34 @@ QStringList OverviewPage::FigureLines(const TPeriodOverview::Figures& figures) {
     return lines;
 }
 
+QList<QColor> OverviewPage::CounterColours() {
+    return {QColor(0x00, 0x50, 0xa0), QColor(0xe0, 0x70, 0x00), QColor(0x2e, 0x8b, 0x57),
+            QColor(0x8e, 0x44, 0xad), QColor(0xc0, 0x39, 0x2b), QColor(0x16, 0xa0, 0x85),
+            QColor(0x8b, 0x5a, 0x2b), QColor(0x7f, 0x8c, 0x8d)};
+}
+
+QStringList OverviewPage::CounterLines(const TPeriodOverview::Figures& figures) {
+    const QLocale locale = QLocale::system();
+    QStringList lines;
+    for (const TPeriodOverview::Counter& counter : figures.counters) {
+        if (!counter.reached) {
+            lines.append(counter.reason.isEmpty()
+                             ? QStringLiteral("%1: nicht erreichbar").arg(counter.name)
+                             : QStringLiteral("%1: nicht erreichbar (%2)").arg(counter.name, counter.reason));
+            continue;
+        }
+        const TPeriodOverview::Totals& totals = counter.totals;
+        QString line =
+            QStringLiteral("%1: %2 Marken, %3 Tage mit Marken")
+                .arg(counter.name, locale.toString(totals.total), locale.toString(totals.daysWithTickets));
+        if (totals.busiestDay.isValid())
+            line += QStringLiteral(", stärkster Tag %1 mit %2")
+                        .arg(DateKey(totals.busiestDay), locale.toString(totals.busiestCount));
+        lines.append(line);
+    }
+    return lines;
+}
+
 void OverviewPage::Paint(QPainter& painter, const QRectF& area, const TPeriodOverview::Figures& figures) {
     painter.save();
     painter.setPen(Qt::black);
@@ -101,12 +129,21 @@ void OverviewPage::Paint(QPainter& painter, const QRectF& area, const TPeriodOve
         y += qMax(box.height(), metrics.height());
     };
 
-    const QString period =
-        figures.days.first.isValid()
-            ? QStringLiteral("%1 – %2").arg(DateKey(figures.days.first), DateKey(figures.days.last))
-            : QString();
-    textLine(pageFont(13, true), QStringLiteral("Übersicht %1").arg(period));
+    QString heading = QStringLiteral("Übersicht");
+    if (figures.days.first.isValid())
+        heading += QStringLiteral(" %1 – %2").arg(DateKey(figures.days.first), DateKey(figures.days.last));
+    if (!figures.stationName.isEmpty())
+        heading += QStringLiteral(", ") + figures.stationName;
+    textLine(pageFont(13, true), heading);
     y += QFontMetricsF(pageFont(6), painter.device()).height();
+    if (!figures.reached) {
+        textLine(pageFont(10),
+                 figures.reason.isEmpty()
+                     ? QStringLiteral("Die Station ist nicht erreichbar.")
+                     : QStringLiteral("Die Station ist nicht erreichbar: %1").arg(figures.reason));
+        painter.restore();
+        return;
+    }
     if (const QString reversed = ReversedPeriodLine(figures); !reversed.isEmpty()) {
         // No figures for a period that has no days: a page of zeros would
         // look like an evening without guests.
@@ -116,22 +153,59 @@ void OverviewPage::Paint(QPainter& painter, const QRectF& area, const TPeriodOve
     }
     for (const QString& line : FigureLines(figures))
         textLine(pageFont(10), line);
+    const bool venue = !figures.counters.empty();
+    if (venue) {
+        y += QFontMetricsF(pageFont(5), painter.device()).height();
+        for (const QString& line : CounterLines(figures))
+            textLine(pageFont(9), line);
+    }
     y += QFontMetricsF(pageFont(8), painter.device()).height();
 
     const double chartHeight = (area.bottom() - y) / 2;
     const double titleHeight = QFontMetricsF(pageFont(10, true), painter.device()).height();
+    const QList<QColor> colours = CounterColours();
 
-    QList<qint64> dayValues;
+    QList<QList<qint64>> dayStacks;
     QStringList dayLabels;
     for (const TPeriodOverview::Bar& bar : figures.bars) {
-        dayValues.append(bar.count);
+        dayStacks.append(venue ? QList<qint64>(bar.parts.begin(), bar.parts.end())
+                               : QList<qint64>{bar.count});
         dayLabels.append(bar.label);
     }
     const QString unit = TPeriodOverview::UnitName(figures.unit);
+    const double chartTop = y;
     textLine(pageFont(10, true), QStringLiteral("Marken je %1").arg(unit));
-    paintBars(painter, QRectF(area.left(), y, area.width(), chartHeight - titleHeight * 1.5), dayValues,
-              dayLabels, unit);
-    y += chartHeight - titleHeight;
+    if (venue) {
+        // The legend: each counter's colour and name, in the order of the stack.
+        const QFont small = pageFont(8);
+        painter.setFont(small);
+        const QFontMetricsF metrics(small, painter.device());
+        const double box = metrics.ascent() * 0.8;
+        double x = area.left();
+        for (size_t i = 0; i < figures.counters.size(); ++i) {
+            const QString& name = figures.counters[i].name;
+            const double width = box + metrics.averageCharWidth() / 2 + metrics.horizontalAdvance(name);
+            if (x > area.left() && x + width > area.right()) {
+                x = area.left();
+                y += metrics.height();
+            }
+            painter.fillRect(QRectF(x, y + (metrics.height() - box) / 2, box, box),
+                             colours[qMin(qsizetype(i), colours.size() - 1)]);
+            painter.drawText(QRectF(x + box + metrics.averageCharWidth() / 2, y, width, metrics.height()),
+                             Qt::AlignLeft | Qt::AlignTop, name);
+            x += width + 2 * metrics.averageCharWidth();
+        }
+        y += metrics.height();
+    }
+    const QFont small = pageFont(8);
+    painter.setFont(small);
+    BarChart::Paint(
+        painter,
+        BarChart::LayOut(QFontMetricsF(small, painter.device()),
+                         QRectF(area.left(), y, area.width(), chartTop + chartHeight - titleHeight / 2 - y),
+                         dayStacks, dayLabels, unit),
+        colours);
+    y = chartTop + chartHeight;
 
     textLine(pageFont(10, true), HoursTitle(figures));
     if (!figures.hours) {
@@ -143,17 +217,23 @@ void OverviewPage::Paint(QPainter& painter, const QRectF& area, const TPeriodOve
             hourValues.append(figures.hours->arrivals[size_t(hour)]);
             hourLabels.append(QString::number(hour));
         }
-        const double noteHeight = figures.hours->unreadable > 0 ? titleHeight : 0;
-        paintBars(painter, QRectF(area.left(), y, area.width(), area.bottom() - y - noteHeight), hourValues,
-                  hourLabels, QStringLiteral("Stunde"));
+        QStringList notes;
         if (figures.hours->unreadable > 0) {
-            y = area.bottom() - noteHeight;
             const qint64 unreadable = figures.hours->unreadable;
-            textLine(
-                pageFont(10),
+            notes.append(
                 unreadable == 1
                     ? QStringLiteral("1 Zeile nicht lesbar")
                     : QStringLiteral("%1 Zeilen nicht lesbar").arg(QLocale::system().toString(unreadable)));
+        }
+        // Over all counters, the logs that could not be read are named.
+        if (venue && !figures.logError.isEmpty())
+            notes.append(QStringLiteral("Ohne die Protokolle von %1").arg(figures.logError));
+        const double noteHeight = notes.isEmpty() ? 0 : titleHeight * 1.2;
+        paintBars(painter, QRectF(area.left(), y, area.width(), area.bottom() - y - noteHeight), hourValues,
+                  hourLabels, QStringLiteral("Stunde"));
+        if (!notes.isEmpty()) {
+            y = area.bottom() - noteHeight;
+            textLine(pageFont(9), notes.join(QStringLiteral("; ")));
         }
     }
     painter.restore();

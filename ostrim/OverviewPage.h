@@ -2,6 +2,7 @@
 
 #include "PeriodOverview.h"
 
+#include <QColor>
 #include <QRectF>
 #include <QStringList>
 
@@ -15,6 +16,14 @@ namespace OverviewPage {
 
 // The lines of figures under the heading, as shown.
 QStringList FigureLines(const TPeriodOverview::Figures& figures);
+
+// Over all counters of a venue: a line per counter with its total, its days
+// with tickets and its busiest day, or why it was not reached.
+QStringList CounterLines(const TPeriodOverview::Figures& figures);
+
+// The colours of the counters' parts of a bar and of the legend, in the
+// order of the list.
+QList<QColor> CounterColours();
 
 // For a first day after the last: the line that says so, in place of the
 // figures; empty for any other period.

@@ -228,6 +228,25 @@ qsizetype IniDocument::findEntry(qsizetype header, QByteArrayView key) const {
     return -1;
 }
 
+QList<std::pair<QByteArray, QByteArray>> IniDocument::entries(QByteArrayView section) const {
+    QList<std::pair<QByteArray, QByteArray>> found;
+    const qsizetype header = findSection(section);
+    if (header < 0)
+        return found;
+    for (qsizetype i = header + 1; i < m_lines.size() && m_lines[i].kind != Kind::Section; ++i) {
+        const Line& line = m_lines[i];
+        if (line.kind != Kind::Entry)
+            continue;
+        const QByteArray key = name(line).toByteArray();
+        if (std::any_of(found.cbegin(), found.cend(),
+                        [&key](const auto& entry) { return sameName(entry.first, key); }))
+            continue; // as a read finds it: the first of a repeated key
+        if (const std::optional<QByteArrayView> text = valueView(section, key))
+            found.append({key, text->toByteArray()});
+    }
+    return found;
+}
+
 std::optional<QByteArray> IniDocument::value(QByteArrayView section, QByteArrayView key) const {
     const std::optional<QByteArrayView> text = valueView(section, key);
     return text ? std::optional<QByteArray>(text->toByteArray()) : std::nullopt;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 // The text of ticket.ini, read and changed as the Windows profile functions do.
 //
@@ -46,6 +47,10 @@ public:
     std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const;
     // The same as a view into the document, valid while it lives.
     std::optional<QByteArrayView> valueView(QByteArrayView section, QByteArrayView key) const;
+
+    // The keys of the section with their values, in the order of the file, as
+    // value() reads them (a repeated key once, with its first value).
+    QList<std::pair<QByteArray, QByteArray>> entries(QByteArrayView section) const;
 
     // The content with key=value written into the section.
     QByteArray withValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) const;

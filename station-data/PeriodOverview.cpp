@@ -1,14 +1,21 @@
 #include "PeriodOverview.h"
 
+#include "DurableFile.h"
+#include "FileErrorText.h"
+#include "IniInteger.h"
 #include "IssueLog.h"
 #include "StationError.h"
 #include "TicketStore.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <langinfo.h>
+#include <sys/stat.h>
 
 namespace {
 // The date of a date key, read as strptime reads the regional short date;
@@ -240,40 +247,206 @@ std::pair<QDate, QDate> TPeriodOverview::Hours::covered(const QDate& first, cons
     return {qMax(first, logFirst), qMin(last, logLast)};
 }
 
-TPeriodOverview::Figures TPeriodOverview::Compute(const QString& iniPath, const QString& logPath,
-                                                  const QDate& first, const QDate& last,
-                                                  const std::atomic<bool>* cancelled) {
-    Figures figures;
+namespace {
+// A counter's store as the day counts read it: the parsed text of one read.
+struct DocumentStore {
+    const IniDocument& document;
+    qint32 ReadDayCount(const QString& dateKey) const {
+        const std::optional<QByteArrayView> value = document.valueView(dateKey.toLocal8Bit(), "Nr");
+        return value ? ParseIniInteger(*value).value_or(0) : 0;
+    }
+};
+
+QString reasonOf(const QString& path, int error) {
+    if (error == DurableFile::NotRegularFile)
+        return NotRegularFileText(path);
+    if (error == DurableFile::ForeignLink)
+        return ForeignLinkText(path);
+    return QStringLiteral("%1: %2").arg(path, SystemErrorText(error));
+}
+
+TPeriodOverview::Counter readOwn(const Station& station, const QDate& first, const QDate& last,
+                                 const std::atomic<bool>* cancelled) {
+    TPeriodOverview::Counter counter{station.name};
     {
-        const TTicketStore store(iniPath);
-        figures.days = ReadDays(store, first, last, cancelled);
+        const TTicketStore store(station.iniPath);
+        counter.days = TPeriodOverview::ReadDays(store, first, last, cancelled);
+    }
+    counter.totals = TPeriodOverview::Sum(counter.days);
+    try {
+        counter.hours = TPeriodOverview::CountArrivals(TIssueLog(station.logPath).ReadText(), first, last);
+    } catch (const StationError& error) {
+        counter.logError = error.text();
+    }
+    return counter;
+}
+
+TPeriodOverview::Counter readOther(const Station& station, const QDate& first, const QDate& last,
+                                   const std::atomic<bool>* cancelled) {
+    TPeriodOverview::Counter counter{station.name};
+    const QString folder = QFileInfo(station.iniPath).absolutePath();
+    struct stat info {};
+    const int folderError = ::stat(QFile::encodeName(folder).constData(), &info) != 0
+                                ? errno
+                                : (S_ISDIR(info.st_mode) ? 0 : ENOTDIR);
+    if (folderError) {
+        counter.reached = false;
+        counter.reason = reasonOf(folder, folderError);
+        return counter;
+    }
+    QString store;
+    QByteArray content;
+    int error = DurableFile::resolveLinks(station.iniPath, store);
+    if (!error)
+        error = DurableFile::readAll(store, content);
+    if (error && error != ENOENT) {
+        counter.reached = false;
+        counter.reason = reasonOf(error == DurableFile::ForeignLink ? store : station.iniPath, error);
+        return counter;
+    }
+    {
+        const IniDocument document(std::move(content));
+        counter.days = TPeriodOverview::ReadDays(DocumentStore{document}, first, last, cancelled);
+    }
+    counter.totals = TPeriodOverview::Sum(counter.days);
+    QString logFile;
+    QByteArray log;
+    error = DurableFile::resolveLinks(station.logPath, logFile);
+    if (!error)
+        error = DurableFile::readAll(logFile, log);
+    if (error)
+        counter.logError = QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(station.logPath);
+    else
+        counter.hours = TPeriodOverview::CountArrivals(log, first, last);
+    return counter;
+}
+
+void addBars(std::vector<TPeriodOverview::Bar>& into, const std::vector<TPeriodOverview::Bar>& counter) {
+    for (size_t i = 0; i < into.size() && i < counter.size(); ++i)
+        into[i].parts.push_back(counter[i].count);
+}
+} // namespace
+
+TPeriodOverview::Counter TPeriodOverview::ReadCounter(const Station& station, const QDate& first,
+                                                      const QDate& last, const std::atomic<bool>* cancelled) {
+    return station.own ? readOwn(station, first, last, cancelled)
+                       : readOther(station, first, last, cancelled);
+}
+
+TPeriodOverview::Counter TPeriodOverview::Unanswered(const QString& name, const QString& reason) {
+    Counter counter{name};
+    counter.reached = false;
+    counter.reason = reason;
+    return counter;
+}
+
+TPeriodOverview::Figures TPeriodOverview::Single(Counter counter) {
+    Figures figures;
+    figures.reached = counter.reached;
+    figures.reason = counter.reason;
+    figures.days = std::move(counter.days);
+    figures.totals = counter.totals;
+    figures.unit = UnitFor(figures.days);
+    figures.bars = Bars(figures.days, figures.unit);
+    figures.hours = std::move(counter.hours);
+    figures.logError = std::move(counter.logError);
+    return figures;
+}
+
+TPeriodOverview::Figures TPeriodOverview::Combine(std::vector<Counter> counters, const QDate& first,
+                                                  const QDate& last) {
+    Figures figures;
+    figures.days = {first, last, {}};
+    const qint64 length = first.isValid() && last.isValid() ? qMax<qint64>(0, first.daysTo(last) + 1) : 0;
+    figures.days.counts.assign(size_t(length), 0);
+    QStringList missingLogs;
+    for (const Counter& counter : counters) {
+        if (!counter.reached)
+            continue;
+        for (size_t i = 0; i < figures.days.counts.size() && i < counter.days.counts.size(); ++i)
+            figures.days.counts[i] += counter.days.counts[i];
+        if (counter.hours) {
+            if (!figures.hours)
+                figures.hours = Hours{};
+            for (size_t hour = 0; hour < 24; ++hour)
+                figures.hours->arrivals[hour] += counter.hours->arrivals[hour];
+            figures.hours->unreadable += counter.hours->unreadable;
+            for (const QDate& day : {counter.hours->logFirst, counter.hours->logLast}) {
+                if (!day.isValid())
+                    continue;
+                if (!figures.hours->logFirst.isValid() || day < figures.hours->logFirst)
+                    figures.hours->logFirst = day;
+                if (!figures.hours->logLast.isValid() || day > figures.hours->logLast)
+                    figures.hours->logLast = day;
+            }
+        } else {
+            missingLogs.append(QStringLiteral("%1: %2").arg(counter.name, counter.logError));
+        }
     }
     figures.totals = Sum(figures.days);
     figures.unit = UnitFor(figures.days);
     figures.bars = Bars(figures.days, figures.unit);
-    try {
-        figures.hours = CountArrivals(TIssueLog(logPath).ReadText(), first, last);
-    } catch (const StationError& error) {
-        figures.logError = error.text();
+    for (const Counter& counter : counters) {
+        if (counter.reached)
+            addBars(figures.bars, Bars(counter.days, figures.unit));
+        else
+            for (Bar& bar : figures.bars)
+                bar.parts.push_back(0);
     }
+    figures.logError = missingLogs.join(QStringLiteral("; "));
+    figures.counters = std::move(counters);
     return figures;
 }
 
+TPeriodOverview::Figures TPeriodOverview::Compute(const QString& iniPath, const QString& logPath,
+                                                  const QDate& first, const QDate& last,
+                                                  const std::atomic<bool>* cancelled) {
+    return Single(ReadCounter({TStations::OwnName(), iniPath, logPath, true}, first, last, cancelled));
+}
+
 QByteArray TPeriodOverview::Csv(const Figures& figures) {
+    const bool venue = !figures.counters.empty();
+    // A row of the counters' values (empty for one not reached) and the sum.
+    const auto row = [&](const QByteArray& first, const std::function<qint64(const Counter&)>& valueOf,
+                         qint64 sum) {
+        QByteArray line = first;
+        if (venue) {
+            for (const Counter& counter : figures.counters)
+                line += ';' + (counter.reached ? QByteArray::number(valueOf(counter)) : QByteArray());
+        }
+        return line + ';' + QByteArray::number(sum) + "\r\n";
+    };
+    const auto head = [&](const QByteArray& first, const QByteArray& single) {
+        QByteArray line = first;
+        if (!venue)
+            return line + ';' + single + "\r\n";
+        for (const Counter& counter : figures.counters)
+            line += ';' + counter.name.toUtf8() +
+                    (counter.reached ? QByteArray() : QByteArray(" (nicht erreichbar)"));
+        return line + ";Summe\r\n";
+    };
     QByteArray csv = "\xEF\xBB\xBF";
-    csv += "Datum;Marken\r\n";
+    csv += head("Datum", "Marken");
     DateKeySequence key(figures.days.first);
     for (qsizetype i = 0; i < figures.days.size(); ++i) {
         if (i > 0)
             key.stepDay();
-        csv += key.key().toUtf8() + ';' + QByteArray::number(figures.days.counts[size_t(i)]) + "\r\n";
+        csv += row(
+            key.key().toUtf8(),
+            [i](const Counter& counter) { return qint64(counter.days.counts[size_t(i)]); },
+            figures.days.counts[size_t(i)]);
     }
-    csv += "Summe;" + QByteArray::number(figures.totals.total) + "\r\n";
+    csv += row(
+        "Summe", [](const Counter& counter) { return counter.totals.total; }, figures.totals.total);
     if (figures.hours) {
-        csv += "\r\nStunde;Ankünfte\r\n";
+        csv += "\r\n" + head("Stunde", "Ankünfte");
         for (int hour = 0; hour < 24; ++hour)
-            csv += QByteArray::number(hour) + ';' +
-                   QByteArray::number(figures.hours->arrivals[size_t(hour)]) + "\r\n";
+            csv += row(
+                QByteArray::number(hour),
+                [hour](const Counter& counter) {
+                    return counter.hours ? counter.hours->arrivals[size_t(hour)] : qint64(0);
+                },
+                figures.hours->arrivals[size_t(hour)]);
         if (figures.hours->unreadable > 0)
             csv += "Zeilen nicht lesbar;" + QByteArray::number(figures.hours->unreadable) + "\r\n";
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DateKey.h"
+#include "Stations.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -71,7 +72,8 @@ struct Bar {
     QDate first; // the first and the last day of the period that the bar covers
     QDate last;
     qint64 count = 0;
-    QString label; // "08.03." for a day, "KW 10" for a week, "03/2024", "2024"
+    QString label;             // "08.03." for a day, "KW 10" for a week, "03.2024", "2024"
+    std::vector<qint64> parts; // over all counters of a venue: each counter's count
 };
 // The bars of the unit, in date order; weeks run from Monday to Sunday, so the
 // first and the last bar may cover fewer days.
@@ -93,7 +95,19 @@ struct Hours {
 // that cannot be read are counted as such.
 Hours CountArrivals(const QByteArray& log, const QDate& first, const QDate& last);
 
-// Everything the overview shows of a period.
+// One counter's figures of the period.
+struct Counter {
+    QString name;
+    bool reached = true;
+    QString reason; // why its files could not be read, where there is a reason
+    Days days;
+    Totals totals;
+    std::optional<Hours> hours;
+    QString logError; // why its hours are missing: its log could not be read
+};
+
+// Everything the overview shows of a period: of one station, or of all the
+// counters of a venue together.
 struct Figures {
     Days days;
     Totals totals;
@@ -101,7 +115,35 @@ struct Figures {
     std::vector<Bar> bars;
     std::optional<Hours> hours;
     QString logError; // why the hours are missing: the log could not be read
+    // Over all counters: each of them, reached or not, in the list's order;
+    // the figures above are those of the counters reached, together, and each
+    // bar has a part per counter. Empty for one station.
+    std::vector<Counter> counters;
+    // Which stations the figures are of, where a venue has several: "alle
+    // Stationen" or the one station's name; empty where there is only one.
+    QString stationName;
+    // One station whose files were not reached: there are no figures then.
+    bool reached = true;
+    QString reason;
 };
+
+// Reads one counter's files. The own station as the listing reads it; any
+// other counter's folder as a read-only mount gives it: ticket.ini whole from
+// one open file (a file renamed over it meanwhile is read as it was, never
+// half), data.sys as it stands, nothing locked, nothing written. A folder
+// that is missing or cannot be read, a store that cannot be read or is no
+// regular file: the counter is not reached, and the reason is kept. A
+// missing store is a counter without tickets, as for the own station.
+Counter ReadCounter(const Station& station, const QDate& first, const QDate& last,
+                    const std::atomic<bool>* cancelled = nullptr);
+// A counter that gave no answer (its folder's mount hangs).
+Counter Unanswered(const QString& name, const QString& reason);
+
+// The figures of one counter, as the overview shows a station.
+Figures Single(Counter counter);
+// The figures of all counters together, each counter's kept beside them.
+Figures Combine(std::vector<Counter> counters, const QDate& first, const QDate& last);
+
 // Reads ticket.ini and data.sys at the given paths.
 Figures Compute(const QString& iniPath, const QString& logPath, const QDate& first, const QDate& last,
                 const std::atomic<bool>* cancelled = nullptr);
@@ -110,6 +152,8 @@ Figures Compute(const QString& iniPath, const QString& logPath, const QDate& fir
 // and the hourly counts as CSV the way German spreadsheet programs read it:
 // UTF-8 with a byte order mark, ";" between the fields, CR LF after each row,
 // dates as the date key. The hours are left out when the log could not be read.
+// Over all counters: a column per counter (empty for one not reached) and a
+// column "Summe", for the days and for the hours.
 QByteArray Csv(const Figures& figures);
 
 } // namespace TPeriodOverview

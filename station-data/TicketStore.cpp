@@ -205,6 +205,10 @@ QString TTicketStore::ReadPinValue() const {
     return readString("option", "license", QString());
 }
 
+QList<std::pair<QByteArray, QByteArray>> TTicketStore::ReadEntries(QByteArrayView section) const {
+    return current().entries(section);
+}
+
 void TTicketStore::WritePinValue(const QString& value) {
     write({{"Option", "license", value.toLocal8Bit()}});
 }

@@ -52,6 +52,8 @@ public:
 
     qint32 ReadDayCount(const QString& dateKey) const;
     QString ReadPinValue() const;
+    // The keys of a section with their values, in the order of the file.
+    QList<std::pair<QByteArray, QByteArray>> ReadEntries(QByteArrayView section) const;
     void WritePinValue(const QString& value);
 
     // Raises StationError, naming the file, where the store is a link another

@@ -14,6 +14,7 @@
 
 #include "TextPane.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QLabel>
@@ -48,6 +49,9 @@ private Q_SLOTS:
     void opensBesideTheWindow();
     void oldFiguresAreVeiled();
     void qtTextsInGerman();
+    void countersTogetherAndAlone();
+    void counterNotReachedOthersShown();
+    void oneStationHasNoChoice();
 
 private:
     std::unique_ptr<Tfauswertung> loggedIn() { return startOstrim(typePin(Tfauswertung::DefaultPin())); }
@@ -286,6 +290,87 @@ void TestOverviewWindow::qtTextsInGerman() {
     QVERIFY2(QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
                  .contains(QStringLiteral("existiert")),
              qPrintable(QFileDialog::tr("%1 already exists.\nDo you want to replace it?")));
+}
+
+namespace {
+// Two further counters of the venue, each in a folder of its own, listed in
+// the station's ticket.ini.
+void twoMoreCounters(StationFixture& f, const QString& secondFolder) {
+    const QString first = f.dir.filePath(QStringLiteral("theke-ost"));
+    QDir().mkpath(first);
+    writeBytes(first + QStringLiteral("/ticket.ini"), "[07.03.2024]\r\nNr=5\r\n[08.03.2024]\r\nNr=40\r\n");
+    writeBytes(first + QStringLiteral("/data.sys"), "08.03.2024 20:00:00 1\r\n08.03.2024 21:00:00 2\r\n");
+    StationFixture::write(f.iniPath,
+                          "[08.03.2024]\r\nNr=20\r\n[Stationen]\r\nTheke Ost=" + QFile::encodeName(first) +
+                              "\r\nTheke West=" + QFile::encodeName(secondFolder) + "\r\n");
+}
+} // namespace
+
+void TestOverviewWindow::countersTogetherAndAlone() {
+    const QString west = f->dir.filePath(QStringLiteral("theke-west"));
+    QVERIFY(QDir().mkpath(west));
+    writeBytes(west + QStringLiteral("/ticket.ini"), "[08.03.2024]\r\nNr=100\r\n");
+    writeBytes(west + QStringLiteral("/data.sys"), "08.03.2024 20:30:00 1\r\n");
+    twoMoreCounters(*f, west);
+    StationFixture::write(f->logPath, "08.03.2024 19:30:00 1\r\n");
+    const auto window = loggedIn();
+    TOverview* overview = open(*window);
+    QVERIFY(overview->stationChoice->isVisibleTo(overview));
+    QStringList choices;
+    for (int i = 0; i < overview->stationChoice->count(); ++i)
+        choices.append(overview->stationChoice->itemText(i));
+    QCOMPARE(choices, (QStringList{QStringLiteral("Alle Stationen"), QStringLiteral("Diese Station"),
+                                   QStringLiteral("Theke Ost"), QStringLiteral("Theke West")}));
+    // All of them together, the default.
+    const TPeriodOverview::Figures& all = overview->figures();
+    QCOMPARE(all.stationName, QStringLiteral("alle Stationen"));
+    QCOMPARE(all.totals.total, qint64(160));
+    QCOMPARE(all.counters.size(), size_t(3));
+    QCOMPARE(all.bars.front().parts, (std::vector<qint64>{20, 40, 100}));
+    QCOMPARE(all.hours->arrivals[19] + all.hours->arrivals[20] + all.hours->arrivals[21], qint64(4));
+    QCOMPARE(
+        OverviewPage::CounterLines(all),
+        (QStringList{
+            QStringLiteral("Diese Station: 20 Marken, 1 Tage mit Marken, stärkster Tag 08.03.2024 mit 20"),
+            QStringLiteral("Theke Ost: 40 Marken, 1 Tage mit Marken, stärkster Tag 08.03.2024 mit 40"),
+            QStringLiteral("Theke West: 100 Marken, 1 Tage mit Marken, stärkster Tag 08.03.2024 mit 100")}));
+    // One alone.
+    overview->stationChoice->setCurrentIndex(2);
+    QVERIFY(waitForFigures(*overview));
+    QCOMPARE(overview->figures().stationName, QStringLiteral("Theke Ost"));
+    QCOMPARE(overview->figures().totals.total, qint64(40));
+    QVERIFY(overview->figures().counters.empty());
+    // The choice holds for the next period.
+    QTest::mouseClick(window->SpeedButton1, Qt::LeftButton); // "Gestern"
+    QVERIFY(waitForFigures(*overview));
+    QCOMPARE(overview->figures().totals.total, qint64(5));
+    // The main window's listing stays the own station's.
+    QCOMPARE(window->Protokoll->toPlainText().count(QStringLiteral(": ")), 0);
+}
+
+void TestOverviewWindow::counterNotReachedOthersShown() {
+    twoMoreCounters(*f, f->dir.filePath(QStringLiteral("abgebaut")));
+    const auto window = loggedIn();
+    TOverview* overview = open(*window);
+    const TPeriodOverview::Figures& all = overview->figures();
+    QCOMPARE(all.totals.total, qint64(60));
+    QCOMPARE(OverviewPage::CounterLines(all).last(),
+             QStringLiteral("Theke West: nicht erreichbar (%1: Datei oder Verzeichnis nicht gefunden)")
+                 .arg(f->dir.filePath(QStringLiteral("abgebaut"))));
+    // That one alone: the page says it was not reached.
+    overview->stationChoice->setCurrentIndex(3);
+    QVERIFY(waitForFigures(*overview));
+    QVERIFY(!overview->figures().reached);
+}
+
+void TestOverviewWindow::oneStationHasNoChoice() {
+    StationFixture::write(f->iniPath, "[08.03.2024]\r\nNr=20\r\n");
+    const auto window = loggedIn();
+    TOverview* overview = open(*window);
+    QVERIFY(!overview->stationChoice->isVisibleTo(overview));
+    QVERIFY(overview->figures().counters.empty());
+    QVERIFY(overview->figures().stationName.isEmpty());
+    QCOMPARE(overview->figures().totals.total, qint64(20));
 }
 
 void TestOverviewWindow::printsItsPage() {

@@ -1,6 +1,7 @@
 // Child process for the station data tests: performs writes the way Kalvo and
 // Ostrim do, so that tests can kill it, race it or run it without rights.
 #include "DateKey.h"
+#include "DurableFile.h"
 #include "IssueLog.h"
 #include "StationError.h"
 #include "TicketStore.h"
@@ -59,6 +60,25 @@ int main(int argc, char** argv) {
             TIssueLog(path).EnsureExists();
         } else if (command == QLatin1String("append")) {
             TIssueLog(path).AppendIssue(QDateTime(QDate(2024, 3, 8), QTime(14, 5, 9)), args.value(3).toInt());
+        } else if (command == QLatin1String("storm")) {
+            // Kalvo's way of writing, as fast as it goes: a whole new
+            // ticket.ini renamed over the old one, again and again. In
+            // version k every day of 2024 counts k, so a reader can tell a
+            // whole version from a mix. Says "written" after the first.
+            for (qint32 version = 1;; ++version) {
+                QByteArray content;
+                for (QDate day(2024, 1, 1); day.year() == 2024; day = day.addDays(1))
+                    content +=
+                        '[' + DateKey(day).toLocal8Bit() + "]\r\nNr=" + QByteArray::number(version) + "\r\n";
+                if (DurableFile::replace(path, content) != 0) {
+                    out << "cannot write\n";
+                    return 1;
+                }
+                if (version == 1) {
+                    std::fputs("written\n", stdout);
+                    std::fflush(stdout);
+                }
+            }
         } else if (command == QLatin1String("hold-shared")) {
             // A reader of the log that takes its time: the shared lock for
             // the given milliseconds, "locked" once it holds it.

@@ -1,0 +1,105 @@
+#include "VenueCount.h"
+
+#include "Background.h"
+
+#include <QLocale>
+#include <QTimer>
+
+namespace {
+std::atomic<int> limit{5000};
+} // namespace
+
+struct TVenueCount::Request {
+    quint64 id;
+    QList<Station> stations;
+    bool together;
+    QDate first;
+    QDate last;
+    std::vector<std::optional<TPeriodOverview::Counter>> counters;
+    size_t answered = 0;
+    std::shared_ptr<std::atomic<bool>> cancelled;
+    QTimer deadline;
+};
+
+TVenueCount::TVenueCount(QObject* parent)
+    : QObject(parent) {
+}
+
+TVenueCount::~TVenueCount() {
+    if (m_request)
+        m_request->cancelled->store(true);
+}
+
+int TVenueCount::limitMs() {
+    return limit.load();
+}
+
+void TVenueCount::setLimitMs(int milliseconds) {
+    limit.store(milliseconds);
+}
+
+QString TVenueCount::noAnswerText() {
+    return QStringLiteral("keine Antwort nach %1 s")
+        .arg(QLocale::system().toString(limitMs() / 1000.0, 'g', 3));
+}
+
+void TVenueCount::start(QList<Station> stations, bool together, const QDate& first, const QDate& last) {
+    if (m_request)
+        m_request->cancelled->store(true); // an older count stops where it can
+    if (!together && stations.size() > 1)
+        stations = stations.mid(0, 1);
+    auto request = std::make_unique<Request>();
+    request->id = ++m_lastId;
+    request->stations = std::move(stations);
+    request->together = together;
+    request->first = first;
+    request->last = last;
+    request->counters.resize(size_t(request->stations.size()));
+    request->cancelled = std::make_shared<std::atomic<bool>>(false);
+    request->deadline.setSingleShot(true);
+    connect(&request->deadline, &QTimer::timeout, this, [this, id = request->id] {
+        if (m_request && m_request->id == id)
+            finish();
+    });
+    request->deadline.start(limitMs());
+    m_request = std::move(request);
+
+    for (qsizetype i = 0; i < m_request->stations.size(); ++i) {
+        // A read on a hung mount never returns before the mount gives up:
+        // the program's end does not wait for it.
+        Background::run(
+            this,
+            [station = m_request->stations[i], first, last, cancelled = m_request->cancelled] {
+                return TPeriodOverview::ReadCounter(station, first, last, cancelled.get());
+            },
+            [this, id = m_request->id, index = size_t(i)](TPeriodOverview::Counter counter) {
+                answer(id, index, std::move(counter));
+            },
+            Background::AtExit::Abandon);
+    }
+}
+
+void TVenueCount::answer(quint64 id, size_t index, TPeriodOverview::Counter counter) {
+    if (!m_request || m_request->id != id)
+        return; // an older request's, or one given up on
+    m_request->counters[index] = std::move(counter);
+    if (++m_request->answered == m_request->counters.size())
+        finish();
+}
+
+void TVenueCount::finish() {
+    std::unique_ptr<Request> request = std::move(m_request);
+    request->deadline.stop();
+    std::vector<TPeriodOverview::Counter> counters;
+    for (size_t i = 0; i < request->counters.size(); ++i) {
+        if (request->counters[i])
+            counters.push_back(std::move(*request->counters[i]));
+        else
+            counters.push_back(
+                TPeriodOverview::Unanswered(request->stations[qsizetype(i)].name, noAnswerText()));
+    }
+    TPeriodOverview::Figures figures =
+        request->together ? TPeriodOverview::Combine(std::move(counters), request->first, request->last)
+                          : TPeriodOverview::Single(std::move(counters.front()));
+    Q_EMIT counted(std::move(figures));
+}

@@ -1,0 +1,243 @@
+// The counters of a venue evaluated together: the list in [Stationen], each
+// counter's folder read (or not reached, with the reason), the figures of all
+// of them and their CSV against a count of their own.
+#include "DateKey.h"
+#include "PeriodOverview.h"
+#include "Stations.h"
+#include "TestFiles.h"
+#include "childprocess.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <clocale>
+#include <sys/stat.h>
+
+namespace {
+// A counter's folder with its ticket.ini and data.sys, as Kalvo leaves them.
+struct CounterFolder {
+    QString folder;
+    QMap<QDate, qint32> counts;
+    QMap<QDate, QList<int>> hours; // the hour of each ticket of a day
+
+    void write() const {
+        QByteArray ini = "[Ticket]\r\nTag=31.12.2024\r\nNr=1\r\n";
+        QByteArray log;
+        for (auto day = counts.cbegin(); day != counts.cend(); ++day) {
+            ini += '[' + DateKey(day.key()).toLocal8Bit() + "]\r\nNr=" + QByteArray::number(day.value()) +
+                   "\r\n";
+            int number = 0;
+            for (const int hour : hours.value(day.key()))
+                log += LogTimeStamp(QDateTime(day.key(), QTime(hour, 5, 9))).toLocal8Bit() + ' ' +
+                       QByteArray::number(++number) + "\r\n";
+        }
+        writeBytes(folder + QStringLiteral("/ticket.ini"), ini);
+        writeBytes(folder + QStringLiteral("/data.sys"), log);
+    }
+};
+
+CounterFolder randomCounter(const QString& folder, quint32 seed) {
+    QRandomGenerator random(seed);
+    CounterFolder counter{folder, {}, {}};
+    for (QDate day(2024, 2, 20); day <= QDate(2024, 3, 12); day = day.addDays(1)) {
+        if (random.bounded(4) == 0)
+            continue;
+        const int tickets = int(random.bounded(1, 40));
+        counter.counts.insert(day, tickets);
+        for (int i = 0; i < tickets; ++i)
+            counter.hours[day].append(int(random.bounded(16, 24)));
+    }
+    return counter;
+}
+
+QString ownIni(const QTemporaryDir& dir) {
+    return dir.filePath(QStringLiteral("own/ticket.ini"));
+}
+} // namespace
+
+class TestStations : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(std::setlocale(LC_TIME, "de_DE.UTF-8")); }
+    void listInTheStore();
+    void withoutTheSectionOneStation();
+    void csvAgainstACountOfItsOwn();
+    void counterNotReached_data();
+    void counterNotReached();
+    void storeReplacedWhileRead();
+};
+
+void TestStations::listInTheStore() {
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("own"))));
+    writeBytes(ownIni(dir),
+               "[Ticket]\r\nNr=3\r\n[Stationen]\r\nTheke Ost = /mnt/theke-ost\r\n; stillgelegt\r\n"
+               "=/mnt/ohne-namen\r\nOhne Ordner=\r\nTheke West=/mnt/theke-west/\r\n"
+               "theke ost=/mnt/doppelt\r\n[Option]\r\nlicense=1234\r\n");
+    const QList<Station> stations =
+        TStations::Read(ownIni(dir), dir.filePath(QStringLiteral("own/data.sys")));
+    QCOMPARE(stations.size(), 3);
+    QCOMPARE(stations[0], (Station{QStringLiteral("Diese Station"), ownIni(dir),
+                                   dir.filePath(QStringLiteral("own/data.sys")), true}));
+    QCOMPARE(stations[1], (Station{QStringLiteral("Theke Ost"), QStringLiteral("/mnt/theke-ost/ticket.ini"),
+                                   QStringLiteral("/mnt/theke-ost/data.sys"), false}));
+    QCOMPARE(stations[2].name, QStringLiteral("Theke West"));
+    QCOMPARE(stations[2].iniPath, QStringLiteral("/mnt/theke-west/ticket.ini"));
+}
+
+void TestStations::withoutTheSectionOneStation() {
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("own"))));
+    writeBytes(ownIni(dir), "[Ticket]\r\nNr=3\r\n");
+    QCOMPARE(TStations::Read(ownIni(dir), QString()).size(), 1);
+    QCOMPARE(TStations::Read(dir.filePath(QStringLiteral("none/ticket.ini")), QString()).size(), 1);
+}
+
+void TestStations::csvAgainstACountOfItsOwn() {
+    QTemporaryDir dir;
+    QList<CounterFolder> counters;
+    for (int i = 0; i < 3; ++i) {
+        const QString folder = dir.filePath(QStringLiteral("theke-%1").arg(i));
+        QVERIFY(QDir().mkpath(folder));
+        counters.append(randomCounter(folder, quint32(20240301 + i)));
+        counters.last().write();
+    }
+    const QDate first(2024, 3, 1);
+    const QDate last(2024, 3, 10);
+    // The first counter is the own station; the others are read as folders.
+    std::vector<TPeriodOverview::Counter> read;
+    read.push_back(TPeriodOverview::ReadCounter({TStations::OwnName(),
+                                                 counters[0].folder + QStringLiteral("/ticket.ini"),
+                                                 counters[0].folder + QStringLiteral("/data.sys"), true},
+                                                first, last));
+    for (int i = 1; i < 3; ++i)
+        read.push_back(TPeriodOverview::ReadCounter({QStringLiteral("Theke %1").arg(i),
+                                                     counters[i].folder + QStringLiteral("/ticket.ini"),
+                                                     counters[i].folder + QStringLiteral("/data.sys"), false},
+                                                    first, last));
+    const TPeriodOverview::Figures figures = TPeriodOverview::Combine(std::move(read), first, last);
+
+    // The expected file, counted from the counters as written.
+    QByteArray expected = "\xEF\xBB\xBF"
+                          "Datum;Diese Station;Theke 1;Theke 2;Summe\r\n";
+    qint64 sums[3] = {0, 0, 0};
+    for (QDate day = first; day <= last; day = day.addDays(1)) {
+        qint64 sum = 0;
+        expected += DateKey(day).toUtf8();
+        for (int i = 0; i < 3; ++i) {
+            const qint32 count = counters[i].counts.value(day);
+            expected += ';' + QByteArray::number(count);
+            sum += count;
+            sums[i] += count;
+        }
+        expected += ';' + QByteArray::number(sum) + "\r\n";
+    }
+    expected += "Summe;" + QByteArray::number(sums[0]) + ';' + QByteArray::number(sums[1]) + ';' +
+                QByteArray::number(sums[2]) + ';' + QByteArray::number(sums[0] + sums[1] + sums[2]) + "\r\n";
+    expected += "\r\nStunde;Diese Station;Theke 1;Theke 2;Summe\r\n";
+    for (int hour = 0; hour < 24; ++hour) {
+        qint64 sum = 0;
+        expected += QByteArray::number(hour);
+        for (int i = 0; i < 3; ++i) {
+            qint64 arrivals = 0;
+            for (QDate day = first; day <= last; day = day.addDays(1))
+                arrivals += counters[i].hours.value(day).count(hour);
+            expected += ';' + QByteArray::number(arrivals);
+            sum += arrivals;
+        }
+        expected += ';' + QByteArray::number(sum) + "\r\n";
+    }
+    QCOMPARE(TPeriodOverview::Csv(figures), expected);
+    QCOMPARE(figures.totals.total, sums[0] + sums[1] + sums[2]);
+    QCOMPARE(figures.counters.size(), size_t(3));
+    // Each bar has a part per counter, and the parts make the bar.
+    for (const TPeriodOverview::Bar& bar : figures.bars) {
+        QCOMPARE(bar.parts.size(), size_t(3));
+        QCOMPARE(bar.parts[0] + bar.parts[1] + bar.parts[2], bar.count);
+    }
+}
+
+void TestStations::counterNotReached_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder missing") << "missing"
+                                    << "%1: Datei oder Verzeichnis nicht gefunden";
+    QTest::newRow("a FIFO at ticket.ini")
+        << "fifo"
+        << "%1/ticket.ini ist keine gewöhnliche Datei und wird nicht geöffnet";
+    QTest::newRow("a folder at ticket.ini")
+        << "folder"
+        << "%1/ticket.ini ist keine gewöhnliche Datei und wird nicht geöffnet";
+}
+
+void TestStations::counterNotReached() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("gut"));
+    const QString bad = dir.filePath(QStringLiteral("schlecht"));
+    QVERIFY(QDir().mkpath(good));
+    CounterFolder counter = randomCounter(good, 7);
+    counter.write();
+    if (kind != QLatin1String("missing"))
+        QVERIFY(QDir().mkpath(bad));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(bad + QStringLiteral("/ticket.ini")).constData(), 0644), 0);
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(bad + QStringLiteral("/ticket.ini")));
+    const QDate first(2024, 3, 1);
+    const QDate last(2024, 3, 10);
+    std::vector<TPeriodOverview::Counter> read;
+    for (const QString& folder : {good, bad})
+        read.push_back(TPeriodOverview::ReadCounter({QFileInfo(folder).fileName(),
+                                                     folder + QStringLiteral("/ticket.ini"),
+                                                     folder + QStringLiteral("/data.sys"), false},
+                                                    first, last));
+    QVERIFY(read[0].reached);
+    QVERIFY(!read[1].reached);
+    QCOMPARE(read[1].reason, reason.arg(bad));
+    // The others are counted all the same.
+    const TPeriodOverview::Figures figures = TPeriodOverview::Combine(std::move(read), first, last);
+    qint64 expected = 0;
+    for (auto day = counter.counts.cbegin(); day != counter.counts.cend(); ++day)
+        expected += day.key() >= first && day.key() <= last ? day.value() : 0;
+    QCOMPARE(figures.totals.total, expected);
+    QVERIFY(TPeriodOverview::Csv(figures).startsWith("\xEF\xBB\xBF"
+                                                     "Datum;gut;schlecht (nicht erreichbar);Summe\r\n"));
+}
+
+void TestStations::storeReplacedWhileRead() {
+    // Kalvo replaces its ticket.ini by renaming a new file over it, as fast
+    // as a writer can: every read sees one version whole, never half of two.
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QStringLiteral("ticket.ini"));
+    QProcess writer;
+    writer.start(QStringLiteral(STORETOOL_PATH), {QStringLiteral("storm"), store});
+    QVERIFY(writer.waitForStarted());
+    while (!writer.canReadLine())
+        QVERIFY(writer.waitForReadyRead(60000));
+    QCOMPARE(writer.readLine().trimmed(), QByteArray("written"));
+    const Station station{QStringLiteral("Theke"), store, dir.filePath(QStringLiteral("data.sys")), false};
+    QSet<qint32> versions;
+    for (int read = 0; read < 300; ++read) {
+        const TPeriodOverview::Counter counter =
+            TPeriodOverview::ReadCounter(station, QDate(2024, 1, 1), QDate(2024, 12, 31));
+        QVERIFY(counter.reached);
+        const qint32 version = counter.days.counts.front();
+        QVERIFY(version > 0);
+        for (const qint32 count : counter.days.counts)
+            QCOMPARE(count, version);
+        versions.insert(version);
+    }
+    writer.kill();
+    writer.waitForFinished();
+    // The writer did replace it under the reads.
+    QVERIFY2(versions.size() > 1, qPrintable(QString::number(versions.size())));
+}
+
+QTEST_GUILESS_MAIN(TestStations)
+#include "tst_stations.moc"
