@@ -1,0 +1,72 @@
+// Ostrim's overview in a process of its own, driven through standard input,
+// for the tests of counters on a network mount that hangs. Its end is
+// Ostrim's own: the windows close, then Background::leave. Lines in:
+//   period YYYY-MM-DD YYYY-MM-DD   counts the period (all counters)
+//   ping                           answered "pong" by the window thread
+//   quit                           closes the windows and ends
+// Lines out: "ready"; "shown <total> <name>=<reached|unreachable: reason>;..."
+// whenever figures are shown; "closed" once the windows are gone. The first
+// argument is the counters' time limit in milliseconds.
+#include "Background.h"
+#include "Overview.h"
+#include "PrintGate.h"
+#include "ProgramFile.h"
+#include "StationPaths.h"
+#include "UiFonts.h"
+#include "VenueCount.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <clocale>
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    std::setlocale(LC_TIME, "de_DE.UTF-8");
+    InstallFontSubstitutes();
+    TVenueCount::setLimitMs(argc > 1 ? QByteArray(argv[1]).toInt() : 5000);
+    QTextStream out(stdout);
+    int exitCode = 0;
+    {
+        TPrintGate gate;
+        const QString iniPath = TStationPaths::IniPath();
+        TOverview overview(iniPath, TStationPaths::LogPath(iniPath), &gate);
+        overview.show();
+        QObject::connect(&overview, &TOverview::figuresShown, [&] {
+            const TPeriodOverview::Figures& figures = overview.figures();
+            out << "shown " << figures.totals.total;
+            for (const TPeriodOverview::Counter& counter : figures.counters)
+                out << ' ' << counter.name << '='
+                    << (counter.reached ? QStringLiteral("reached")
+                                        : QStringLiteral("unreachable: ") + counter.reason)
+                    << ';';
+            out << Qt::endl;
+        });
+        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(&input, &QSocketNotifier::activated, [&] {
+            char line[256];
+            const ssize_t got = ::read(STDIN_FILENO, line, sizeof line - 1);
+            if (got <= 0) {
+                app.quit();
+                return;
+            }
+            for (const QByteArray& command : QByteArray(line, got).split('\n')) {
+                const QList<QByteArray> words = command.trimmed().split(' ');
+                if (words.value(0) == "period")
+                    overview.showPeriod(QDate::fromString(QString::fromLatin1(words.value(1)), Qt::ISODate),
+                                        QDate::fromString(QString::fromLatin1(words.value(2)), Qt::ISODate));
+                else if (words.value(0) == "ping")
+                    out << "pong" << Qt::endl;
+                else if (words.value(0) == "quit")
+                    app.quit();
+            }
+        });
+        out << "ready" << Qt::endl;
+        exitCode = app.exec();
+    }
+    out << "closed" << Qt::endl;
+    return Background::leave(exitCode, 1000);
+}
