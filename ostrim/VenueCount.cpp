@@ -57,6 +57,7 @@ void TVenueCount::start(QList<Station> stations, bool together, const QDate& fir
     request->counters.resize(size_t(request->stations.size()));
     request->cancelled = std::make_shared<std::atomic<bool>>(false);
     request->deadline.setSingleShot(true);
+    request->deadline.setTimerType(Qt::PreciseTimer); // a coarse one may end it early
     connect(&request->deadline, &QTimer::timeout, this, [this, id = request->id] {
         if (m_request && m_request->id == id)
             finish();

@@ -1,0 +1,116 @@
+// Ostrim's overview over the counters of a venue: 4 counters, each with a
+// 20-year ticket.ini and a data.sys of 500,000 lines, the own station and
+// three folders listed in [Stationen]. The time until the figures of all of
+// them over the whole period are shown, next to reading and parsing all
+// their files once (each store's listing and each log's ReadAll, one after
+// the other), each pair timed back to back. Then the same with one counter's
+// folder on a network mount (sshfs) whose far side stops answering: the
+// others are shown once its time limit has passed.
+#include "BenchSupport.h"
+#include "IssueLog.h"
+#include "Overview.h"
+#include "PeriodReport.h"
+#include "PrintGate.h"
+#include "SshfsMount.h"
+#include "TicketStore.h"
+#include "UiFonts.h"
+#include "VenueCount.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdio>
+
+namespace {
+void writeCounter(const QString& folder, const QDate& lastDay) {
+    QDir().mkpath(folder);
+    writeFile(folder + QStringLiteral("/ticket.ini"), generatedTicketIni(lastDay, 7300));
+    QByteArray log;
+    int lines = 0;
+    for (QDate day = lastDay.addDays(-3649); lines < 500000; day = day.addDays(1)) {
+        const QByteArray key = DateKey(day).toLocal8Bit();
+        for (int number = 1; number <= 137 && lines < 500000; ++number, ++lines)
+            log += key + ' ' + QByteArray::number(17 + number % 6) + ":05:09 " + QByteArray::number(number) + "\r\n";
+    }
+    writeFile(folder + QStringLiteral("/data.sys"), log);
+}
+
+double timeUntilShown(TOverview& overview, const QDate& first, const QDate& last) {
+    QSignalSpy shown(&overview, &TOverview::figuresShown);
+    return microsOf([&] {
+        overview.showPeriod(first, last);
+        shown.wait(600000);
+    });
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_TIME, "de_DE.UTF-8");
+    InstallFontSubstitutes();
+    QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/bench-XXXXXX"));
+    const QDate lastDay = QDate::currentDate().addDays(-1);
+    const QDate firstDay = lastDay.addDays(-7299);
+    QStringList folders;
+    for (const char* name : {"eigene", "theke-1", "theke-2", "theke-3"}) {
+        folders.append(dir.filePath(QLatin1String(name)));
+        writeCounter(folders.last(), lastDay);
+    }
+    QByteArray list = "[Stationen]\r\n";
+    for (int i = 1; i < 4; ++i)
+        list += "Theke " + QByteArray::number(i) + '=' + QFile::encodeName(folders[i]) + "\r\n";
+    writeFile(folders[0] + QStringLiteral("/ticket.ini"),
+              list + generatedTicketIni(lastDay, 7300)); // the list first, then the days
+
+    const auto readAll = [&] {
+        for (const QString& folder : std::as_const(folders)) {
+            const TTicketStore store(folder + QStringLiteral("/ticket.ini"));
+            TPeriodReport::Build(store, firstDay, lastDay);
+            TIssueLog(folder + QStringLiteral("/data.sys")).ReadAll();
+        }
+    };
+    TPrintGate gate;
+    TOverview overview(folders[0] + QStringLiteral("/ticket.ini"), folders[0] + QStringLiteral("/data.sys"), &gate);
+    overview.show();
+    std::vector<double> reads;
+    std::vector<double> shows;
+    std::vector<double> ratios;
+    for (int run = 0; run < 5; ++run) {
+        const double read = microsOf(readAll);
+        const double shown = timeUntilShown(overview, firstDay.addDays(run % 2), lastDay);
+        reads.push_back(read);
+        shows.push_back(shown);
+        ratios.push_back(shown / read);
+    }
+    if (overview.figures().counters.size() != 4) {
+        std::printf("the overview did not show 4 counters\n");
+        return 1;
+    }
+    std::printf("4 counters, each 7300 days and 500,000 log lines\n");
+    std::printf("read and parse of all their files:    %8.1f ms\n", median(reads) / 1000);
+    std::printf("overview of all of them, median:      %8.1f ms\n", median(shows) / 1000);
+    std::printf("ratio of pairs, median:               %8.2f (goal <= 1.5)\n", median(ratios));
+
+    // One counter's folder on a network mount that stops answering.
+    const QString mountPoint = dir.filePath(QStringLiteral("mnt/theke-3"));
+    SshfsMount mount(folders[3], mountPoint);
+    if (!mount.ready()) {
+        std::printf("no network mount here (%s): the hung counter is not measured\n", qPrintable(mount.problem()));
+        return 0;
+    }
+    list.replace(QFile::encodeName(folders[3]), QFile::encodeName(mountPoint));
+    writeFile(folders[0] + QStringLiteral("/ticket.ini"), list + generatedTicketIni(lastDay, 7300));
+    timeUntilShown(overview, firstDay, lastDay); // read once while it answers
+    mount.freeze();
+    const double hung = timeUntilShown(overview, firstDay, lastDay);
+    const bool markedUnreached = !overview.figures().counters.back().reached;
+    mount.thaw();
+    std::printf("one counter hung: the others shown in  %8.1f ms (limit %d ms + %.1f ms = %.1f ms)%s\n",
+                hung / 1000, TVenueCount::limitMs(), median(shows) / 1000,
+                TVenueCount::limitMs() + median(shows) / 1000, markedUnreached ? "" : " [not marked unreached!]");
+    return 0;
+}
