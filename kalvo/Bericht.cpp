@@ -11,6 +11,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -48,9 +49,9 @@ void TAusdruck::PrintTicket(qint32 number, qint32 printerIndex, Done done) {
     QTimer::singleShot(SlowAnswerMs, this, [this, job] { showProgress(job); });
     Background::run(
         this,
-        [this, request, job] {
+        [self = QPointer<QObject>(this), this, request, job] {
             return Print(request,
-                         [this, job] { Background::post(this, [this, job] { showProgress(job); }); });
+                         [self, this, job] { Background::post(self, [this, job] { showProgress(job); }); });
         },
         [this, done = std::move(done)](const PrintOutcome& outcome) {
             // The window goes with the job's answer.

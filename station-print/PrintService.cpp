@@ -224,15 +224,27 @@ ipp_t* PrintService::printerRequest(int operation, const QString& printerName) {
     return request;
 }
 
+ipp_t* PrintService::printerAttributes(const QString& printerName,
+                                       std::initializer_list<const char*> wanted) {
+    ipp_t* request = printerRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printerName);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(wanted.size()),
+                  nullptr, wanted.begin());
+    ipp_t* response = ask(request, "/");
+    try {
+        requireSuccess(response);
+    } catch (...) {
+        ippDelete(response);
+        throw;
+    }
+    return response;
+}
+
 PrintService::Paper PrintService::paper(const QString& printerName) {
     startRequest();
     Paper result;
 
-    ipp_t* request = printerRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printerName);
-    static const char* const wanted[] = {"media-default", "media-supported", "media-col-default"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
-    const IppResponse response{ask(request, "/")};
-    requireSuccess(response.ipp);
+    const IppResponse response{
+        printerAttributes(printerName, {"media-default", "media-supported", "media-col-default"})};
 
     if (ipp_attribute_t* supported = ippFindAttribute(response.ipp, "media-supported", IPP_TAG_ZERO)) {
         for (int i = 0; i < ippGetCount(supported); ++i) {
@@ -302,11 +314,8 @@ int PrintService::submit(const QString& printerName, const QByteArray& document,
 PrinterState PrintService::state(const QString& printerName) {
     startRequest();
     PrinterState result;
-    ipp_t* request = printerRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printerName);
-    static const char* const wanted[] = {"printer-state", "printer-state-reasons", "printer-state-message"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
-    const IppResponse response{ask(request, "/")};
-    requireSuccess(response.ipp);
+    const IppResponse response{
+        printerAttributes(printerName, {"printer-state", "printer-state-reasons", "printer-state-message"})};
     if (ipp_attribute_t* state = ippFindAttribute(response.ipp, "printer-state", IPP_TAG_ENUM)) {
         switch (ippGetInteger(state, 0)) {
         case IPP_PSTATE_IDLE:

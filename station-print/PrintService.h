@@ -4,6 +4,8 @@
 
 #include <QDeadlineTimer>
 
+#include <initializer_list>
+
 typedef struct _http_s http_t;
 typedef struct _ipp_s ipp_t;
 
@@ -48,6 +50,9 @@ private:
     // Raises the server's IPP refusal of a request other than a print job.
     void requireSuccess(ipp_t* response);
     ipp_t* printerRequest(int operation, const QString& printerName);
+    // The printer's answer to Get-Printer-Attributes for the wanted ones,
+    // which the caller frees; raises the server's refusal.
+    ipp_t* printerAttributes(const QString& printerName, std::initializer_list<const char*> wanted);
     static QString userDefault();
 
     http_t* m_http = nullptr;

@@ -45,10 +45,10 @@ void Background::Detail::startThread(std::function<void()> body) {
     std::thread(std::move(body)).detach();
 }
 
-void Background::post(QObject* context, std::function<void()> step) {
+void Background::post(QPointer<QObject> context, std::function<void()> step) {
     QMetaObject::invokeMethod(
         Detail::relay(),
-        [guard = QPointer<QObject>(context), step = std::move(step)] {
+        [guard = std::move(context), step = std::move(step)] {
             if (guard)
                 step();
         },

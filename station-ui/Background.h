@@ -53,8 +53,9 @@ void run(QObject* context, Work work, Then then, AtExit atExit = AtExit::Finish)
 
 // Runs `step` on the window thread soon, from any thread; nothing once
 // `context` is gone. For a worker that has something to show before its
-// result (a progress window).
-void post(QObject* context, std::function<void()> step);
+// result (a progress window): the worker is handed the guard, made on the
+// window thread, as the object may go while it runs.
+void post(QPointer<QObject> context, std::function<void()> step);
 
 // At the end of main(), once the windows are closed: waits at most `limitMs`
 // for the work that must finish. Returns `exitCode` when nothing runs any
