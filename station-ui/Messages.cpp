@@ -1,5 +1,7 @@
 #include "Messages.h"
 
+#include "WindowLook.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -21,6 +23,17 @@ void present(Messages::Kind kind, const QString& text) {
                                    : kind == Messages::Kind::Warning ? QMessageBox::Warning
                                                                      : QMessageBox::NoIcon;
     QMessageBox box(icon, title, text, QMessageBox::Ok);
+    // Not over the program's window, where it would hide what the message is about.
+    const QWidget* window = QApplication::activeWindow();
+    if (!window) {
+        for (const QWidget* candidate : QApplication::topLevelWidgets()) {
+            if (candidate->isVisible() && !qobject_cast<const QDialog*>(candidate)) {
+                window = candidate;
+                break;
+            }
+        }
+    }
+    KeepClearOf(&box, window);
     box.exec();
 }
 } // namespace

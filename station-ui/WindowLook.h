@@ -10,3 +10,8 @@ void SetUpFixedWindow(QWidget* window, const QString& caption, const QSize& clie
 
 // Places a window in the middle of its screen.
 void CentreOnScreen(QWidget* window);
+
+// Places a dialog (a message box) beside the window it speaks of, below it or
+// above it, rather than over it: the number just issued stays readable.
+// Where the screen has room for neither, it stays where it was.
+void KeepClearOf(QWidget* dialog, const QWidget* window);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void printerFailureKeepsNumber();
     void buttonDisabledWhilePrinting();
     void buttonsWaitForTheSecondAnswer();
+    void messageLeavesTheNumberInSight();
     void failedLoadIsRetriedBeforeIssuing();
     void printerIndexTakenAtLoad();
     void errorBoxText_data();
@@ -336,6 +338,34 @@ void TestKalvoWindow::buttonsWaitForTheSecondAnswer() {
     QCOMPARE(f->messages.size(), 1);
     QCOMPARE(f->messages[0].first, Messages::Kind::Warning);
     QCOMPARE(f->messages[0].second, printer.notice);
+}
+
+void TestKalvoWindow::messageLeavesTheNumberInSight() {
+    // A real message box this time: it opens beside the station window, so
+    // the number just issued stays readable while the operator reads it.
+    Messages::resetPresenter();
+    printer.failOnCall = 1;
+    printer.failure = QStringLiteral("Der Druckdienst ist nicht erreichbar");
+    const auto window = start();
+    QRect box;
+    QString text;
+    QTimer::singleShot(0, window.get(), [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* message = qobject_cast<QMessageBox*>(widget); message && message->isVisible()) {
+                box = message->frameGeometry();
+                text = message->text();
+                message->accept();
+            }
+        }
+    });
+    press(*window);
+    QCOMPARE(text, QStringLiteral("Der Druckdienst ist nicht erreichbar."));
+    QVERIFY(box.isValid());
+    QVERIFY2(
+        !box.intersects(window->frameGeometry()),
+        qPrintable(
+            QStringLiteral("box %1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+    QCOMPARE(window->lnr->text(), QStringLiteral("1"));
 }
 
 void TestKalvoWindow::failedLoadIsRetriedBeforeIssuing() {
