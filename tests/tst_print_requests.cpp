@@ -34,6 +34,17 @@ struct ProbeDefault {
     }
 };
 
+// Kalvo's station window printing through the real report, on the screen.
+struct KalvoStation {
+    TAusdruck ausdruck;
+    TFmain window;
+    bool shown() {
+        window.setAusdruck(&ausdruck);
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+};
+
 // A modal dialog on the window thread for the given time: its own event
 // loop runs while the print request waits for the server.
 void holdADialogOpen(int milliseconds) {
@@ -102,11 +113,9 @@ void TestPrintRequests::refusals() {
     ProbePrintServer server({ProbePrintServer::Mode(mode), 0, status});
     const PrintServerAddress address(server.address());
     PrintService::setWaitLimitMs(1000);
-    TAusdruck ausdruck;
-    TFmain window;
-    window.setAusdruck(&ausdruck);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    KalvoStation station;
+    QVERIFY(station.shown());
+    TFmain& window = station.window;
     QVERIFY(pressAndWaitForIssue(window));
     QCOMPARE(f->errors(), QStringList{Messages::withFullStop(text)});
     QVERIFY(!server.operations().isEmpty());
@@ -134,11 +143,9 @@ void TestPrintRequests::lateAnswerWhileKalvoShowsADialog() {
     ProbePrintServer server({ProbePrintServer::Mode::Answer, 300, 200});
     const PrintServerAddress address(server.address());
     PrintService::setWaitLimitMs(1000);
-    TAusdruck ausdruck;
-    TFmain window;
-    window.setAusdruck(&ausdruck);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    KalvoStation station;
+    QVERIFY(station.shown());
+    TFmain& window = station.window;
     bool heldOpen = false;
     bool buttonsDisabledMeanwhile = true;
     connect(
