@@ -14,6 +14,8 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${GARDEROBE_BUILD_DIR:-$ROOT/build}"
+# shellcheck source=packages.sh
+source "$ROOT/scripts/packages.sh"
 
 mode="${1:-}"
 if [[ "$mode" == --test || "$mode" == --package ]]; then
@@ -49,18 +51,7 @@ elif [[ "$mode" == --package ]]; then
     packages+=("${PACKAGE_PACKAGES[@]}")
 fi
 
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
-done
-if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq >/dev/null
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+install_missing "${packages[@]}"
 
 # The regional settings the programs and the tests use; the tests also run
 # under a few whose short dates are written in other ways (a blank-padded
@@ -91,10 +82,28 @@ fi
 # Build quietly; show the compiler's output only when the build fails.
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
-if [[ ! -f "$BUILD/CMakeCache.txt" ]]; then
-    if ! cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+
+# The tests and benchmarks need packages of their own (Qt's private headers
+# among them): they are configured only where the test set-up installed those.
+# A program's build leaves a build folder that the tests' set-up takes over.
+tests=OFF
+[[ "$mode" == --test ]] && tests=ON
+configure=0
+if [[ ! -f "$BUILD/build.ninja" ]]; then
+    # A cache without build.ninja is what a failed configure leaves: start over.
+    rm -rf "$BUILD/CMakeCache.txt" "$BUILD/CMakeFiles"
+    configure=1
+elif [[ "$tests" == ON ]] && ! grep -qx 'GARDEROBE_TESTS:BOOL=ON' "$BUILD/CMakeCache.txt"; then
+    configure=1
+fi
+if ((configure)); then
+    # shellcheck disable=SC2086 # GARDEROBE_CMAKE_ARGS holds several arguments
+    if ! cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGARDEROBE_TESTS="$tests" \
             ${GARDEROBE_CMAKE_ARGS:-} >"$log" 2>&1; then
         cat "$log"
+        # Nothing half made stays behind: the next run configures anew.
+        rm -rf "$BUILD/CMakeCache.txt" "$BUILD/CMakeFiles" "$BUILD/build.ninja"
+        echo "The build could not be configured (above). Mend the cause and run the command again." >&2
         exit 1
     fi
 fi
