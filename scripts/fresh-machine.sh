@@ -61,7 +61,7 @@ check_ticket() { # check_ticket PDF: one 80 x 80 mm page with the venue and numb
     text="$(pdftotext -layout "$pdf" - | tr -s ' \n' ' ')"
     echo "  $(basename "$pdf"): ${size/ / x } pt, text: $text"
     # 80 mm = 226.77 pt
-    awk -v s="$size" 'BEGIN { split(s, d, " "); exit !(d[1] > 226 && d[1] < 227.6 && d[2] > 226 && d[2] < 227.6) }' ||
+    awk -v s="$size" 'BEGIN { split(s, d, " "); exit !(d[1] >= 226 && d[1] < 227.6 && d[2] >= 226 && d[2] < 227.6) }' ||
         { echo "FAIL: $pdf is not 80 x 80 mm" && return 1; }
     [[ "$text" == *"Eishalle Brammelsee"* && " $text " == *" 1 "* ]] ||
         { echo "FAIL: $pdf does not show the venue and number 1" && return 1; }
@@ -210,14 +210,14 @@ main() {
     return "$rc"
 }
 
-cleanup() { # ends what the check started and removes its root
-    local work="$1" pid
-    for pid in "$work/inner.pid" "$work/slirp.pid"; do
-        [[ -f "$pid" ]] && kill "$(cat "$pid")" 2>/dev/null
-    done
-    for pid in "$work/inner.pid" "$work/slirp.pid"; do
-        [[ -f "$pid" ]] || continue
-        while kill -0 "$(cat "$pid")" 2>/dev/null; do sleep 0.1; done
+cleanup() { # ends what the check started and removes its root, whatever failed before
+    local work="$1" file pid
+    set +e
+    for file in "$work/inner.pid" "$work/slirp.pid"; do
+        [[ -f "$file" ]] || continue
+        pid="$(cat "$file")"
+        kill "$pid" 2>/dev/null
+        while kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
     done
     rm -rf --one-file-system "$work"
 }
