@@ -93,23 +93,58 @@ void TFmain::load() {
     FLogPath = TStationPaths::LogPath(ProgramFile::path());
     const TIssueLog log(FLogPath);
     log.EnsureExists();
-    qint32 stored = 0;
+    qint64 stored = 0;
     {
         const TTicketStore store(FIniPath);
         store.CheckUsable();
         const QString today = DateKey(now.date());
-        stored = TTicketStore::SameTag(store.ReadTag(), today) ? store.ReadCounter() : 0;
+        if (TTicketStore::SameTag(store.ReadTag(), today))
+            stored = store.ReadCounter();
+        // The day's own count holds where the clock visited another day since.
+        stored = qMax(stored, qint64(store.ReadDayCount(today)));
         FPrinterIndex = store.ReadPrinterIndex();
     }
     // The log witnesses what was handed out today: a store that lost its
     // count (replaced, overwritten, edited by hand, restored from a backup)
     // must not hand out today's numbers a second time.
-    const qint32 logged = log.HighestNumberOfDay(now.date());
-    FCurrentNr = qMax(stored, logged);
+    QMap<QDate, qint32> otherDays;
+    const qint32 logged = log.HighestNumberOfDay(now.date(), &m_logMark, &otherDays);
+    FCurrentNr = qint32(qMax(stored, qint64(logged)));
     showNumber(FCurrentNr);
+    m_loadedDay = now.date();
     m_loaded = true;
     if (logged > stored)
         reportStoreBehind(now.date(), logged);
+    otherDays.insert(now.date(), logged);
+    restoreDayCounts(otherDays);
+}
+
+void TFmain::restoreDayCounts(const QMap<QDate, qint32>& logged) {
+    // The days' counts are the venue's figures: where the store holds less
+    // than the log witnesses, the log's count goes back into the store.
+    QList<std::pair<QString, qint32>> behind;
+    {
+        const TTicketStore store(FIniPath);
+        for (auto day = logged.cbegin(); day != logged.cend(); ++day) {
+            const QString key = DateKey(day.key());
+            if (day.value() > 0 && store.ReadDayCount(key) < day.value())
+                behind.append({key, day.value()});
+        }
+    }
+    if (behind.isEmpty())
+        return;
+    const QStringList raised = TTicketStore(FIniPath).RaiseDayCounts(behind);
+    const QString today = DateKey(m_loadedDay);
+    QStringList others;
+    for (const auto& [key, count] : behind) {
+        if (key != today && raised.contains(key))
+            others.append(QStringLiteral("%1 (%2)").arg(key).arg(count));
+    }
+    if (!others.isEmpty())
+        Messages::showWarning(
+            QStringLiteral("Die Tageszahlen in %1 lagen hinter dem Protokoll %2 zurück und wurden "
+                           "aus ihm ergänzt: %3.")
+                .arg(FIniPath, FLogPath, others.join(QStringLiteral(", "))));
 }
 
 void TFmain::reportStoreBehind(const QDate& day, qint32 logged) {
@@ -190,11 +225,27 @@ qint32 TFmain::issue() {
     // already given out today: load again, and issue nothing if that fails.
     if (!m_loaded)
         load();
-    ++FCurrentNr;
-    const qint32 number = FCurrentNr;
-    const QString dateKey = DateKey(Clock::now().date());
-    TTicketStore(FIniPath).WriteIssue(dateKey, number);
-    TIssueLog(FLogPath).AppendIssue(Clock::now(), number);
+    // The number comes from the files as they are now, read under the
+    // store's lock, never from what this window counted: another station
+    // (two PCs on one folder), a store put back from a copy or a clock that
+    // visited another day all show there.
+    const QDateTime now = Clock::now();
+    const QDate today = now.date();
+    // Past midnight the numbers of the day the window loaded on go on, until
+    // the next load: the coats of the evening still hang on their hooks.
+    const QDate continued = m_loadedDay != today ? m_loadedDay : QDate();
+    const TIssueLog log(FLogPath);
+    const qint32 number = TTicketStore(FIniPath).WriteNextIssue(
+        DateKey(today), continued.isValid() ? DateKey(continued) : QString(),
+        [&] {
+            const qint32 logged = log.HighestNumberOfDay(today, &m_logMark);
+            return continued.isValid() ? qMax(logged, log.HighestNumberOfDay(continued, &m_continuedLogMark))
+                                       : logged;
+        },
+        [&](qint32 issued) {
+            FCurrentNr = issued;
+            log.AppendIssue(now, issued);
+        });
     showNumber(number);
     // On screen now, before the printout is even begun.
     repaint();

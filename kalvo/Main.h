@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QDate>
+#include <QMap>
 #include <QPair>
 #include <QWidget>
+
+#include "IssueLog.h"
 
 #include <memory>
 
@@ -59,6 +62,8 @@ private:
     void endIssue();
     void showNumber(qint32 number);
     void reportStoreBehind(const QDate& day, qint32 logged);
+    // Puts back into the store the days' counts that the log witnesses.
+    void restoreDayCounts(const QMap<QDate, qint32>& logged);
 
     qint32 FPrinterIndex = 0;
     qint32 FCurrentNr = 0;
@@ -69,6 +74,10 @@ private:
     // stale and the issue runs the load again first.
     bool m_loaded = false;
     QPair<QDate, qint32> m_reportedBehind;
+    // How far the log was read for a day: an issue reads only what came since.
+    TIssueLog::DayMark m_logMark;
+    TIssueLog::DayMark m_continuedLogMark;
+    QDate m_loadedDay; // the day of the last load, whose numbers go on past midnight
     TicketPrinter* m_ausdruck = nullptr;
     QString m_printNotice; // a held job of the issue under way
     std::unique_ptr<StationLock> m_station;

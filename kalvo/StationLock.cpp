@@ -2,12 +2,25 @@
 
 #include "DurableFile.h"
 #include "FileErrorText.h"
+#include "LockHolder.h"
 #include "StationError.h"
 #include "StationPaths.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+namespace {
+bool onAnotherComputer = false;
+} // namespace
+
+void StationLock::setOnAnotherComputerForTesting(bool another) {
+    onAnotherComputer = another;
+}
 
 StationLock::StationLock(const QString& iniPath)
     : m_iniPath(iniPath) {
@@ -20,32 +33,37 @@ StationLock::~StationLock() {
         ::close(m_fd);
 }
 
-QString StationLock::busyText(const QString& lockPath) {
-    // Most often a second Kalvo; any program of any account may hold the file.
-    return QStringLiteral("Kalvo ist an dieser Garderobe bereits geöffnet: %1")
-        .arg(HeldByOtherProgramText(lockPath));
+QString StationLock::busyText() const {
+    // Most often a second Kalvo; any program of any account may hold the folder.
+    return QStringLiteral(
+               "Kalvo ist an dieser Garderobe bereits geöffnet: Der Ordner %1 ist von einem anderen "
+               "Programm belegt%2")
+        .arg(m_lockPath, m_holder);
 }
 
 bool StationLock::tryTake() {
     m_heldElsewhere = false;
     m_openError = 0;
-    // Beside the store's target, looked up at every try: the link may have
-    // been mended since.
+    m_holder.clear();
+    // The folder of the store's target, looked up at every try: the link may
+    // have been mended since.
     QString store;
     m_refusal = DurableFile::resolveLinks(m_iniPath, store);
     if (m_refusal) {
         m_lockPath = store; // the refused link, for the message
         return false;
     }
-    m_lockPath = store + QStringLiteral(".kalvo");
-    // Another account's lock file may be read-only for us: flock needs no write right.
-    const int fd = DurableFile::openOrCreate(m_lockPath, true);
+    m_lockPath = QFileInfo(store).absolutePath();
+    // Opening a folder to read it needs no write right in it.
+    const int fd = ::open(QFile::encodeName(m_lockPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        m_openError = -fd;
+        m_openError = errno;
         return false;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (!onAnotherComputer && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         m_heldElsewhere = errno == EWOULDBLOCK;
+        if (m_heldElsewhere)
+            m_holder = LockHolderText(fd);
         ::close(fd);
         return false;
     }
@@ -62,8 +80,6 @@ bool StationLock::ensureHeld() {
     if (m_refusal == DurableFile::ForeignLink)
         throw StationError(ForeignLinkText(m_lockPath));
     if (m_heldElsewhere)
-        throw StationError(busyText(m_lockPath));
-    if (m_openError == DurableFile::NotRegularFile)
-        throw StationError(NotRegularFileText(m_lockPath));
+        throw StationError(busyText());
     throw StationError(QStringLiteral("In %1 kann nicht geschrieben werden").arg(m_iniPath));
 }

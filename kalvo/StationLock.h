@@ -2,11 +2,15 @@
 
 #include <QString>
 
-// One Kalvo per counter store: a second station on the same ticket.ini would
-// count on from its own memory and issue every number twice. The lock is an
-// flock on ticket.ini.kalvo beside the store (beside its target, where the
-// store is a link), held from the moment it is taken to the end of the run
-// and released by the system when the program ends, however it ends.
+// One Kalvo per counter store: two stations on the same ticket.ini would
+// stand side by side, each showing its own numbers. The lock is an flock on
+// the station's folder itself (the folder of the store's target, where the
+// store is a link): a folder that no member of the station's group can
+// remove or replace, unlike a lock file in it. It is held from the moment it
+// is taken to the end of the run and released by the system when the program
+// ends, however it ends. Each issue reads its number from the files under the
+// store's own lock, so even two stations that do not see each other's lock
+// (two PCs on one network folder) hand out distinct numbers.
 class StationLock {
 public:
     // Tries to take the lock at once.
@@ -21,21 +25,27 @@ public:
 
     // Takes the lock unless this Kalvo holds it already; true when it was
     // taken just now. Raises StationError with busyText() while another Kalvo
-    // holds it, and the store's write error where the lock file cannot be
-    // made (a folder that may not be written: no number can be stored then).
+    // holds it, and the store's write error where the folder cannot be
+    // opened (a folder that is not there yet, say).
     bool ensureHeld();
 
-    // The refusal while another program holds the lock file.
-    static QString busyText(const QString& lockPath);
-    QString busyText() const { return busyText(m_lockPath); }
+    // The refusal while another program holds the station's folder, with
+    // that program's process and account where the system shows them.
+    QString busyText() const;
+
+    // For tests: this program stands for a station on another computer, which
+    // does not see the lock on the folder (a network folder whose server does
+    // not pass locks on); it takes the station without it.
+    static void setOnAnotherComputerForTesting(bool another);
 
 private:
     bool tryTake();
 
     QString m_iniPath;
-    QString m_lockPath;
+    QString m_lockPath; // the folder; the refused link where m_refusal
+    QString m_holder;   // who held it at the last try
     int m_fd = -1;
     int m_refusal = 0;   // DurableFile::ForeignLink where the store's link is refused
-    int m_openError = 0; // of the last try to open the lock file
+    int m_openError = 0; // of the last try to open the folder
     bool m_heldElsewhere = false;
 };

@@ -1,6 +1,7 @@
 #include "DurableFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -58,14 +59,25 @@ mode_t currentUmask() {
     return mask;
 }
 
-// Gives the replacement the owner, group and mode of the file it replaces.
-// Root keeps the owner too; another account keeps the group where it belongs
-// to it. Neither failure stops the write: the mode still holds.
-int takeOverAttributes(int fd, const struct stat& old) {
+// Gives the replacement the attributes of the file it replaces where this
+// account or root made that file: its mode (never more than read and write
+// bits), its group and, for root, its owner. A file another account made
+// gives nothing: the replacement gets what a new file gets in the folder
+// (NewFileMode, and the folder's group in a set-group-ID folder), so that no
+// account can hand its mode to the next writer's file; root still keeps the
+// owner.
+int takeOverAttributes(int fd, const struct stat& old, const QString& path) {
+    const uid_t self = ::geteuid();
+    if (old.st_uid != 0 && old.st_uid != self) {
+        if (self == 0 && ::fchown(fd, old.st_uid, gid_t(-1)) != 0) {
+            // The owner stays only where root may set it.
+        }
+        return ::fchmod(fd, DurableFile::NewFileMode(path)) == 0 ? 0 : errno;
+    }
     if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, uid_t(-1), old.st_gid) != 0) {
         // Not a member of that group: only the mode is kept.
     }
-    return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+    return ::fchmod(fd, old.st_mode & 0666) == 0 ? 0 : errno;
 }
 
 QByteArray freshName(const QByteArray& target) {
@@ -212,11 +224,11 @@ int DurableFile::checkWritable(const QString& path) {
 }
 
 mode_t DurableFile::NewFileMode(const QString& path) {
-    mode_t mode = 0666 & ~currentUmask();
     struct stat folder {};
+    // The station's shared folder: its group's members alone, whatever the umask.
     if (::stat(encoded(folderOf(path)).constData(), &folder) == 0 && (folder.st_mode & S_ISGID))
-        mode |= 0660;
-    return mode;
+        return 0660;
+    return 0666 & ~currentUmask();
 }
 
 int DurableFile::createExclusive(const QString& path, int accessFlags) {
@@ -269,7 +281,7 @@ int DurableFile::replace(const QString& path, const QByteArray& content) {
             return EEXIST;
     }
     int error =
-        exists ? takeOverAttributes(fd, existing) : (::fchmod(fd, NewFileMode(path)) == 0 ? 0 : errno);
+        exists ? takeOverAttributes(fd, existing, path) : (::fchmod(fd, NewFileMode(path)) == 0 ? 0 : errno);
     if (!error)
         error = writeFully(fd, content);
     if (!error && ::fsync(fd) != 0)
@@ -296,29 +308,51 @@ int DurableFile::replace(const QString& path, const QByteArray& content) {
     return syncFolderOf(path);
 }
 
+int DurableFile::waitForLock(int fd, int operation, int timeoutMs) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0)
+            return 0;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return errno;
+        if (waited.hasExpired(timeoutMs))
+            return EWOULDBLOCK;
+        QThread::msleep(2);
+    }
+}
+
+bool DurableFile::isFileAt(int fd, const QString& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(encoded(path).constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 DurableFile::ExclusiveLock::ExclusiveLock(const QString& lockPath, int timeoutMs) {
-    m_fd = openOrCreate(lockPath);
-    if (m_fd < 0) {
-        m_error = -m_fd;
-        m_fd = -1;
-        return;
-    }
-    constexpr int stepMs = 2;
-    for (int waited = 0;; waited += stepMs) {
-        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+    QElapsedTimer waited;
+    waited.start();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        m_fd = openOrCreate(lockPath);
+        if (m_fd < 0) {
+            m_error = -m_fd;
+            m_fd = -1;
             return;
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            m_error = errno;
-            break;
         }
-        if (waited >= timeoutMs) {
-            m_error = EWOULDBLOCK;
+        m_error = waitForLock(m_fd, LOCK_EX, int(qMax<qint64>(0, timeoutMs - waited.elapsed())));
+        // A lock file that was removed (by another account, or a clean-up)
+        // while we waited is no lock any more: the next writer makes a new
+        // one at the name. Lock the file that is there now.
+        if (m_error || isFileAt(m_fd, lockPath))
             break;
-        }
-        QThread::msleep(stepMs);
+        ::close(m_fd);
+        m_fd = -1;
+        m_error = EWOULDBLOCK;
     }
-    ::close(m_fd);
-    m_fd = -1;
+    if (m_error && m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
 }
 
 DurableFile::ExclusiveLock::~ExclusiveLock() {

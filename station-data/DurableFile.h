@@ -50,8 +50,9 @@ int readDescriptor(int fd, QByteArray& content);
 // Replaces the file's content so that a crash at any instant leaves either the
 // old or the new content: writes an unnamed temporary file in the same folder,
 // flushes it, gives it a fresh name, renames it over the file and flushes the
-// folder. Keeps the mode, group and (where the writer may set it) the owner of
-// the file it replaces; a new file gets the mode of NewFileMode(). On failure
+// folder. Keeps the mode (read and write bits only), group and, for root, the
+// owner of a file that this account or root made; a file that another account
+// made, or a new file, gets the mode of NewFileMode(). On failure
 // the file is as it was and no temporary file stays behind. `path` must be
 // resolved (resolveLinks): a link at it would be replaced by a file.
 int replace(const QString& path, const QByteArray& content);
@@ -68,9 +69,9 @@ int checkWritable(const QString& path);
 // Flushes the folder entry of a file to disk.
 int syncFolderOf(const QString& path);
 
-// The mode a new station file gets in the folder of `path`: 0666 less the
-// umask, and writable for the group in a folder whose group is shared
-// (set-group-ID folder), so that every account of the station can write it.
+// The mode a new station file gets in the folder of `path`: in a folder whose
+// group is shared (set-group-ID folder), 0660, so that every account of the
+// station and nobody else reads and writes it; elsewhere 0666 less the umask.
 mode_t NewFileMode(const QString& path);
 
 // Creates a new file exclusively (never through a link) with NewFileMode();
@@ -83,7 +84,18 @@ int createExclusive(const QString& path, int accessFlags);
 // written is opened read-only when `readOnlyFallback`.
 int openOrCreate(const QString& path, bool readOnlyFallback = false);
 
+// Takes the flock (LOCK_EX or LOCK_SH) on the descriptor, waiting at most
+// timeoutMs for its holders; 0, EWOULDBLOCK when they held on longer, or the
+// errno of the call.
+int waitForLock(int fd, int operation, int timeoutMs);
+
+// Whether the descriptor's file is the one at the path now (not removed or
+// replaced since it was opened).
+bool isFileAt(int fd, const QString& path);
+
 // An exclusive advisory lock (flock) on a lock file, held for its lifetime.
+// A lock file removed or replaced while it was waited for is let go and the
+// file at the name locked instead, so that two writers never hold two files.
 class ExclusiveLock {
 public:
     // Waits at most timeoutMs for a holder to finish; error() tells the outcome.

@@ -2,10 +2,15 @@
 
 #include "DurableFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 QString FileErrorText(int error, const QString& path) {
     switch (error) {
@@ -58,4 +63,45 @@ QString HeldByOtherProgramText(const QString& path) {
 
 QString SystemErrorText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+namespace {
+QString accountName(uid_t uid) {
+    if (const passwd* account = ::getpwuid(uid))
+        return QString::fromLocal8Bit(account->pw_name);
+    return QString::number(uid);
+}
+
+QString groupName(gid_t gid) {
+    if (const group* entry = ::getgrgid(gid))
+        return QString::fromLocal8Bit(entry->gr_name);
+    return QString::number(gid);
+}
+
+QString modeText(mode_t mode) {
+    const char* letters = "rwxrwxrwx";
+    QString text;
+    for (int bit = 0; bit < 9; ++bit)
+        text += (mode & (0400 >> bit)) ? QLatin1Char(letters[bit]) : QLatin1Char('-');
+    return QStringLiteral("%1 (%2)").arg(
+        text, QStringLiteral("%1").arg(uint(mode & 07777), 4, 8, QLatin1Char('0')));
+}
+} // namespace
+
+QString AccessDeniedText(const QString& path) {
+    struct stat info {};
+    QString named = path;
+    // A file that could not be made: its folder is what refused.
+    if (::lstat(QFile::encodeName(named).constData(), &info) != 0) {
+        named = QFileInfo(path).absolutePath();
+        if (::lstat(QFile::encodeName(named).constData(), &info) != 0)
+            return QStringLiteral("Zugriff verweigert");
+    }
+    const bool folder = S_ISDIR(info.st_mode);
+    return QStringLiteral(
+               "%1 %2 gehört dem Konto %3 und der Gruppe %4 und hat die Rechte %5; das Konto %6 darf %7 "
+               "nicht ändern")
+        .arg(folder ? QStringLiteral("Der Ordner") : QStringLiteral("Die Datei"), named,
+             accountName(info.st_uid), groupName(info.st_gid), modeText(info.st_mode),
+             accountName(::geteuid()), folder ? QStringLiteral("ihn") : QStringLiteral("sie"));
 }

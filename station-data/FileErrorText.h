@@ -33,3 +33,9 @@ QString HeldByOtherProgramText(const QString& path);
 // The system's own text for an errno, in the language of the regional
 // settings (LC_MESSAGES), as the C library gives it.
 QString SystemErrorText(int error);
+
+// Why this account may not change the file or folder: its owner, group and
+// mode, and the account that asked ("Die Datei … gehört dem Konto manager
+// und der Gruppe garderobe und hat die Rechte rw-r--r-- (0644); das Konto
+// operator darf sie nicht ändern").
+QString AccessDeniedText(const QString& path);

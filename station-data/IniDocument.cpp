@@ -268,7 +268,7 @@ QByteArray IniDocument::withValue(QByteArrayView section, QByteArrayView key, QB
     return withValues({{section, key, value}});
 }
 
-QByteArray IniDocument::withValues(std::initializer_list<Assignment> assignments) const {
+QByteArray IniDocument::withValues(std::span<const Assignment> assignments) const {
     // The lines each section gets: existing entries are replaced where they
     // stand, missing keys go after the section's last line, missing sections
     // to the end of the file; all in the order of the assignments, as if they

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 
 // The text of ticket.ini, read and changed as the Windows profile functions do.
@@ -62,7 +63,10 @@ public:
     };
     // The content with all the values written, in their order: the same text
     // as withValue() one after the other, from this one parse.
-    QByteArray withValues(std::initializer_list<Assignment> assignments) const;
+    QByteArray withValues(std::span<const Assignment> assignments) const;
+    QByteArray withValues(std::initializer_list<Assignment> assignments) const {
+        return withValues(std::span<const Assignment>(assignments.begin(), assignments.size()));
+    }
 
 private:
     enum class Kind : quint8 { Section, Entry, Other };

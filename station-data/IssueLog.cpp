@@ -5,9 +5,7 @@
 #include "FileErrorText.h"
 #include "StationError.h"
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -49,22 +47,6 @@ QString TIssueLog::target() const {
     return resolved;
 }
 
-int TIssueLog::waitForExclusiveLock(int fd) {
-    // A reader (Ostrim's log or overview) holds its shared lock for the time
-    // of one read: the append waits for it, a bounded time.
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return 0;
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return errno;
-        if (waited.hasExpired(AppendWaitMs))
-            return EWOULDBLOCK;
-        QThread::msleep(2);
-    }
-}
-
 void TIssueLog::EnsureExists() const {
     // A link at the name is followed: its target is the log, created there.
     const QString file = target();
@@ -90,7 +72,9 @@ void TIssueLog::AppendIssue(const QDateTime& moment, qint32 number) const {
     const Descriptor file(DurableFile::openRegular(path, O_WRONLY | O_APPEND));
     if (file.get() < 0)
         fail(-file.get(), path);
-    if (const int error = waitForExclusiveLock(file.get()))
+    // A reader (Ostrim's log or overview) holds its shared lock for the time
+    // of one read: the append waits for it, a bounded time.
+    if (const int error = DurableFile::waitForLock(file.get(), LOCK_EX, AppendWaitMs))
         fail(error, path);
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -34,21 +35,35 @@ public:
     // The same read, the text as the file holds it (8-bit, CR LF).
     QByteArray ReadText() const;
 
+    // Where a read of the log for a day ended, so that the next read of the
+    // same file for that day takes only what was appended since.
+    struct DayMark {
+        QDate day;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 scannedTo = 0;
+        qint32 highest = 0;
+    };
+
     // The highest number the log holds for the day, 0 for none: what Kalvo
     // must never issue again that day, whatever the counter store says. The
-    // log is read from its end backwards, over the day's lines and over
-    // those of the year after it (left by a clock that was set back), and
-    // no further: the first line of any other day ends the read, so a log of
-    // millions of lines costs a few pages. Lines that are no "<log time
-    // stamp> <number>" are passed over. A missing log holds nothing.
-    qint32 HighestNumberOfDay(const QDate& day) const;
+    // log is read from its end backwards over the day's lines and over those
+    // of other days between them, which a clock moved to another day and back
+    // leaves, until the lines of a month of other days have passed (the rule
+    // is stated where it is applied); a log of many years costs about its
+    // last month. With a mark of an earlier read of the same file, only what
+    // was appended since is read, and the mark goes on. Lines that are no
+    // "<log time stamp> <number>" are passed over. A missing log holds nothing.
+    // With `otherDays`, the read is one from the end, and it also gives the
+    // highest number of each other day whose lines it met.
+    qint32 HighestNumberOfDay(const QDate& day, DayMark* mark = nullptr,
+                              QMap<QDate, qint32>* otherDays = nullptr) const;
 
     // How long an append waits for readers: a read of a log of millions of
     // lines takes under a second.
     static constexpr int AppendWaitMs = 5000;
 
 private:
-    static int waitForExclusiveLock(int fd);
     // The file the log lies in, its links followed; raises the refusal of a
     // link another account planted.
     QString target() const;

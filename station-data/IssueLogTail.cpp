@@ -6,7 +6,10 @@
 #include "FileErrorText.h"
 #include "StationError.h"
 
+#include <QHash>
 #include <QSet>
+
+#include <optional>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,70 +17,204 @@
 #include <unistd.h>
 
 namespace {
-// How far past the day the log is read over lines of later days.
-constexpr int LaterDaysPassedOver = 366;
+// Where the backward read ends: once it has passed over the lines of this many
+// other days since the last line of the day it met (or since the log's end).
+//
+// Kalvo appends in the order things happen, so the day's lines stand at the
+// end of the log, or, where the clock was moved to another day and back
+// since, behind the lines issued on those other days. The lines before the
+// day's first issue are the days before it, one after the other. So the read
+// finds every line of the day unless the clock visited more than this many
+// other days, with an issue on each, between two issues of the day: a start
+// reads about the last month of a log, never its whole history, and an issue
+// reads only what was appended since (DayMark).
+constexpr int OtherDaysPassedOver = 31;
+// Dates this far either side of the day are told apart; a line of a date
+// further away counts as another day for each run of such lines.
+constexpr int KnownDaysEitherSide = 2 * 366;
+// A line longer than this is no log line, and nothing before it is read: a
+// log line is a time stamp and a number.
+constexpr qsizetype LongestLine = 1024;
 constexpr qsizetype BlockSize = 65536;
 
 enum class Step { Go, Stop };
 
-class DayScan {
+// The date keys of the days around the day, each with its distance in days.
+class KnownDays {
 public:
-    explicit DayScan(const QDate& day)
-        : m_day(DateKey(day).toLocal8Bit()) {
-        DateKeySequence key(day);
-        for (int later = 0; later < LaterDaysPassedOver; ++later) {
+    explicit KnownDays(const QDate& day) {
+        DateKeySequence key(day.addDays(-KnownDaysEitherSide));
+        m_keys.reserve(2 * KnownDaysEitherSide + 1);
+        for (int offset = -KnownDaysEitherSide; offset <= KnownDaysEitherSide; ++offset) {
+            m_keys.append(key.key().toLocal8Bit());
             key.stepDay();
-            m_laterDays.insert(key.key().toLocal8Bit());
         }
+        m_offsets.reserve(m_keys.size());
+        for (qsizetype i = 0; i < m_keys.size(); ++i)
+            m_offsets.insert(m_keys.at(i), int(i) - KnownDaysEitherSide);
     }
 
-    qint32 highest() const { return m_highest; }
-
-    // One line, without its line end.
-    Step take(QByteArrayView line) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const qsizetype lastBlank = line.lastIndexOf(' ');
-        if (lastBlank <= 0)
-            return Step::Go; // no "<stamp> <number>": passed over
-        bool isNumber = false;
-        const qint32 number = line.sliced(lastBlank + 1).toInt(&isNumber, 10);
-        if (!isNumber)
-            return Step::Go;
-        // The stamp is the date key, perhaps followed by a blank and the
-        // time; either may hold blanks of its own, so every cut is tried.
-        const QByteArrayView stamp = line.first(lastBlank);
-        for (qsizetype cut = stamp.size(); cut > 0; cut = stamp.first(cut).lastIndexOf(' ')) {
-            const QByteArrayView key = stamp.first(cut);
-            if (key == m_day) {
-                m_highest = qMax(m_highest, number);
-                return Step::Go;
-            }
-            if (m_laterDays.contains(key.toByteArray()))
-                return Step::Go;
-        }
-        return Step::Stop;
+    const QByteArray& dayKey() const { return m_keys.at(KnownDaysEitherSide); }
+    // The distance of the key's day from the day, if it is one of them.
+    std::optional<int> offsetOf(QByteArrayView key) const {
+        const auto found = m_offsets.constFind(key.toByteArray());
+        if (found == m_offsets.cend())
+            return std::nullopt;
+        return *found;
     }
 
 private:
-    QByteArray m_day;
-    QSet<QByteArray> m_laterDays;
+    QList<QByteArray> m_keys;
+    QHash<QByteArray, int> m_offsets;
+};
+
+// One line "<log time stamp> <number>": its stamp and number, if it is one.
+bool splitLine(QByteArrayView line, QByteArrayView& stamp, qint32& number) {
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const qsizetype lastBlank = line.lastIndexOf(' ');
+    if (lastBlank <= 0)
+        return false;
+    bool isNumber = false;
+    number = line.sliced(lastBlank + 1).toInt(&isNumber, 10);
+    if (!isNumber)
+        return false;
+    stamp = line.first(lastBlank);
+    return true;
+}
+
+// Whether the stamp begins with the key: the stamp is the date key, perhaps
+// followed by a blank and the time.
+bool stampOfKey(QByteArrayView stamp, QByteArrayView key) {
+    return stamp.startsWith(key) && (stamp.size() == key.size() || stamp[key.size()] == ' ');
+}
+
+class DayScan {
+public:
+    explicit DayScan(const QDate& day)
+        : m_days(day) {}
+
+    qint32 highest() const { return m_highest; }
+    // The highest number of each other day met, by its distance from the day.
+    const QHash<int, qint32>& otherDays() const { return m_highestOf; }
+
+    // One line, without its line end, from the last to the first.
+    Step take(QByteArrayView line) {
+        if (line.size() > LongestLine)
+            return Step::Stop;
+        QByteArrayView stamp;
+        qint32 number = 0;
+        if (!splitLine(line, stamp, number))
+            return Step::Go; // no log line: passed over
+        if (stampOfKey(stamp, m_days.dayKey())) {
+            m_highest = qMax(m_highest, number);
+            m_passedOver.clear();
+            m_lastOther.clear();
+            return Step::Go;
+        }
+        // Lines of one day stand together: most lines are of the day before.
+        if (!m_lastOther.isEmpty() && stampOfKey(stamp, m_lastOther)) {
+            note(m_lastOtherOffset, number);
+            return Step::Go;
+        }
+        // The key and the time may both hold blanks: every cut is tried.
+        for (qsizetype cut = stamp.size(); cut > 0; cut = stamp.first(cut).lastIndexOf(' ')) {
+            const QByteArrayView key = stamp.first(cut);
+            if (const std::optional<int> offset = m_days.offsetOf(key)) {
+                m_lastOther = key.toByteArray();
+                m_lastOtherOffset = *offset;
+                note(*offset, number);
+                m_passedOver.insert(*offset);
+                return m_passedOver.size() > OtherDaysPassedOver ? Step::Stop : Step::Go;
+            }
+        }
+        // A date further away, or none: a run of such lines counts as one day.
+        if (m_lastOther != FarDay) {
+            m_lastOther = FarDay;
+            m_lastOtherOffset = FarOffset;
+            m_passedOver.insert(FarOffset + m_farRuns++);
+        }
+        return m_passedOver.size() > OtherDaysPassedOver ? Step::Stop : Step::Go;
+    }
+
+private:
+    static constexpr char FarDay[] = "\n";
+    static constexpr int FarOffset = 4 * KnownDaysEitherSide;
+
+    void note(int offset, qint32 number) {
+        if (offset == FarOffset)
+            return;
+        qint32& highest = m_highestOf[offset];
+        highest = qMax(highest, number);
+    }
+
+    KnownDays m_days;
+    QSet<int> m_passedOver; // other days passed over since the day's last line
+    QHash<int, qint32> m_highestOf;
+    QByteArray m_lastOther;
+    int m_lastOtherOffset = 0;
+    int m_farRuns = 0;
     qint32 m_highest = 0;
 };
+
+// Reads the bytes [start, end) of the file, whole.
+int readRange(int fd, off_t start, off_t end, QByteArray& bytes) {
+    bytes.resize(qsizetype(end - start));
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::pread(fd, bytes.data() + filled, size_t(bytes.size() - filled), start + filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : EIO;
+        filled += got;
+    }
+    return 0;
+}
 } // namespace
 
-qint32 TIssueLog::HighestNumberOfDay(const QDate& day) const {
+qint32 TIssueLog::HighestNumberOfDay(const QDate& day, DayMark* mark, QMap<QDate, qint32>* otherDays) const {
     const QString path = target();
     const int fd = DurableFile::openRegular(path, O_RDONLY);
-    if (fd == -ENOENT)
+    if (otherDays)
+        otherDays->clear();
+    if (fd == -ENOENT) {
+        if (mark)
+            *mark = DayMark{};
         return 0;
+    }
     if (fd < 0)
         fail(-fd, path);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
+    const auto failWith = [&](int error) {
         ::close(fd);
         fail(error, path);
+    };
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        failWith(errno);
+
+    // The log only grows: after a scan of this file for this day, only what
+    // was appended since is read.
+    if (mark && !otherDays && mark->day == day && mark->device == quint64(info.st_dev) &&
+        mark->inode == quint64(info.st_ino) && mark->scannedTo <= qint64(info.st_size)) {
+        QByteArray appended;
+        if (const int error = readRange(fd, off_t(mark->scannedTo), info.st_size, appended))
+            failWith(error);
+        ::close(fd);
+        // Whole lines only: a line being written is read at the next scan.
+        const qsizetype complete = appended.lastIndexOf('\n') + 1;
+        const QByteArray key = DateKey(day).toLocal8Bit();
+        for (qsizetype begin = 0; begin < complete;) {
+            const qsizetype end = appended.indexOf('\n', begin);
+            QByteArrayView stamp;
+            qint32 number = 0;
+            if (splitLine(QByteArrayView(appended).sliced(begin, end - begin), stamp, number) &&
+                stampOfKey(stamp, key))
+                mark->highest = qMax(mark->highest, number);
+            begin = end + 1;
+        }
+        mark->scannedTo += complete;
+        return mark->highest;
     }
 
     DayScan scan(day);
@@ -87,22 +224,13 @@ qint32 TIssueLog::HighestNumberOfDay(const QDate& day) const {
     QByteArray block;
     off_t end = info.st_size;
     bool stopped = false;
+    bool endsWithLineEnd = true;
     while (end > 0 && !stopped) {
         const off_t start = qMax<off_t>(0, end - BlockSize);
-        block.resize(qsizetype(end - start));
-        qsizetype filled = 0;
-        while (filled < block.size()) {
-            const ssize_t got =
-                ::pread(fd, block.data() + filled, size_t(block.size() - filled), start + filled);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                const int error = got < 0 ? errno : EIO;
-                ::close(fd);
-                fail(error, path);
-            }
-            filled += got;
-        }
+        if (const int error = readRange(fd, start, end, block))
+            failWith(error);
+        if (end == info.st_size)
+            endsWithLineEnd = block.endsWith('\n');
         block += partial;
         qsizetype lineEnd = block.size();
         for (qsizetype i = block.size() - 1; i >= 0 && !stopped; --i) {
@@ -113,10 +241,23 @@ qint32 TIssueLog::HighestNumberOfDay(const QDate& day) const {
             lineEnd = i;
         }
         partial = block.first(lineEnd);
+        if (partial.size() > LongestLine)
+            stopped = true; // no log line, however it began
         end = start;
     }
     if (!stopped && !partial.isEmpty())
         scan.take(partial); // the file's first line
     ::close(fd);
+    if (otherDays) {
+        for (auto other = scan.otherDays().cbegin(); other != scan.otherDays().cend(); ++other)
+            otherDays->insert(day.addDays(other.key()), other.value());
+    }
+    if (mark) {
+        // The next scan goes on after this one's end; where the last line was
+        // still being written, it reads the whole end again.
+        *mark = endsWithLineEnd ? DayMark{day, quint64(info.st_dev), quint64(info.st_ino),
+                                          qint64(info.st_size), scan.highest()}
+                                : DayMark{};
+    }
     return scan.highest();
 }

@@ -8,6 +8,11 @@
 #include "WriteGeneration.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -50,7 +55,7 @@ FileIdentity identityOf(const QByteArray& path) {
 
 struct TTicketStore::Snapshot {
     FileIdentity identity;
-    quint64 generation = 0;
+    std::optional<quint64> generation; // of the lock file's counter, where it had one
     IniDocument document;
 };
 
@@ -64,18 +69,20 @@ TTicketStore::~TTicketStore() = default;
 
 // The parsed file as it is now: the copy while no write has happened since.
 inline const IniDocument& TTicketStore::current() const {
-    if (m_snapshot && m_generation->valid() && m_snapshot->generation == m_generation->current())
-        return m_snapshot->document;
+    if (m_snapshot && m_generation && m_snapshot->generation) {
+        const std::optional<quint64> generation = m_generation->current();
+        if (generation && *generation == *m_snapshot->generation)
+            return m_snapshot->document;
+    }
     return reread();
 }
 
 const IniDocument& TTicketStore::reread() const {
     if (!m_generation)
         m_generation = std::make_unique<WriteGeneration>(lockPath());
-    if (m_generation->valid()) {
-        // The counter is read before the file: a write that lands meanwhile
-        // shows as a changed counter at the next read.
-        const quint64 generation = m_generation->current();
+    // The counter is read before the file: a write that lands meanwhile
+    // shows as a changed counter at the next read.
+    if (const std::optional<quint64> generation = m_generation->current()) {
         if (!m_snapshot || m_snapshot->generation != generation)
             m_snapshot = std::make_unique<Snapshot>(Snapshot{{}, generation, IniDocument(readContent())});
         return m_snapshot->document;
@@ -83,13 +90,14 @@ const IniDocument& TTicketStore::reread() const {
     for (;;) {
         const QByteArray encodedPath = QFile::encodeName(m_target);
         const FileIdentity before = identityOf(encodedPath);
-        if (m_snapshot && m_snapshot->identity == before)
+        if (m_snapshot && !m_snapshot->generation && m_snapshot->identity == before)
             return m_snapshot->document;
         QByteArray content = readContent();
         // Replaced while we read it: read the new one.
         if (!(identityOf(encodedPath) == before))
             continue;
-        m_snapshot = std::make_unique<Snapshot>(Snapshot{before, 0, IniDocument(std::move(content))});
+        m_snapshot =
+            std::make_unique<Snapshot>(Snapshot{before, std::nullopt, IniDocument(std::move(content))});
         return m_snapshot->document;
     }
 }
@@ -131,6 +139,11 @@ void TTicketStore::CheckUsable() const {
 }
 
 void TTicketStore::write(std::initializer_list<IniDocument::Assignment> entries) {
+    update([&entries](const IniDocument& document) { return document.withValues(entries); });
+}
+
+void TTicketStore::update(const std::function<QByteArray(const IniDocument&)>& change,
+                          const std::function<void()>& whileLocked) {
     m_snapshot.reset();
     try {
         CheckUsable();
@@ -144,6 +157,8 @@ void TTicketStore::write(std::initializer_list<IniDocument::Assignment> entries)
         failWrite(HeldByOtherProgramText(lockPath()));
     if (lock.error() == DurableFile::NotRegularFile)
         failWrite(NotRegularFileText(lockPath()));
+    if (lock.error() == EACCES)
+        failWrite(AccessDeniedText(lockPath()));
     if (lock.error() || WriteGeneration::prepare(lock.fd()) != 0)
         failWrite();
     DurableFile::removeLeftovers(m_target);
@@ -153,13 +168,94 @@ void TTicketStore::write(std::initializer_list<IniDocument::Assignment> entries)
         failWrite(NotRegularFileText(m_target));
     // Never replace a file whose content we could not read whole.
     if ((readError && readError != ENOENT) || content.size() > IniDocument::MaxContentSize)
-        failWrite();
-    if (DurableFile::checkWritable(m_target) != 0)
-        failWrite();
+        failWrite(readError == EACCES ? AccessDeniedText(m_target) : QString());
+    if (const int error = DurableFile::checkWritable(m_target))
+        failWrite(error == EACCES || error == EPERM ? AccessDeniedText(m_target) : QString());
     // All entries go into one replacement: a reader sees all or none of them.
-    if (DurableFile::replace(m_target, IniDocument(std::move(content)).withValues(entries)) != 0)
-        failWrite();
+    const QByteArray changed = change(IniDocument(std::move(content)));
+    if (const int error = DurableFile::replace(m_target, changed))
+        failWrite(error == EACCES || error == EPERM ? AccessDeniedText(QFileInfo(m_target).absolutePath())
+                                                    : QString());
     WriteGeneration::bump(lock.fd());
+    if (whileLocked)
+        whileLocked();
+}
+
+qint32 TTicketStore::WriteNextIssue(const QString& dateKey, const QString& continuedDateKey,
+                                    const std::function<qint32()>& loggedHighest,
+                                    const std::function<void(qint32)>& whileLocked) {
+    const QByteArray key = dateKey.toLocal8Bit();
+    const QByteArray continuedKey = continuedDateKey.toLocal8Bit();
+    qint32 number = 0;
+    QByteArray text;
+    update(
+        [&](const IniDocument& document) {
+            // Read under the lock, from the files as they are now: whatever
+            // another station issued, or whatever replaced the store, counts.
+            qint64 highest = 0;
+            const std::optional<QByteArray> tag = document.value("Ticket", "Tag");
+            if (tag &&
+                (SameTag(QString::fromLocal8Bit(*tag), dateKey) ||
+                 (!continuedDateKey.isEmpty() && SameTag(QString::fromLocal8Bit(*tag), continuedDateKey))))
+                highest = qMax(highest, CounterValue(document.valueView("Ticket", "Nr")));
+            highest = qMax(highest, CounterValue(document.valueView(key, "Nr")));
+            if (!continuedKey.isEmpty())
+                highest = qMax(highest, CounterValue(document.valueView(continuedKey, "Nr")));
+            highest = qMax(highest, qint64(loggedHighest()));
+            if (highest >= std::numeric_limits<qint32>::max())
+                throw StationError(LargestNumberText(dateKey));
+            number = qint32(highest + 1);
+            text = FormatIniInteger(number);
+            return document.withValues({{"Ticket", "Tag", key}, {"Ticket", "Nr", text}, {key, "Nr", text}});
+        },
+        [&] {
+            if (whileLocked)
+                whileLocked(number);
+        });
+    return number;
+}
+
+QStringList TTicketStore::RaiseDayCounts(const QList<std::pair<QString, qint32>>& counts) {
+    QStringList raised;
+    QList<QByteArray> keys;
+    QList<QByteArray> values;
+    update([&](const IniDocument& document) {
+        for (const auto& [dateKey, count] : counts) {
+            const QByteArray key = dateKey.toLocal8Bit();
+            if (CounterValue(document.valueView(key, "Nr")) >= count)
+                continue;
+            raised.append(dateKey);
+            keys.append(key);
+            values.append(FormatIniInteger(count));
+        }
+        std::vector<IniDocument::Assignment> assignments;
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            assignments.push_back({keys.at(i), "Nr", values.at(i)});
+        return document.withValues(assignments);
+    });
+    return raised;
+}
+
+qint64 TTicketStore::CounterValue(const std::optional<QByteArrayView>& value) {
+    if (!value)
+        return 0;
+    if (const std::optional<qint32> number = ParseIniInteger(*value))
+        return qMax<qint64>(0, *number);
+    // Digits beyond the counter's range: as high as the counter goes.
+    QByteArrayView digits = *value;
+    if (digits.startsWith('+'))
+        digits = digits.sliced(1);
+    const bool allDigits = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(),
+                                                            [](char c) { return c >= '0' && c <= '9'; });
+    return allDigits ? std::numeric_limits<qint32>::max() : 0;
+}
+
+QString TTicketStore::LargestNumberText(const QString& dateKey) {
+    return QStringLiteral(
+               "Für den %1 ist die höchste Nummer (%2) schon ausgegeben. Es kann heute keine weitere "
+               "Nummer ausgegeben werden; die Nummer bleibt, wie sie ist.")
+        .arg(dateKey)
+        .arg(std::numeric_limits<qint32>::max());
 }
 
 bool TTicketStore::SameTag(QStringView tag, QStringView dateKey) {

@@ -6,8 +6,10 @@
 
 #include <QStringView>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 class WriteGeneration;
 
@@ -49,6 +51,26 @@ public:
     qint32 ReadCounter() const;
     qint32 ReadPrinterIndex() const;
     void WriteIssue(const QString& dateKey, qint32 number);
+    // Issues the day's next number and returns it. Under the store's write
+    // lock it reads the store as it is now and asks `loggedHighest` for the
+    // highest number the log holds for the days (read under the lock too),
+    // and writes one more than the highest of those, of [Ticket] Nr where
+    // [Ticket] Tag names one of the days, and of the days' Nr: the issue's
+    // day, and the day whose numbering it continues (`continuedDateKey`, the
+    // day a station loaded on before midnight passed; empty for none). It
+    // calls `whileLocked` with the number before the lock is released (the
+    // log's line), so that no other station reads the files in between.
+    // Raises StationError(LargestNumberText()) where the day has reached the
+    // largest number, and writes nothing then.
+    qint32 WriteNextIssue(const QString& dateKey, const QString& continuedDateKey,
+                          const std::function<qint32()>& loggedHighest,
+                          const std::function<void(qint32)>& whileLocked);
+    static QString LargestNumberText(const QString& dateKey);
+    // Raises each day's count to the number given where the store holds
+    // less (the log witnesses that more was handed out, after the store was
+    // put back from an older copy, say); no count is lowered. Returns the
+    // date keys of the days it raised.
+    QStringList RaiseDayCounts(const QList<std::pair<QString, qint32>>& counts);
 
     qint32 ReadDayCount(const QString& dateKey) const;
     QString ReadPinValue() const;
@@ -78,6 +100,14 @@ private:
     QString readString(QByteArrayView section, QByteArrayView key, const QString& fallback) const;
     qint32 readInteger(QByteArrayView section, QByteArrayView key, qint32 fallback) const;
     void write(std::initializer_list<IniDocument::Assignment> entries);
+    // The read-change-write under the write lock: `change` gets the file as
+    // it is now and gives the new content; `whileLocked` runs once the new
+    // file is in place, before the lock is released.
+    void update(const std::function<QByteArray(const IniDocument&)>& change,
+                const std::function<void()>& whileLocked = {});
+    // A counter's value as the next number counts it: no number or a
+    // negative one counts 0, digits beyond the range count as its end.
+    static qint64 CounterValue(const std::optional<QByteArrayView>& value);
     // "In <path> kann nicht geschrieben werden", and why where it is known.
     [[noreturn]] void failWrite(const QString& reason = {}) const;
 

@@ -2,28 +2,31 @@
 
 #include "DurableFile.h"
 
+#include <QRandomGenerator>
+
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 WriteGeneration::WriteGeneration(const QString& lockPath) {
     const int fd = DurableFile::openRegular(lockPath, O_RDONLY);
-    if (fd < 0)
-        return;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size >= Size) {
-        void* mapped = ::mmap(nullptr, size_t(Size), PROT_READ, MAP_SHARED, fd, 0);
-        if (mapped != MAP_FAILED)
-            m_counter = static_cast<const quint64*>(mapped);
-    }
-    ::close(fd);
+    if (fd >= 0)
+        m_fd = fd;
 }
 
 WriteGeneration::~WriteGeneration() {
-    if (m_counter)
-        ::munmap(const_cast<quint64*>(m_counter), size_t(Size));
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::optional<quint64> WriteGeneration::current() const {
+    if (m_fd < 0)
+        return std::nullopt;
+    quint64 counter = 0;
+    if (::pread(m_fd, &counter, sizeof counter, 0) != ssize_t(sizeof counter))
+        return std::nullopt;
+    return counter;
 }
 
 int WriteGeneration::prepare(int lockFd) {
@@ -32,8 +35,11 @@ int WriteGeneration::prepare(int lockFd) {
         return errno;
     if (info.st_size >= Size)
         return 0;
-    const quint64 zero = 0;
-    if (::pwrite(lockFd, &zero, sizeof zero, 0) != ssize_t(sizeof zero))
+    // A new counter, or one that was cut short: it starts where no reader's
+    // copy can have seen it (a reader's count of an earlier life of the file
+    // would match a counter started at 0 again).
+    const quint64 start = QRandomGenerator::system()->generate64();
+    if (::pwrite(lockFd, &start, sizeof start, 0) != ssize_t(sizeof start))
         return errno ? errno : ENOSPC;
     return 0;
 }

@@ -2,23 +2,29 @@
 
 #include <QString>
 
+#include <optional>
+
 // A counter of the writes of ticket.ini, kept in the first 8 bytes of its write
 // lock file. Every write bumps it once the new file is in place, so a reader
-// that mapped the lock file learns of any write by Kalvo or Ostrim with one
-// memory read instead of a system call. The lock file is never removed or
-// replaced, so a mapping stays valid.
+// learns of any write by Kalvo or Ostrim from one small read instead of a
+// look at the store itself.
+//
+// The lock file lies in a folder that other accounts write, and any of them
+// may shorten, fill or replace it: it is read with plain reads, never mapped
+// (a mapped file cut short kills the reader). A counter that cannot be read
+// whole is no counter: the reader then checks the store itself.
 class WriteGeneration {
 public:
     static constexpr qint64 Size = 8;
 
-    // Maps the counter of an existing lock file for reading; creates nothing.
+    // Opens the counter of an existing lock file for reading; creates nothing.
     explicit WriteGeneration(const QString& lockPath);
     ~WriteGeneration();
     WriteGeneration(const WriteGeneration&) = delete;
     WriteGeneration& operator=(const WriteGeneration&) = delete;
 
-    bool valid() const { return m_counter != nullptr; }
-    quint64 current() const { return __atomic_load_n(m_counter, __ATOMIC_ACQUIRE); }
+    // The counter as it stands now; nullopt where there is none to read.
+    std::optional<quint64> current() const;
 
     // Writer side, on the descriptor of the held lock file. prepare() makes
     // room for the counter before anything is changed, so that bump(), after
@@ -27,5 +33,5 @@ public:
     static void bump(int lockFd);
 
 private:
-    const quint64* m_counter = nullptr;
+    int m_fd = -1;
 };

@@ -56,7 +56,9 @@ private Q_SLOTS:
     void highestNumberOfDay();
     void highestNumberUnderOtherFormats_data();
     void highestNumberUnderOtherFormats();
+    void highestNumberReadsOnlyTheEnd_data();
     void highestNumberReadsOnlyTheEnd();
+    void markReadsOnlyWhatWasAppended();
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -250,6 +252,25 @@ void TestIssueLog::highestNumberOfDay_data() {
     QTest::newRow("bare line feeds") << dayLines(today, 1, 4).replace("\r\n", "\n") << 4;
     QTest::newRow("today's lines across many blocks")
         << dayLines(yesterday, 1, 999) + dayLines(today, 1, 9000) << 9000;
+    // The clock was set back a day by mistake, a number issued, then set right.
+    QTest::newRow("an earlier day's line after today's")
+        << dayLines(yesterday, 1, 40) + dayLines(today, 1, 5) + dayLines(yesterday, 41, 41) << 5;
+    QTest::newRow("a year back and forth") << dayLines(today, 1, 5) + dayLines(today.addYears(-1), 1, 3) +
+                                                  dayLines(today, 6, 7) + dayLines(today.addYears(1), 1, 2)
+                                           << 7;
+    QTest::newRow("a week back with several issues")
+        << dayLines(today.addDays(-7), 1, 30) + dayLines(yesterday, 1, 20) + dayLines(today, 1, 12) +
+               dayLines(today.addDays(-7), 31, 45)
+        << 12;
+    QByteArray hops = dayLines(yesterday, 1, 50);
+    for (int hop = 1; hop <= 6; ++hop)
+        hops += dayLines(today, hop * 3 - 2, hop * 3) + dayLines(today.addDays(-hop), 100 + hop, 100 + hop);
+    QTest::newRow("several hops in one day") << hops << 18;
+    QByteArray month;
+    for (int back = 1; back <= 30; ++back)
+        month += dayLines(today.addDays(-back), 1, 2);
+    QTest::newRow("thirty other days visited between") << dayLines(today, 1, 9) + month << 9;
+    QTest::newRow("a date decades away") << dayLines(today, 1, 9) + dayLines(QDate(2000, 1, 1), 1, 30) << 9;
 }
 
 void TestIssueLog::highestNumberOfDay() {
@@ -278,18 +299,67 @@ void TestIssueLog::highestNumberUnderOtherFormats() {
     QCOMPARE(highest, 21);
 }
 
+void TestIssueLog::highestNumberReadsOnlyTheEnd_data() {
+    QTest::addColumn<QByteArray>("end");
+    QTest::addColumn<int>("highest");
+    const QDate today(2024, 3, 8);
+    // A venue open every day: the read ends a month of days before today's.
+    QByteArray days;
+    for (int back = 40; back >= 1; --back)
+        days += dayLines(today.addDays(-back), 1, 50);
+    QTest::newRow("a month of days before today's") << days + dayLines(today, 1, 25) << 25;
+    QTest::newRow("no line of today") << days << 0;
+    QTest::newRow("a clock set back after today's")
+        << days + dayLines(today, 1, 25) + dayLines(today.addDays(-1), 51, 60) << 25;
+}
+
 void TestIssueLog::highestNumberReadsOnlyTheEnd() {
-    // A long history before today: the read stops where today's lines begin,
-    // so a byte it never reads cannot matter. A hole in the file reads as
-    // zeros, which no line of the history could hold.
+    QFETCH(QByteArray, end);
+    QFETCH(int, highest);
+    // A long history before these lines: the read stops within them, so a
+    // byte it never reads cannot matter. A hole in the file reads as zeros,
+    // which no line of the history could hold.
     const QDate today(2024, 3, 8);
     const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     QVERIFY(fd >= 0);
-    const QByteArray end = dayLines(today.addDays(-1), 1, 3) + dayLines(today, 1, 25);
     constexpr off_t history = off_t(1) << 32; // 4 GiB, not a byte of it on disk
     QCOMPARE(::pwrite(fd, end.constData(), size_t(end.size()), history), ssize_t(end.size()));
     ::close(fd);
-    QCOMPARE(TIssueLog(m_path).HighestNumberOfDay(today), 25);
+    QCOMPARE(TIssueLog(m_path).HighestNumberOfDay(today), highest);
+}
+
+void TestIssueLog::markReadsOnlyWhatWasAppended() {
+    const QDate today(2024, 3, 8);
+    writeBytes(m_path, dayLines(today.addDays(-1), 1, 30) + dayLines(today, 1, 7));
+    const TIssueLog log(m_path);
+    TIssueLog::DayMark mark;
+    QCOMPARE(log.HighestNumberOfDay(today, &mark), 7);
+    // What was read is not read again: a byte changed in it (no writer
+    // does that) does not show, what is appended does.
+    QByteArray changed = fileBytes(m_path);
+    changed.replace(changed.lastIndexOf(" 7\r\n"), 4, " 9\r\n");
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.write(changed) == changed.size());
+    file.close();
+    log.AppendIssue(QDateTime(today, QTime(15, 0)), 8);
+    QCOMPARE(log.HighestNumberOfDay(today, &mark), 8);
+    QCOMPARE(TIssueLog(m_path).HighestNumberOfDay(today), 9);
+    // Another day, or another file at the name, is read from its end again.
+    QCOMPARE(log.HighestNumberOfDay(today.addDays(-1), &mark), 30);
+    writeBytes(m_path + QStringLiteral(".new"), dayLines(today, 1, 3));
+    QVERIFY(QFile::remove(m_path));
+    QVERIFY(QFile::rename(m_path + QStringLiteral(".new"), m_path));
+    QCOMPARE(log.HighestNumberOfDay(today, &mark), 3);
+    QCOMPARE(log.HighestNumberOfDay(today, &mark), 3);
+    // A line in the making is read whole once it is.
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("08.03.2024 15:00:01 1");
+    file.flush();
+    QCOMPARE(log.HighestNumberOfDay(today, &mark), 3);
+    file.write("2\r\n");
+    file.close();
+    QCOMPARE(log.HighestNumberOfDay(today, &mark), 12);
 }
 
 QTEST_GUILESS_MAIN(TestIssueLog)

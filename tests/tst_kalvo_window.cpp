@@ -261,12 +261,13 @@ void TestKalvoWindow::failedStoreWrite() {
     QCOMPARE(StationFixture::read(f->logPath), QByteArray());
     QVERIFY(printer.calls.isEmpty());
 
+    // 12 was never stored, logged or printed: it is the next number still.
     QVERIFY(QDir().rmdir(f->iniPath + QStringLiteral(".lock")));
     press(*window);
-    QCOMPARE(window->lnr->text(), QStringLiteral("13"));
+    QCOMPARE(window->lnr->text(), QStringLiteral("12"));
     QCOMPARE(StationFixture::read(f->iniPath),
-             QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=13\r\n[08.03.2024]\r\nNr=13\r\n"));
-    QCOMPARE(StationFixture::read(f->logPath), QByteArray("08.03.2024 14:05:09 13\r\n"));
+             QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=12\r\n[08.03.2024]\r\nNr=12\r\n"));
+    QCOMPARE(StationFixture::read(f->logPath), QByteArray("08.03.2024 14:05:09 12\r\n"));
     QCOMPARE(printer.calls.size(), 2);
 }
 
@@ -546,25 +547,33 @@ void TestKalvoWindow::numberPaintedBeforePrinting() {
 }
 
 void TestKalvoWindow::stationLockTakenBeforeIssuing() {
-    // A Kalvo that did not get the station at its start (its lock file could
-    // not be made) takes it before it issues, and loads the count anew.
-    QFile::remove(f->iniPath + QStringLiteral(".kalvo"));
-    QVERIFY(QDir().mkdir(f->iniPath + QStringLiteral(".kalvo")));
-    StationFixture::write(f->iniPath, "[Ticket]\r\nTag=08.03.2024\r\nNr=12\r\n[08.03.2024]\r\nNr=12\r\n");
+    // A Kalvo that did not get the station at its start (its folder was not
+    // there yet: a disk mounted late) takes it before it issues.
+    const QString late = f->dir.filePath(QStringLiteral("late"));
+    const QString iniPath = late + QStringLiteral("/ticket.ini");
+    qputenv("Windir", QFile::encodeName(late));
     const auto window = start();
     QVERIFY(!window->stationHeldElsewhere());
-    QVERIFY(QDir().rmdir(f->iniPath + QStringLiteral(".kalvo")));
+    QVERIFY(QDir().mkdir(late));
+    StationFixture::write(iniPath, "[Ticket]\r\nTag=08.03.2024\r\nNr=12\r\n[08.03.2024]\r\nNr=12\r\n");
 
     // Another Kalvo holds the station now and issues 13.
-    auto other = std::make_unique<StationLock>(f->iniPath);
+    auto other = std::make_unique<StationLock>(iniPath);
     QVERIFY(other->held());
-    TTicketStore(f->iniPath).WriteIssue(QStringLiteral("08.03.2024"), 13);
+    TTicketStore(iniPath).WriteIssue(QStringLiteral("08.03.2024"), 13);
     press(*window);
+    // Who holds it, as the system shows it: here this very process.
+    QFile comm(QStringLiteral("/proc/self/comm"));
+    QVERIFY(comm.open(QIODevice::ReadOnly));
+    const QString program = QString::fromLocal8Bit(comm.readAll().trimmed());
     QCOMPARE(f->errors(),
-             QStringList{QStringLiteral("Kalvo ist an dieser Garderobe bereits geöffnet: Die "
-                                        "Datei %1.kalvo ist von einem anderen Programm gesperrt.")
-                             .arg(f->iniPath)});
-    QCOMPARE(TTicketStoreCounter(f->iniPath), 13);
+             QStringList{QStringLiteral("Kalvo ist an dieser Garderobe bereits geöffnet: Der Ordner %1 "
+                                        "ist von einem anderen Programm belegt (Prozess %2 „%3“ des "
+                                        "Kontos root)")
+                             .arg(late)
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(program)});
+    QCOMPARE(TTicketStoreCounter(iniPath), 13);
     QVERIFY(printer.calls.isEmpty());
     QCOMPARE(StationFixture::read(f->logPath), QByteArray());
     QVERIFY(window->BTprint->isEnabled());
@@ -574,8 +583,8 @@ void TestKalvoWindow::stationLockTakenBeforeIssuing() {
     press(*window);
     QCOMPARE(f->errors().size(), 1);
     QCOMPARE(window->lnr->text(), QStringLiteral("14"));
-    QCOMPARE(TTicketStoreCounter(f->iniPath), 14);
-    QVERIFY(!StationLock(f->iniPath).acquired());
+    QCOMPARE(TTicketStoreCounter(iniPath), 14);
+    QVERIFY(!StationLock(iniPath).acquired());
 }
 
 void TestKalvoWindow::kalvoStartedInReadOnlyFolder() {
@@ -602,35 +611,29 @@ void TestKalvoWindow::kalvoStartedInReadOnlyFolder() {
         }
         return kalvo.readLine().trimmed();
     };
-    const auto pressIn = [&answerOf](QProcess& kalvo) {
-        kalvo.write("press\n");
-        return answerOf(kalvo);
-    };
     // The stations run on the real clock.
     StationFixture::write(f->iniPath,
                           "[Ticket]\r\nTag=" + DateKey(QDate::currentDate()).toLatin1() + "\r\nNr=13\r\n");
+    // A folder it may read but not write: the station is held all the same
+    // (holding the folder needs no write right), and a second Kalvo is refused.
     QVERIFY(::chmod(QFile::encodeName(f->dir.path()).constData(), 0555) == 0);
     QProcess first;
     QVERIFY(startKalvo(first));
     QCOMPARE(answerOf(first), QByteArray("ready"));
-    QVERIFY(::chmod(QFile::encodeName(f->dir.path()).constData(), 0777) == 0);
     QProcess second;
     QVERIFY(startKalvo(second));
-    QCOMPARE(answerOf(second), QByteArray("ready"));
+    QCOMPARE(answerOf(second), QByteArray("busy"));
+    QVERIFY(second.waitForFinished(60000));
 
-    // The second started in a writable folder and holds the station; the first
-    // must not issue the same numbers beside it.
-    const QByteArray fromSecond = pressIn(second);
-    const QByteArray fromFirst = pressIn(first);
+    // The first cannot make its log there: it issues nothing, and says so.
+    first.write("press\n");
+    QCOMPARE(answerOf(first), QByteArray("error Dateizugriff verweigert."));
+    QVERIFY(!QFile::exists(f->dir.filePath(QStringLiteral("data.sys"))));
+    QVERIFY(::chmod(QFile::encodeName(f->dir.path()).constData(), 0777) == 0);
+    first.write("press\n");
+    QCOMPARE(answerOf(first), QByteArray("issued 14"));
     first.kill();
-    second.kill();
     first.waitForFinished();
-    second.waitForFinished();
-    QCOMPARE(fromSecond, QByteArray("issued 14"));
-    QCOMPARE(fromFirst, QStringLiteral("error Kalvo ist an dieser Garderobe bereits geöffnet: Die Datei "
-                                       "%1.kalvo ist von einem anderen Programm gesperrt.")
-                            .arg(f->iniPath)
-                            .toUtf8());
     QCOMPARE(TTicketStoreCounter(f->iniPath), 14);
 }
 
@@ -694,20 +697,22 @@ void TestKalvoWindow::issueWaitsForALogReader() {
 
 void TestKalvoWindow::storeBehindLog_data() {
     QTest::addColumn<QByteArray>("store"); // empty: no ticket.ini
+    QTest::addColumn<bool>("yesterdayRestored");
     QByteArray garbage(5 * 1024 * 1024, '\0');
     for (qsizetype i = 0; i < garbage.size(); ++i)
         garbage[i] = char((i * 7919) % 251);
-    QTest::newRow("store missing") << QByteArray();
-    QTest::newRow("5 MB of garbage") << garbage;
-    QTest::newRow("hand edit Nr=1O") << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=1O\r\n");
+    QTest::newRow("store missing") << QByteArray() << true;
+    QTest::newRow("5 MB of garbage") << garbage << true;
+    QTest::newRow("hand edit Nr=1O") << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=1O\r\n") << true;
     QTest::newRow("backup of the morning")
-        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=5\r\n[08.03.2024]\r\nNr=5\r\n");
+        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=5\r\n[08.03.2024]\r\nNr=5\r\n") << true;
     QTest::newRow("backup of yesterday")
-        << QByteArray("[Ticket]\r\nTag=07.03.2024\r\nNr=80\r\n[07.03.2024]\r\nNr=80\r\n");
+        << QByteArray("[Ticket]\r\nTag=07.03.2024\r\nNr=80\r\n[07.03.2024]\r\nNr=80\r\n") << false;
 }
 
 void TestKalvoWindow::storeBehindLog() {
     QFETCH(QByteArray, store);
+    QFETCH(bool, yesterdayRestored);
     if (!store.isEmpty())
         StationFixture::write(f->iniPath, store);
     QByteArray log;
@@ -720,15 +725,25 @@ void TestKalvoWindow::storeBehindLog() {
     auto window = start();
     // Today's 17 numbers are out: the next one is 18, not one of them again.
     QCOMPARE(window->lnr->text(), QStringLiteral("17"));
-    QCOMPARE(f->messages.size(), 1);
-    QCOMPARE(f->messages[0].first, Messages::Kind::Warning);
-    QCOMPARE(f->messages[0].second,
+    QCOMPARE(f->messages.value(0).first, Messages::Kind::Warning);
+    QCOMPARE(f->messages.value(0).second,
              QStringLiteral("Der Zählerstand in %1 lag hinter dem Protokoll %2 zurück: Heute wurde schon die "
                             "Nummer 17 ausgegeben. Die nächste Nummer ist 18.")
                  .arg(f->iniPath, f->logPath));
+    // The days' counts the log witnesses are back in the store, for the listing.
+    const int told = yesterdayRestored ? 2 : 1;
+    QCOMPARE(f->messages.size(), told);
+    if (yesterdayRestored)
+        QCOMPARE(
+            f->messages.value(1).second,
+            QStringLiteral("Die Tageszahlen in %1 lagen hinter dem Protokoll %2 zurück und wurden aus ihm "
+                           "ergänzt: 07.03.2024 (80).")
+                .arg(f->iniPath, f->logPath));
+    QCOMPARE(TTicketStore(f->iniPath).ReadDayCount(QStringLiteral("07.03.2024")), 80);
+    QCOMPARE(TTicketStore(f->iniPath).ReadDayCount(QStringLiteral("08.03.2024")), 17);
     // Told once: a load before the next issue finds the same and says nothing.
     reload(*window);
-    QCOMPARE(f->messages.size(), 1);
+    QCOMPARE(f->messages.size(), told);
     press(*window);
     QCOMPARE(window->lnr->text(), QStringLiteral("18"));
     QCOMPARE(TTicketStore(f->iniPath).ReadDayCount(QStringLiteral("08.03.2024")), 18);
@@ -736,7 +751,7 @@ void TestKalvoWindow::storeBehindLog() {
     window.reset();
     window = start();
     QCOMPARE(window->lnr->text(), QStringLiteral("18"));
-    QCOMPARE(f->messages.size(), 1);
+    QCOMPARE(f->messages.size(), told);
 }
 
 void TestKalvoWindow::notARegularFile_data() {
@@ -751,8 +766,6 @@ void TestKalvoWindow::notARegularFile_data() {
                                           << "device" << false;
     QTest::newRow("folder at ticket.ini") << "ticket.ini"
                                           << "folder" << false;
-    QTest::newRow("FIFO at the station lock") << "ticket.ini.kalvo"
-                                              << "fifo" << true;
     QTest::newRow("FIFO at the write lock") << "ticket.ini.lock"
                                             << "fifo" << true;
 }

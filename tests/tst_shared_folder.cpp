@@ -15,6 +15,8 @@
 
 #include <clocale>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +62,9 @@ private Q_SLOTS:
     void linkedStore();
     void attributesKept_data();
     void attributesKept();
+    void foreignModeNotTaken_data();
+    void foreignModeNotTaken();
+    void refusalNamesOwnerAndMode();
     void newFilesInSharedFolder_data();
     void newFilesInSharedFolder();
     void logThroughDanglingLink_data();
@@ -203,7 +208,8 @@ void TestSharedFolder::attributesKept() {
     const struct stat after = statOf(store);
     QCOMPARE(after.st_uid, uid_t(owner));
     QCOMPARE(after.st_gid, StationGroup);
-    QCOMPARE(after.st_mode & 07777, mode_t(0664));
+    // The mode another account's file had is not taken: the folder's rule is.
+    QCOMPARE(after.st_mode & 07777, mode_t(0660));
 
     // Every account of the group can still write it.
     for (const uid_t account : {Operator, Manager}) {
@@ -213,14 +219,77 @@ void TestSharedFolder::attributesKept() {
         QCOMPARE(next.output, QStringLiteral("ok"));
     }
     QCOMPARE(statOf(store).st_gid, StationGroup);
-    QCOMPARE(statOf(store).st_mode & 07777, mode_t(0664));
+    QCOMPARE(statOf(store).st_mode & 07777, mode_t(0660));
     QCOMPARE(TTicketStore(store).ReadDayCount(QStringLiteral("07.03.2024")), 11);
+}
+
+void TestSharedFolder::foreignModeNotTaken_data() {
+    QTest::addColumn<int>("writer");
+    QTest::newRow("the next writer is root") << 0;
+    QTest::newRow("the next writer is another member") << int(Operator);
+}
+
+void TestSharedFolder::foreignModeNotTaken() {
+    QFETCH(int, writer);
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("setpriv is missing (util-linux)");
+    // The package's store folder; a member left the store set-user-ID,
+    // executable and writable for all, with a script line in it.
+    const QByteArray folder = QFile::encodeName(m_dir->path());
+    QVERIFY(::chown(folder.constData(), 0, StationGroup) == 0);
+    QVERIFY(::chmod(folder.constData(), 02770) == 0);
+    const QString store = path(QStringLiteral("ticket.ini"));
+    QVERIFY(writeBytes(store, "#!/bin/sh\r\n" + Before));
+    QVERIFY(::chown(QFile::encodeName(store).constData(), Manager, StationGroup) == 0);
+    QVERIFY(::chmod(QFile::encodeName(store).constData(), 06777) == 0);
+
+    const ChildResult result =
+        runStoreTool({QStringLiteral("issue"), store, QStringLiteral("08.03.2024"), QStringLiteral("12")},
+                     writer == 0 ? QStringList() : asAccount(uid_t(writer)));
+    QCOMPARE(result.output, QStringLiteral("ok"));
+    // The lines stay (the store keeps what it does not know); the mode is the folder's.
+    QVERIFY(fileBytes(store).startsWith("#!/bin/sh\r\n"));
+    QCOMPARE(statOf(store).st_mode & 07777, mode_t(0660));
+    QCOMPARE(statOf(store).st_gid, StationGroup);
+    QCOMPARE(statOf(store + QStringLiteral(".lock")).st_mode & 07777, mode_t(0660));
+}
+
+void TestSharedFolder::refusalNamesOwnerAndMode() {
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("setpriv is missing (util-linux)");
+    // The manager's account left the store writable for itself alone: the
+    // operator is told why the store cannot be written.
+    const QByteArray folder = QFile::encodeName(m_dir->path());
+    QVERIFY(::chown(folder.constData(), 0, StationGroup) == 0);
+    QVERIFY(::chmod(folder.constData(), 02770) == 0);
+    const QString store = path(QStringLiteral("ticket.ini"));
+    QVERIFY(writeBytes(store, Before));
+    QVERIFY(::chown(QFile::encodeName(store).constData(), Manager, StationGroup) == 0);
+    QVERIFY(::chmod(QFile::encodeName(store).constData(), 0644) == 0);
+    const ChildResult result =
+        runStoreTool({QStringLiteral("issue"), store, QStringLiteral("08.03.2024"), QStringLiteral("12")},
+                     asAccount(Operator));
+    QCOMPARE(result.exitCode, 1);
+    // The accounts and the group by their names where the system has them.
+    const auto account = [](uid_t uid) {
+        const passwd* entry = ::getpwuid(uid);
+        return entry ? QString::fromLocal8Bit(entry->pw_name) : QString::number(uid);
+    };
+    const group* stationGroup = ::getgrgid(StationGroup);
+    const QString groupName =
+        stationGroup ? QString::fromLocal8Bit(stationGroup->gr_name) : QString::number(StationGroup);
+    QCOMPARE(result.output,
+             writeError(store) +
+                 QStringLiteral(": Die Datei %1 gehört dem Konto %2 und der Gruppe %3 und hat die "
+                                "Rechte rw-r--r-- (0644); das Konto %4 darf sie nicht ändern")
+                     .arg(store, account(Manager), groupName, account(Operator)));
+    QCOMPARE(fileBytes(store), Before);
 }
 
 void TestSharedFolder::newFilesInSharedFolder_data() {
     QTest::addColumn<bool>("sharedGroup");
     QTest::addColumn<int>("mode");
-    QTest::newRow("set-group-ID folder") << true << 0664;
+    QTest::newRow("set-group-ID folder") << true << 0660;
     QTest::newRow("folder of one account") << false << 0644;
 }
 

@@ -4,12 +4,14 @@
 #include "TestFiles.h"
 #include "TicketStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <clocale>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -39,6 +41,14 @@ private Q_SLOTS:
     void writeFailsWhileLockHeld();
     void writeIntoMissingFolderFails();
     void readAllTakesWhatTheSizeDidNotSay();
+    void nextIssue_data();
+    void nextIssue();
+    void nextIssueContinuesPastMidnight();
+    void nextIssuePastTheLargestNumber_data();
+    void nextIssuePastTheLargestNumber();
+    void nextIssueLogsUnderTheLock();
+    void shortenedLockFileIsNoCounter();
+    void removedLockFileIsNotShared();
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -236,6 +246,169 @@ void TestTicketStore::readAllTakesWhatTheSizeDidNotSay() {
     QCOMPARE(error, 0);
     QCOMPARE(received.size(), sent.size());
     QVERIFY(received == sent);
+}
+
+void TestTicketStore::nextIssue_data() {
+    QTest::addColumn<QByteArray>("store");
+    QTest::addColumn<int>("logged");
+    QTest::addColumn<int>("next");
+    QTest::newRow("no store, no log") << QByteArray() << 0 << 1;
+    QTest::newRow("the counter of the day")
+        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=5\r\n[08.03.2024]\r\nNr=5\r\n") << 0 << 6;
+    QTest::newRow("the counter of another day does not count")
+        << QByteArray("[Ticket]\r\nTag=07.03.2024\r\nNr=40\r\n[07.03.2024]\r\nNr=40\r\n") << 0 << 1;
+    // The clock went to the 7th and back: the counter is the 7th's, the
+    // day's own count still says what the 8th handed out.
+    QTest::newRow("the day's count after a visit to another day")
+        << QByteArray(
+               "[Ticket]\r\nTag=07.03.2024\r\nNr=41\r\n[07.03.2024]\r\nNr=41\r\n[08.03.2024]\r\nNr=5\r\n")
+        << 0 << 6;
+    QTest::newRow("the log ahead of the store")
+        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=2\r\n[08.03.2024]\r\nNr=2\r\n") << 9 << 10;
+    QTest::newRow("the counter ahead of the day's count")
+        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=12\r\n[08.03.2024]\r\nNr=3\r\n") << 4 << 13;
+    QTest::newRow("the tag with blanks around it")
+        << QByteArray("[Ticket]\r\nTag = 08.03.2024 \r\nNr=7\r\n") << 0 << 8;
+    QTest::newRow("a negative count counts nothing") << QByteArray("[08.03.2024]\r\nNr=-20\r\n") << 0 << 1;
+}
+
+void TestTicketStore::nextIssue() {
+    QFETCH(QByteArray, store);
+    QFETCH(int, logged);
+    QFETCH(int, next);
+    if (!store.isEmpty())
+        writeBytes(m_path, store);
+    QList<qint32> whileLocked;
+    const qint32 number = TTicketStore(m_path).WriteNextIssue(
+        QStringLiteral("08.03.2024"), QString(), [&] { return logged; },
+        [&](qint32 issued) { whileLocked.append(issued); });
+    QCOMPARE(number, next);
+    QCOMPARE(whileLocked, QList<qint32>{next});
+    const TTicketStore after(m_path);
+    QCOMPARE(after.ReadTag(), QStringLiteral("08.03.2024"));
+    QCOMPARE(after.ReadCounter(), next);
+    QCOMPARE(after.ReadDayCount(QStringLiteral("08.03.2024")), next);
+    // Other days keep their counts.
+    if (store.contains("[07.03.2024]"))
+        QVERIFY(after.ReadDayCount(QStringLiteral("07.03.2024")) >= 40);
+}
+
+void TestTicketStore::nextIssueContinuesPastMidnight() {
+    // A station loaded on the 7th goes on past midnight: its numbers go on,
+    // dated the 8th, as long as it is not loaded anew.
+    writeBytes(m_path, "[Ticket]\r\nTag=07.03.2024\r\nNr=57\r\n[07.03.2024]\r\nNr=57\r\n");
+    QCOMPARE(TTicketStore(m_path).WriteNextIssue(QStringLiteral("08.03.2024"), QStringLiteral("07.03.2024"),
+                                                 [] { return 0; }, {}),
+             58);
+    QCOMPARE(TTicketStore(m_path).ReadDayCount(QStringLiteral("08.03.2024")), 58);
+    QCOMPARE(TTicketStore(m_path).ReadDayCount(QStringLiteral("07.03.2024")), 57);
+    // The 7th's log counts too, where the store lost the count.
+    writeBytes(m_path, QByteArray());
+    QCOMPARE(TTicketStore(m_path).WriteNextIssue(QStringLiteral("08.03.2024"), QStringLiteral("07.03.2024"),
+                                                 [] { return 70; }, {}),
+             71);
+}
+
+void TestTicketStore::nextIssuePastTheLargestNumber_data() {
+    QTest::addColumn<QByteArray>("store");
+    QTest::addColumn<int>("logged");
+    QTest::newRow("the counter at the largest number")
+        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=2147483647\r\n[08.03.2024]\r\nNr=2147483647\r\n")
+        << 0;
+    QTest::newRow("the day's count beyond the range")
+        << QByteArray("[08.03.2024]\r\nNr=99999999999\r\n") << 0;
+    QTest::newRow("the log at the largest number") << QByteArray("[08.03.2024]\r\nNr=3\r\n") << 2147483647;
+}
+
+void TestTicketStore::nextIssuePastTheLargestNumber() {
+    QFETCH(QByteArray, store);
+    QFETCH(int, logged);
+    writeBytes(m_path, store);
+    bool logCalled = false;
+    const QString error = errorOf([&] {
+        TTicketStore(m_path).WriteNextIssue(
+            QStringLiteral("08.03.2024"), QString(), [&] { return logged; },
+            [&](qint32) { logCalled = true; });
+    });
+    QCOMPARE(error, QStringLiteral(
+                        "Für den 08.03.2024 ist die höchste Nummer (2147483647) schon ausgegeben. Es kann "
+                        "heute keine weitere Nummer ausgegeben werden; die Nummer bleibt, wie sie ist."));
+    QVERIFY(!logCalled);
+    QCOMPARE(fileBytes(m_path), store);
+}
+
+void TestTicketStore::nextIssueLogsUnderTheLock() {
+    // What runs with the number still holds the store's lock: another
+    // writer cannot get in between the store and the log.
+    QString seen;
+    TTicketStore(m_path).WriteNextIssue(
+        QStringLiteral("08.03.2024"), QString(), [] { return 0; },
+        [&](qint32) { seen = errorOf([&] { TTicketStore(m_path).WritePinValue(QStringLiteral("1")); }); });
+    QVERIFY2(seen.contains(QStringLiteral("ist von einem anderen Programm gesperrt")), qPrintable(seen));
+}
+
+void TestTicketStore::shortenedLockFileIsNoCounter() {
+    // Another account may cut the lock file short (its first 8 bytes count
+    // the writes): readers go on, without the counter, and see every write.
+    const QString lock = m_path + QStringLiteral(".lock");
+    TTicketStore(m_path).WriteIssue(QStringLiteral("08.03.2024"), 1);
+    const TTicketStore reader(m_path);
+    QCOMPARE(reader.ReadCounter(), 1);
+    for (const qint64 size : {qint64(3), qint64(0), qint64(5)}) {
+        QVERIFY(QFile::resize(lock, size));
+        TTicketStore(m_path).WriteIssue(QStringLiteral("08.03.2024"), int(size) + 10);
+        QCOMPARE(reader.ReadCounter(), int(size) + 10);
+        QVERIFY(QFile::resize(lock, size));
+        writeBytes(m_path, "[Ticket]\r\nNr=" + QByteArray::number(size + 20) + "\r\n");
+        QCOMPARE(reader.ReadCounter(), int(size) + 20);
+    }
+}
+
+namespace {
+// Whether the process has the file at the path open now.
+bool holdsOpen(qint64 pid, const QString& path) {
+    struct stat target {};
+    if (::stat(QFile::encodeName(path).constData(), &target) != 0)
+        return false;
+    const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(folder + QLatin1Char('/') + fd).constData(), &info) == 0 &&
+            info.st_ino == target.st_ino && info.st_dev == target.st_dev)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+void TestTicketStore::removedLockFileIsNotShared() {
+    // A writer waits for the lock while another account removes the lock
+    // file and a third writer makes it anew and holds it. Once the old file
+    // is let go, the waiter must not write: the file it locked is no lock
+    // any more.
+    writeBytes(m_path, "[Ticket]\r\nNr=4\r\n");
+    const QString lock = m_path + QStringLiteral(".lock");
+    auto first = std::make_unique<DurableFile::ExclusiveLock>(lock, 0);
+    QCOMPARE(first->error(), 0);
+    QProcess waiter;
+    waiter.setProcessChannelMode(QProcess::MergedChannels);
+    waiter.start(QStringLiteral(STORETOOL_PATH), {QStringLiteral("pin"), m_path, QStringLiteral("9876")});
+    QVERIFY(waiter.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(waiter.processId(), lock), 4000);
+
+    QVERIFY(QFile::remove(lock));
+    auto third = std::make_unique<DurableFile::ExclusiveLock>(lock, 0);
+    QCOMPARE(third->error(), 0);
+    first.reset();
+    // The waiter goes over to the file at the name (or, wrongly, writes).
+    QTRY_VERIFY_WITH_TIMEOUT(waiter.state() == QProcess::NotRunning || holdsOpen(waiter.processId(), lock),
+                             4000);
+    QCOMPARE(waiter.state(), QProcess::Running);
+    QCOMPARE(fileBytes(m_path), QByteArray("[Ticket]\r\nNr=4\r\n"));
+    third.reset();
+    QVERIFY(waiter.waitForFinished(60000));
+    QCOMPARE(waiter.readAll().trimmed(), QByteArray("ok"));
+    QCOMPARE(TTicketStore(m_path).ReadPinValue(), QStringLiteral("9876"));
 }
 
 QTEST_GUILESS_MAIN(TestTicketStore)

@@ -1,27 +1,57 @@
-// A Kalvo station driven through its standard input, for tests that run two
+// A Kalvo station driven through its standard input, for tests that run
 // real stations side by side: the window, the load, the issue and the station
 // lock are Kalvo's own; the messages are written to standard output instead
-// of boxes, and no ticket is printed. Each line "press" clicks "Nächste Nr"
-// and answers "issued N" or "error <text>". Each key press that reaches the
-// program is reported as "key", and F12 as "mark": a test that drives the
-// keyboard through the X server knows from "mark" that every key before it
-// has been handled.
+// of boxes, and no ticket is printed. Commands, one per line:
+//   press             clicks "Nächste Nr"; answers "issued N", or the last
+//                     message: "error <text>" or "warning <text>"
+//   time <ISO time>   moves the station's clock on, as time passes; "ok"
+//   clock <ISO time>  sets the station's clock and loads as the clock dialog
+//                     does when it closes; answers "loaded N" (the number
+//                     shown) or the last message
+// The clock starts at the environment's KALVOHOST_CLOCK (ISO), or runs with
+// the system's. With the argument --another-computer the station stands for
+// one on another PC, which does not see this PC's station lock. Each key
+// press that reaches the program is reported as "key", and F12 as "mark": a
+// test that drives the keyboard through the X server knows from "mark" that
+// every key before it has been handled. With the environment's
+// KALVOHOST_PRINT_FAILS set, every ticket fails as a missing print service
+// does, messages appear as the program's boxes, and the end of each issue
+// is reported as "ended".
+#include "Clock.h"
+#include "Datum.h"
 #include "KeyRepeat.h"
 #include "Main.h"
 #include "Messages.h"
 #include "ProgramFile.h"
+#include "StationLock.h"
+#include "TicketPrinter.h"
 #include "UiFonts.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
+#include <QToolButton>
 
 #include <clocale>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
+
+namespace {
+class FailingPrinter : public TicketPrinter {
+public:
+    void PrintTicket(qint32, qint32, Done done) override {
+        PrintOutcome outcome;
+        outcome.error = QStringLiteral("Der Druckdienst ist nicht erreichbar.");
+        done(outcome);
+    }
+};
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -30,9 +60,21 @@ int main(int argc, char** argv) {
     InstallFontSubstitutes();
     // The log lies beside the station's store, not beside this helper.
     ProgramFile::setPathForTesting(qEnvironmentVariable("Windir") + QStringLiteral("/kalvo"));
-    QStringList messages;
-    Messages::setPresenter(
-        [&messages](Messages::Kind, const QString&, const QString& text) { messages.append(text); });
+    if (QCoreApplication::arguments().contains(QStringLiteral("--another-computer")))
+        StationLock::setOnAnotherComputerForTesting(true);
+    std::optional<QDateTime> clock;
+    if (qEnvironmentVariableIsSet("KALVOHOST_CLOCK"))
+        clock = QDateTime::fromString(qEnvironmentVariable("KALVOHOST_CLOCK"), Qt::ISODate);
+    if (clock)
+        Clock::setSource([&clock] { return *clock; });
+    const bool realBoxes = qEnvironmentVariableIsSet("KALVOHOST_PRINT_FAILS");
+    QStringList messages; // "error <text>", "warning <text>"
+    if (!realBoxes)
+        Messages::setPresenter([&messages](Messages::Kind kind, const QString&, const QString& text) {
+            messages.append(
+                (kind == Messages::Kind::Error ? QStringLiteral("error ") : QStringLiteral("warning ")) +
+                text);
+        });
 
     UseDetectableAutoRepeat();
     TFmain Fmain;
@@ -41,6 +83,9 @@ int main(int argc, char** argv) {
         out << "busy" << Qt::endl;
         return 1;
     }
+    FailingPrinter failing;
+    if (realBoxes)
+        Fmain.setAusdruck(&failing);
     Fmain.show();
 
     struct KeyReport : QObject {
@@ -55,25 +100,45 @@ int main(int argc, char** argv) {
     } keys;
     keys.out = &out;
     app.installEventFilter(&keys);
+    if (realBoxes)
+        QObject::connect(&Fmain, &TFmain::issueEnded, [&out] { out << "ended" << Qt::endl; });
     out << "ready" << Qt::endl;
 
+    QByteArray pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char line[64];
-        const ssize_t got = ::read(STDIN_FILENO, line, sizeof line);
+        char chunk[256];
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
         if (got <= 0) {
             QCoreApplication::quit();
             return;
         }
-        for (ssize_t i = 0; i + 5 <= got; ++i) {
-            if (qstrncmp(line + i, "press", 5) != 0)
-                continue;
+        pending.append(chunk, got);
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QByteArray line = pending.first(end).trimmed();
+            pending.remove(0, end + 1);
             const qsizetype before = messages.size();
-            Fmain.BTprint->click();
-            if (messages.size() > before)
-                out << "error " << messages.last() << Qt::endl;
-            else
-                out << "issued " << Fmain.currentNr() << Qt::endl;
+            if (line == "press") {
+                Fmain.BTprint->click();
+                if (messages.size() > before)
+                    out << messages.last() << Qt::endl;
+                else
+                    out << "issued " << Fmain.currentNr() << Qt::endl;
+            } else if (line.startsWith("time ")) {
+                clock = QDateTime::fromString(QString::fromLatin1(line.mid(5)), Qt::ISODate);
+                Clock::setSource([&clock] { return *clock; });
+                out << "ok" << Qt::endl;
+            } else if (line.startsWith("clock ")) {
+                clock = QDateTime::fromString(QString::fromLatin1(line.mid(6)), Qt::ISODate);
+                Clock::setSource([&clock] { return *clock; });
+                // The clock dialog, left with "Abbruch": its close loads the station anew.
+                QTimer::singleShot(0, &Fmain, [&Fmain] { Fmain.clockDialog()->Button2->click(); });
+                Fmain.SpeedButton1->click();
+                if (messages.size() > before)
+                    out << messages.last() << Qt::endl;
+                else
+                    out << "loaded " << Fmain.lnr->text() << Qt::endl;
+            }
         }
     });
     return app.exec();

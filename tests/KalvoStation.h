@@ -1,0 +1,86 @@
+#pragma once
+
+// A real Kalvo station in a child process (the kalvohost helper), driven line
+// by line: its window, load, issue and station lock are Kalvo's own, its
+// clock stands where the test puts it.
+
+#include <QDateTime>
+#include <QProcess>
+#include <QString>
+
+class KalvoStation {
+public:
+    // Starts a station on the folder with its clock at `clock`; true once it
+    // is ready, false where it refused to start (another Kalvo holds the
+    // folder) or did not answer. With `anotherComputer` it stands for a PC
+    // that does not see this one's station lock.
+    bool start(const QString& windir, const QDateTime& clock, bool anotherComputer = false,
+               const QStringList& prefix = {}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("Windir"), windir);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("KALVOHOST_CLOCK"), clock.toString(Qt::ISODate));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList arguments = prefix;
+        arguments << QStringLiteral(KALVOHOST_PATH);
+        if (anotherComputer)
+            arguments << QStringLiteral("--another-computer");
+        m_process.start(arguments.takeFirst(), arguments);
+        if (!m_process.waitForStarted())
+            return false;
+        m_last = answer();
+        return m_last == "ready";
+    }
+
+    bool running() const { return m_process.state() == QProcess::Running; }
+    const QByteArray& lastAnswer() const { return m_last; }
+
+    // "issued N" or "error <text>".
+    QByteArray press() { return ask("press"); }
+    // The clock set as the clock dialog sets it: "loaded N" or "error <text>".
+    QByteArray setClock(const QDateTime& moment) {
+        return ask("clock " + moment.toString(Qt::ISODate).toLatin1());
+    }
+
+    // Moves the clock on, as time passes: no load. "ok".
+    QByteArray setTime(const QDateTime& moment) {
+        return ask("time " + moment.toString(Qt::ISODate).toLatin1());
+    }
+
+    // Ends the program as a closed window does: its input ends.
+    void quit() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(60000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    // Ends it as a power cut or a crash does.
+    void kill() {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    ~KalvoStation() { kill(); }
+
+private:
+    QByteArray ask(const QByteArray& command) {
+        m_process.write(command + '\n');
+        m_last = answer();
+        return m_last;
+    }
+
+    QByteArray answer() {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(60000))
+                return QByteArray("no answer");
+        }
+        return m_process.readLine().trimmed();
+    }
+
+    QProcess m_process;
+    QByteArray m_last;
+};
