@@ -68,6 +68,7 @@ private Q_SLOTS:
     void notARegularFile_data();
     void notARegularFile();
     void plantedStoreLink();
+    void largestNumber();
 
 private:
     std::unique_ptr<TFmain> start();
@@ -479,6 +480,14 @@ void TestKalvoWindow::onePressOneNumber_data() {
     QTest::newRow("mouse") << "click" << 1;
     QTest::newRow("mouse twice") << "click click" << 2;
     QTest::newRow("other keys") << "P:A R:A P:Escape R:Escape P:Tab R:Tab" << 0;
+    // "E:" presses the key on another window (a message box, which closes on
+    // the press); the presses that follow are the held key's repeats.
+    QTest::newRow("Return held from a message box") << "E:Return P:Return P:Return P:Return R:Return" << 0;
+    QTest::newRow("Return held from a message box, auto-repeat")
+        << "E:Return p:Return p:Return R:Return" << 0;
+    QTest::newRow("Space held from a message box") << "E:Space P:Space P:Space R:Space" << 0;
+    QTest::newRow("Return held from a message box, then pressed")
+        << "E:Return P:Return R:Return P:Return R:Return" << 1;
 }
 
 void TestKalvoWindow::onePressOneNumber() {
@@ -488,6 +497,7 @@ void TestKalvoWindow::onePressOneNumber() {
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QVERIFY(window->BTprint->hasFocus());
+    QWidget elsewhere; // another window of the program
     const QMap<QString, int> keys{
         {QStringLiteral("Space"), Qt::Key_Space},   {QStringLiteral("Return"), Qt::Key_Return},
         {QStringLiteral("Enter"), Qt::Key_Enter},   {QStringLiteral("A"), Qt::Key_A},
@@ -498,6 +508,13 @@ void TestKalvoWindow::onePressOneNumber() {
             continue;
         }
         const int key = keys.value(step.mid(2));
+        if (step[0] == QLatin1Char('E')) {
+            QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier,
+                            key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+            QSpontaneKeyEvent::setSpontaneous(&event);
+            QApplication::sendEvent(&elsewhere, &event);
+            continue;
+        }
         const bool press = step[0].toLower() == QLatin1Char('p');
         const bool autoRepeat = step[0].isLower();
         const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
@@ -842,6 +859,24 @@ void TestKalvoWindow::plantedStoreLink() {
     QCOMPARE(f->errors().size(), 2);
     QCOMPARE(window->lnr->text(), QStringLiteral("1"));
     QCOMPARE(TTicketStore(victim).ReadCounter(), 1);
+}
+
+void TestKalvoWindow::largestNumber() {
+    const QByteArray before =
+        "[Ticket]\r\nTag=08.03.2024\r\nNr=2147483647\r\n[08.03.2024]\r\nNr=2147483647\r\n";
+    StationFixture::write(f->iniPath, before);
+    const auto window = start();
+    QCOMPARE(window->lnr->text(), QStringLiteral("2147483647"));
+    press(*window);
+    QCOMPARE(f->errors(),
+             QStringList{QStringLiteral("Für den 08.03.2024 ist die höchste Nummer (2147483647) schon "
+                                        "ausgegeben. Es kann heute keine weitere Nummer ausgegeben "
+                                        "werden; die Nummer bleibt, wie sie ist.")});
+    QCOMPARE(window->lnr->text(), QStringLiteral("2147483647"));
+    QCOMPARE(StationFixture::read(f->iniPath), before);
+    QCOMPARE(StationFixture::read(f->logPath), QByteArray());
+    QVERIFY(printer.calls.isEmpty());
+    QVERIFY(window->BTprint->isEnabled());
 }
 
 QTEST_MAIN(TestKalvoWindow)

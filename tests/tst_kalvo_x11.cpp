@@ -37,6 +37,7 @@ private Q_SLOTS:
     void heldKeyIssuesOnce();
     void windowProperties_data();
     void windowProperties();
+    void returnHeldOnErrorBox();
 
 private:
     QString xdotool(const QStringList& arguments);
@@ -186,6 +187,70 @@ void TestKalvoX11::windowProperties() {
     QVERIFY2(properties.contains(QStringLiteral("program specified minimum size: ") + fixed) &&
                  properties.contains(QStringLiteral("program specified maximum size: ") + fixed),
              qPrintable(properties));
+}
+
+void TestKalvoX11::returnHeldOnErrorBox() {
+    // No print service: each issue ends in an error box. The operator closes
+    // it with Return and holds the key a while; the box closes on the press,
+    // and the key's repeats reach the station window.
+    m_kalvo.kill();
+    m_kalvo.waitForFinished();
+    QTemporaryDir dir;
+    QProcess kalvo;
+    QProcessEnvironment environment = m_kalvo.processEnvironment();
+    environment.insert(QStringLiteral("Windir"), dir.path());
+    environment.insert(QStringLiteral("KALVOHOST_PRINT_FAILS"), QStringLiteral("1"));
+    kalvo.setProcessEnvironment(environment);
+    kalvo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    kalvo.start(QStringLiteral(KALVOHOST_PATH), {});
+    QVERIFY(waitForLine(kalvo, "ready"));
+    const QString window =
+        xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--name"), QStringLiteral("^Garderobe$")})
+            .section(QLatin1Char('\n'), 0, 0);
+    QVERIFY(!window.isEmpty());
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    xdotool({QStringLiteral("key"), QStringLiteral("space")});
+    // The box of the failed ticket, captioned with the program's title (the
+    // search ignores case: the station window matches too).
+    QString box;
+    while (box.isEmpty()) {
+        const QStringList found =
+            xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--name"), QStringLiteral("^garderobe$")})
+                .split(QLatin1Char('\n'));
+        for (const QString& candidate : found) {
+            if (candidate != window)
+                box = candidate;
+        }
+        QVERIFY(kalvo.state() == QProcess::Running);
+    }
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
+    // There is no window manager here to give the keyboard back to the
+    // station window once the box is gone: with the pointer over it, the
+    // server sends it the keys then, as a desktop would.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("5"),
+             QStringLiteral("5")});
+
+    // Return held through XTEST, as a keyboard holds it: well past the
+    // repeat delay (1.5 s, some 20 repeats).
+    int keys = 0;
+    xdotool({QStringLiteral("keydown"), QStringLiteral("Return")});
+    while (keys < 20) {
+        QVERIFY2(kalvo.waitForReadyRead(60000) || kalvo.canReadLine(), "no key reached Kalvo");
+        while (kalvo.canReadLine())
+            keys += kalvo.readLine().trimmed() == "key" ? 1 : 0;
+    }
+    xdotool({QStringLiteral("keyup"), QStringLiteral("Return")});
+    xdotool({QStringLiteral("key"), QStringLiteral("F12")});
+    QVERIFY(waitForLine(kalvo, "mark"));
+    // The box is gone, and one number was issued: the one asked for.
+    QCOMPARE(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                      QStringLiteral("^garderobe$")}),
+             window);
+    kalvo.kill();
+    kalvo.waitForFinished();
+    QCOMPARE(fileBytes(dir.filePath(QStringLiteral("data.sys"))).count("\r\n"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestKalvoX11)
