@@ -47,13 +47,31 @@ inline double medianRatio(int runs, const std::function<void()>& subject,
     return ratios[ratios.size() / 2];
 }
 
+// How many tickets the generated day `i` days before the last one had.
+inline int generatedDayCount(int i) {
+    return 50 + i % 300;
+}
+
 // A ticket.ini of `days` consecutive days ending yesterday, as Kalvo leaves it.
 inline QByteArray generatedTicketIni(const QDate& lastDay, int days) {
     QByteArray content = "[Ticket]\r\nTag=" + DateKey(lastDay).toLocal8Bit() + "\r\nNr=57\r\n";
     content += "[Optionen]\r\nDrucker=-1\r\n";
     for (int i = days - 1; i >= 0; --i)
         content += '[' + DateKey(lastDay.addDays(-i)).toLocal8Bit() +
-                   "]\r\nNr=" + QByteArray::number(50 + i % 300) + "\r\n";
+                   "]\r\nNr=" + QByteArray::number(generatedDayCount(i)) + "\r\n";
+    return content;
+}
+
+// The issue log of the same days, a line per ticket, "<date> <time> <n>".
+inline QByteArray generatedIssueLog(const QDate& lastDay, int days) {
+    QByteArray content;
+    content.reserve(qsizetype(days) * 200 * 24);
+    for (int i = days - 1; i >= 0; --i) {
+        const QByteArray key = DateKey(lastDay.addDays(-i)).toLocal8Bit();
+        for (int number = 1; number <= generatedDayCount(i); ++number)
+            content += key + " 18:" + QByteArray::number(10 + number % 50) + ":00 " +
+                       QByteArray::number(number) + "\r\n";
+    }
     return content;
 }
 

@@ -6,6 +6,7 @@
 #include "BenchSupport.h"
 #include "DurableFile.h"
 #include "Main.h"
+#include "MemoryTuning.h"
 #include "ProgramFile.h"
 #include "TicketPrinter.h"
 #include "UiFonts.h"
@@ -48,6 +49,7 @@ protected:
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    KeepFreedMemoryForReuse(); // as Kalvo's start does
     std::setlocale(LC_TIME, "de_DE.UTF-8");
     InstallFontSubstitutes();
     QTemporaryDir dir(QCoreApplication::applicationDirPath() + QStringLiteral("/bench-XXXXXX"));
@@ -56,9 +58,15 @@ int main(int argc, char** argv) {
     const QString iniPath = dir.filePath(QStringLiteral("ticket.ini"));
     const QByteArray content = generatedTicketIni(QDate::currentDate().addDays(-1), 7300);
     writeFile(iniPath, content);
+    // And 20 years of its log: an issue must not read more of it as it grows.
+    const QByteArray log = generatedIssueLog(QDate::currentDate().addDays(-1), 7300);
+    writeFile(dir.filePath(QStringLiteral("data.sys")), log);
 
     NoPrinter printer;
+    QElapsedTimer loading;
+    loading.start();
     TFmain window;
+    const double loadMillis = double(loading.nsecsElapsed()) / 1e6;
     window.setAusdruck(&printer);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
@@ -106,8 +114,10 @@ int main(int argc, char** argv) {
         clicks.push_back(clickMicros);
         ratios.push_back(clickMicros / floorMicros);
     }
-    std::printf("ticket.ini: 7300 day sections, %lld bytes; %d issues\n",
-                static_cast<long long>(content.size()), runs);
+    std::printf("ticket.ini: 7300 day sections, %lld bytes; data.sys: %lld lines, %lld bytes; %d issues\n",
+                static_cast<long long>(content.size()), static_cast<long long>(log.count('\n')),
+                static_cast<long long>(log.size()), runs);
+    std::printf("the window's first load (store, log's end):    %9.1f ms\n", loadMillis);
     std::printf("click to number painted, median:               %9.1f us\n", median(clicks));
     std::printf("floor (1 durable replace + 1 flushed append):  %9.1f us\n", median(floors));
     std::printf("ratio, median of pairs:                        %9.2f (goal <= 2)\n", median(ratios));

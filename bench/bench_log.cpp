@@ -11,8 +11,8 @@
 #include "TextPane.h"
 
 #include <QAbstractScrollArea>
-#include <QPlainTextEdit>
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
         return 1;
     Tfauswertung& window = *shown;
 
-    std::printf("%9s %6s %9s %10s %10s %7s %9s %9s %10s\n", "lines", "view", "file MB", "ReadAll ms", "shown ms",
-                "ratio", "click ms", "end ms", "peak MB");
+    std::printf("%9s %6s %9s %10s %10s %7s %9s %9s %10s\n", "lines", "view", "file MB", "ReadAll ms",
+                "shown ms", "ratio", "click ms", "end ms", "peak MB");
     for (const int lines : {10000, 100000, 500000, 2000000}) {
         writeLog(logPath, lines);
         const double fileMb = QFileInfo(logPath).size() / 1048576.0;
@@ -98,10 +98,11 @@ int main(int argc, char** argv) {
             QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
             QCoreApplication::processEvents();
         });
-        const bool fast = window.Protokoll->currentView() != static_cast<QWidget*>(window.Protokoll->editor());
-        std::printf("%9d %6s %9.1f %10.1f %10.1f %7.2f %9.1f %9.1f %10.1f\n", lines, fast ? "fast" : "field", fileMb,
-                    median(reads) / 1000, median(shows) / 1000, median(ratios), click / 1000, end / 1000,
-                    peakKilobytes() / 1024.0);
+        const bool fast =
+            window.Protokoll->currentView() != static_cast<QWidget*>(window.Protokoll->editor());
+        std::printf("%9d %6s %9.1f %10.1f %10.1f %7.2f %9.1f %9.1f %10.1f\n", lines, fast ? "fast" : "field",
+                    fileMb, median(reads) / 1000, median(shows) / 1000, median(ratios), click / 1000,
+                    end / 1000, peakKilobytes() / 1024.0);
     }
     std::printf("goal for the long logs (fast view): ratio <= 3, a click answered within 200 ms\n");
     std::printf("(a short log goes into the plain text field, which lays out every line first)\n");

@@ -33,7 +33,8 @@ void writeCounter(const QString& folder, const QDate& lastDay) {
     for (QDate day = lastDay.addDays(-3649); lines < 500000; day = day.addDays(1)) {
         const QByteArray key = DateKey(day).toLocal8Bit();
         for (int number = 1; number <= 137 && lines < 500000; ++number, ++lines)
-            log += key + ' ' + QByteArray::number(17 + number % 6) + ":05:09 " + QByteArray::number(number) + "\r\n";
+            log += key + ' ' + QByteArray::number(17 + number % 6) + ":05:09 " + QByteArray::number(number) +
+                   "\r\n";
     }
     writeFile(folder + QStringLiteral("/data.sys"), log);
 }
@@ -74,7 +75,8 @@ int main(int argc, char** argv) {
         }
     };
     TPrintGate gate;
-    TOverview overview(folders[0] + QStringLiteral("/ticket.ini"), folders[0] + QStringLiteral("/data.sys"), &gate);
+    TOverview overview(folders[0] + QStringLiteral("/ticket.ini"), folders[0] + QStringLiteral("/data.sys"),
+                       &gate);
     overview.show();
     std::vector<double> reads;
     std::vector<double> shows;
@@ -99,7 +101,8 @@ int main(int argc, char** argv) {
     const QString mountPoint = dir.filePath(QStringLiteral("mnt/theke-3"));
     SshfsMount mount(folders[3], mountPoint);
     if (!mount.ready()) {
-        std::printf("no network mount here (%s): the hung counter is not measured\n", qPrintable(mount.problem()));
+        std::printf("no network mount here (%s): the hung counter is not measured\n",
+                    qPrintable(mount.problem()));
         return 0;
     }
     list.replace(QFile::encodeName(folders[3]), QFile::encodeName(mountPoint));
@@ -111,6 +114,7 @@ int main(int argc, char** argv) {
     mount.thaw();
     std::printf("one counter hung: the others shown in  %8.1f ms (limit %d ms + %.1f ms = %.1f ms)%s\n",
                 hung / 1000, TVenueCount::limitMs(), median(shows) / 1000,
-                TVenueCount::limitMs() + median(shows) / 1000, markedUnreached ? "" : " [not marked unreached!]");
+                TVenueCount::limitMs() + median(shows) / 1000,
+                markedUnreached ? "" : " [not marked unreached!]");
     return 0;
 }

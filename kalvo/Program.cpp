@@ -2,6 +2,7 @@
 #include "Bericht.h"
 #include "KeyRepeat.h"
 #include "Main.h"
+#include "MemoryTuning.h"
 #include "Messages.h"
 #include "PrintService.h"
 #include "QtTranslations.h"
@@ -11,6 +12,9 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Each issue parses the whole store anew; its memory is reused, not
+    // faulted in again from the system at every issue.
+    KeepFreedMemoryForReuse();
     QCoreApplication::setApplicationName(QStringLiteral("garderobe"));
     InstallQtTranslations();
     InstallFontSubstitutes();

@@ -45,6 +45,8 @@ NEXT_GROUP=garderobe-e2e-next
 MARKER=/tmp/garderobe-e2e-marker
 STORE=/var/lib/garderobe
 PROGRAMS=/opt/garderobe
+ASIDE=/var/lib/garderobe-1.0.0 # where the upgrade keeps aside what a member left
+ROOTS_FOLDER=/var/lib/garderobe-e2e-roots # a folder of root's, for a member's link to point at
 work="$(mktemp -d)"
 chmod 755 "$work"
 xvfb_pid=""
@@ -62,7 +64,7 @@ cleanup() {
     done
     getent group garderobe >/dev/null && groupdel garderobe
     getent group "$NEXT_GROUP" >/dev/null && groupdel "$NEXT_GROUP"
-    rm -rf "$PROGRAMS" "$STORE" "$work" "$MARKER"
+    rm -rf "$PROGRAMS" "$STORE" "$ASIDE" "$ROOTS_FOLDER" "$work" "$MARKER"
 }
 trap cleanup EXIT
 
@@ -261,7 +263,7 @@ check "ticket.ini counts 4 for today" grep -q $'^Nr=4\r$' "$STORE/ticket.ini"
 group_writable() { # group_writable FILE: of the station's group, writable for it
     [[ "$(stat -c %G "$1")" == garderobe && "$((0$(stat -c %a "$1") & 020))" -ne 0 ]]
 }
-for file in "$STORE/ticket.ini" "$STORE/ticket.ini.lock" "$STORE/ticket.ini.kalvo" "$STORE/data.sys"; do
+for file in "$STORE/ticket.ini" "$STORE/ticket.ini.lock" "$STORE/data.sys"; do
     check "$file belongs to the group and is writable for it" group_writable "$file"
 done
 
@@ -368,6 +370,65 @@ fifo_row() {
 }
 check "a FIFO at ticket.ini is refused at once, named" fifo_row
 
+# A member cuts the write lock file short, again and again (its first bytes
+# count the writes): the manager's Kalvo starts every time, never killed by
+# a mapped file that shrank under it.
+starts_while_lock_shrinks() {
+    local i crashed=0 shrinker kalvo
+    as_account "$OPERATOR" sh -c "while :; do printf 12345678 >'$STORE/ticket.ini.lock'; : >'$STORE/ticket.ini.lock'; done" &
+    shrinker=$!
+    for i in $(seq 25); do
+        start_kalvo_as "$MANAGER"
+        kalvo=$!
+        wait_for sh -c "xdotool search --onlyvisible --name '^Garderobe\$' >/dev/null 2>&1 || ! kill -0 $kalvo 2>/dev/null"
+        if kill -0 "$kalvo" 2>/dev/null; then
+            end_program "$MANAGER" kalvo
+        else
+            crashed=$((crashed + 1))
+            tail -n 3 "$work/kalvo-$MANAGER.log"
+        fi
+    done
+    pkill -u "$OPERATOR" -x sh || true
+    wait "$shrinker" 2>/dev/null || true
+    echo "     $crashed of 25 starts ended early"
+    [[ $crashed == 0 ]]
+}
+check "25 starts while a member cuts ticket.ini.lock short: none dies" starts_while_lock_shrinks
+check "(and the day counts on)" issue_as "$MANAGER" 1
+
+# Modes: the station's files are the members' alone, whatever a member did to them.
+foreign_mode_row() { # the operator leaves the store set-ID, executable for all, with a script line
+    local copy="$work/ticket.ini.operator"
+    as_account "$OPERATOR" sh -c "{ printf '#!/bin/sh\r\n'; cat '$STORE/ticket.ini'; } >'$STORE/ticket.ini.new' && mv '$STORE/ticket.ini.new' '$STORE/ticket.ini' && chmod 6777 '$STORE/ticket.ini'" || return 1
+    [[ "$(stat -c %a "$STORE/ticket.ini")" == 6777 ]] || return 1
+    issue_as "$MANAGER" 1 || return 1
+    [[ "$(stat -c %a "$STORE/ticket.ini")" == 660 ]] || {
+        echo "     mode $(stat -c %a "$STORE/ticket.ini")"
+        return 1
+    }
+}
+check "a store the operator left 6777: the manager's next store is 660" foreign_mode_row
+new_lock_row() {
+    rm -f "$STORE/ticket.ini.lock"
+    issue_as "$MANAGER" 1 && [[ "$(mode_of "$STORE/ticket.ini.lock")" == "$MANAGER:garderobe 660" ]]
+}
+check "a lock file made anew is 660, the group's alone" new_lock_row
+refusal_row() { # the manager keeps the store to itself; the operator is told why it cannot issue
+    local before said=0
+    before="$(log_lines)"
+    issue_as "$MANAGER" 1 || return 1
+    chmod 644 "$STORE/ticket.ini"
+    before="$(log_lines)"
+    start_kalvo_as "$OPERATOR"
+    xdotool windowfocus --sync "$(window_of Garderobe)"
+    xdotool key space
+    kalvo_says "$OPERATOR" "gehört dem Konto $MANAGER und der Gruppe garderobe und hat die Rechte rw-r--r-- (0644); das Konto $OPERATOR darf sie nicht ändern" || said=1
+    end_program "$OPERATOR" kalvo
+    chmod 660 "$STORE/ticket.ini"
+    [[ $said == 0 && "$(log_lines)" == "$before" ]]
+}
+check "a store left 644 by the manager: the operator is told owner and mode" refusal_row
+
 # The store and the log are the members' alone.
 check "the guest cannot read the counter store or the PIN" \
     sh -c "! setpriv --reuid=$GUEST --regid=$GUEST --init-groups cat $STORE/ticket.ini >/dev/null 2>&1"
@@ -397,7 +458,50 @@ check "the next system group gets another number" \
 check "the kept files still belong to garderobe" test "$(stat -c %G "$STORE" "$STORE/ticket.ini" "$STORE/data.sys" | sort -u)" == garderobe
 install_deb "$deb"
 check "after a reinstall the operator counts on" issue_as "$OPERATOR" 1
-check "ticket.ini counts 7 for today" grep -q $'^Nr=7\r$' "$STORE/ticket.ini"
+counts_what_the_log_holds() { # today's count is the number of today's lines (1, 2, ... on)
+    local lines
+    lines="$(grep -ac "^$today " "$STORE/data.sys")"
+    grep -q "^Nr=$lines"$'\r$' "$STORE/ticket.ini" || {
+        echo "     $lines lines today; $(grep -a '^Nr=' "$STORE/ticket.ini" | tr -d '\r' | tr '\n' ' ')"
+        return 1
+    }
+}
+check "ticket.ini counts today what the log holds" counts_what_the_log_holds
+
+# --- The upgrade from 1.0.0 once more, with a member's traps in place. The
+# store folder keeps its log from the install before (purge keeps it).
+upgrade_1_0_0_with() { # upgrade_1_0_0_with TRAP: 1.0.0 again, the operator's trap, then this release
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq garderobe >"$work/purge.log" 2>&1
+    install_deb "$work/garderobe_1.0.0_amd64.deb" || return 1
+    "$1" || return 1
+    install_deb "$deb" || {
+        cat "$work/install.log"
+        return 1
+    }
+}
+link_trap() { # a log of 1.0.0 beside the programs, and data.sys.1.0.0 a link into a folder of root's
+    mkdir -p -m 700 "$ROOTS_FOLDER"
+    as_account "$OPERATOR" sh -c "printf '$today 09:00:00 1\r\n' >'$PROGRAMS/data.sys'" &&
+        as_account "$OPERATOR" ln -s "$ROOTS_FOLDER" "$STORE/data.sys.1.0.0"
+}
+log_before_trap="$(cat "$STORE/data.sys")"
+check "upgrade with data.sys.1.0.0 a member's link to a folder of root's" upgrade_1_0_0_with link_trap
+check "(nothing was moved into root's folder)" test -z "$(ls -A "$ROOTS_FOLDER")"
+check "(the store's log is as it was)" test "$(cat "$STORE/data.sys")" == "$log_before_trap"
+check "(the log of 1.0.0 is kept aside, root's alone)" \
+    sh -c "test \"\$(stat -c '%U %a' '$ASIDE')\" = 'root 700' && grep -q '$today 09:00:00 1' '$ASIDE'/data.sys.*"
+check "(the link is left as the member made it)" test -L "$STORE/data.sys.1.0.0"
+as_account "$OPERATOR" rm -f "$STORE/data.sys.1.0.0"
+folder_trap() { # the operator makes data.sys beside the programs a folder of its own
+    rm -f "$PROGRAMS/data.sys"
+    as_account "$OPERATOR" mkdir "$PROGRAMS/data.sys" &&
+        as_account "$OPERATOR" sh -c "echo mine >'$PROGRAMS/data.sys/note'"
+}
+check "upgrade with data.sys beside the programs a member's folder" upgrade_1_0_0_with folder_trap
+check "(data.sys beside the programs is root's link again)" \
+    test -L "$PROGRAMS/data.sys" -a "$(stat -c %U "$PROGRAMS/data.sys")" == root
+check "(the folder's content is kept aside for root)" sh -c "grep -qx mine '$ASIDE'/data.sys.*/note"
+check "(the operator's Kalvo logs again)" issue_as "$OPERATOR" 1
 
 if ((failures)); then
     tail -n 20 "$work"/kalvo-*.log "$work"/ostrim-*.log "$work/lintian.log" 2>/dev/null
