@@ -120,15 +120,23 @@ void TestTicketStoreProcesses::twoWritersLoseNothing() {
 void TestTicketStoreProcesses::accessDenied_data() {
     QTest::addColumn<int>("folderMode");
     QTest::addColumn<int>("fileMode");
-    QTest::newRow("read-only file in read-only folder") << 0555 << 0444;
-    QTest::newRow("read-only file") << 0755 << 0444;
-    QTest::newRow("read-only folder") << 0555 << 0644;
-    QTest::newRow("unreadable file") << 0755 << 0200;
+    QTest::addColumn<QString>("refusing"); // what the message names: the folder or the file
+    QTest::addColumn<QString>("modeText");
+    QTest::newRow("read-only file in read-only folder") << 0555 << 0444 << "folder"
+                                                        << "r-xr-xr-x (0555)";
+    QTest::newRow("read-only file") << 0755 << 0444 << "file"
+                                    << "r--r--r-- (0444)";
+    QTest::newRow("read-only folder") << 0555 << 0644 << "folder"
+                                      << "r-xr-xr-x (0555)";
+    QTest::newRow("unreadable file") << 0755 << 0200 << "file"
+                                     << "-w------- (0200)";
 }
 
 void TestTicketStoreProcesses::accessDenied() {
     QFETCH(int, folderMode);
     QFETCH(int, fileMode);
+    QFETCH(QString, refusing);
+    QFETCH(QString, modeText);
     if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         QSKIP("setpriv is missing (util-linux)");
     QTemporaryDir dir;
@@ -145,7 +153,15 @@ void TestTicketStoreProcesses::accessDenied() {
         runStoreTool({QStringLiteral("issue"), path, QStringLiteral("08.03.2024"), QStringLiteral("12")},
                      withoutFileRights());
     ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
-    QCOMPARE(result.output, QStringLiteral("In %1 kann nicht geschrieben werden").arg(path));
+    // Says why: whose the file or folder is, and its mode.
+    const QString reason = refusing == QLatin1String("folder")
+                               ? QStringLiteral("Der Ordner %1 gehört dem Konto root und der Gruppe root und hat die "
+                                                "Rechte %2; das Konto root darf ihn nicht ändern")
+                                     .arg(dir.path(), modeText)
+                               : QStringLiteral("Die Datei %1 gehört dem Konto root und der Gruppe root und hat die "
+                                                "Rechte %2; das Konto root darf sie nicht ändern")
+                                     .arg(path, modeText);
+    QCOMPARE(result.output, QStringLiteral("In %1 kann nicht geschrieben werden: %2").arg(path, reason));
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(fileBytes(path), before);
     QVERIFY(!QFile::exists(path + QStringLiteral(".tmp")));
