@@ -41,6 +41,8 @@ private Q_SLOTS:
 
 private:
     QString xdotool(const QStringList& arguments);
+    // Starts a station on the folder and gives its window the keyboard; the window's id.
+    QString startStation(QProcess& kalvo, const QString& windir, bool printFails = false);
 
     QProcess m_xvfb;
     QString m_display;
@@ -73,21 +75,29 @@ void TestKalvoX11::initTestCase() {
         QVERIFY2(m_xvfb.waitForReadyRead(60000), "Xvfb did not start");
     m_display = QLatin1Char(':') + QString::fromLatin1(m_xvfb.readLine().trimmed());
 
+    QVERIFY(!startStation(m_kalvo, m_dir.path()).isEmpty());
+}
+
+QString TestKalvoX11::startStation(QProcess& kalvo, const QString& windir, bool printFails) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("Windir"), m_dir.path());
-    m_kalvo.setProcessEnvironment(environment);
-    m_kalvo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_kalvo.start(QStringLiteral(KALVOHOST_PATH), {});
-    QVERIFY(waitForLine(m_kalvo, "ready"));
+    environment.insert(QStringLiteral("Windir"), windir);
+    if (printFails)
+        environment.insert(QStringLiteral("KALVOHOST_PRINT_FAILS"), QStringLiteral("1"));
+    kalvo.setProcessEnvironment(environment);
+    kalvo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    kalvo.start(QStringLiteral(KALVOHOST_PATH), {});
+    if (!waitForLine(kalvo, "ready"))
+        return {};
     const QString window =
         xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                  QStringLiteral("--name"), QStringLiteral("^Garderobe$")})
             .section(QLatin1Char('\n'), 0, 0);
-    QVERIFY(!window.isEmpty());
     // No window manager here: the window gets the keyboard by hand.
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    if (!window.isEmpty())
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    return window;
 }
 
 void TestKalvoX11::cleanupTestCase() {
@@ -197,19 +207,8 @@ void TestKalvoX11::returnHeldOnErrorBox() {
     m_kalvo.waitForFinished();
     QTemporaryDir dir;
     QProcess kalvo;
-    QProcessEnvironment environment = m_kalvo.processEnvironment();
-    environment.insert(QStringLiteral("Windir"), dir.path());
-    environment.insert(QStringLiteral("KALVOHOST_PRINT_FAILS"), QStringLiteral("1"));
-    kalvo.setProcessEnvironment(environment);
-    kalvo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    kalvo.start(QStringLiteral(KALVOHOST_PATH), {});
-    QVERIFY(waitForLine(kalvo, "ready"));
-    const QString window =
-        xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--name"), QStringLiteral("^Garderobe$")})
-            .section(QLatin1Char('\n'), 0, 0);
+    const QString window = startStation(kalvo, dir.path(), true);
     QVERIFY(!window.isEmpty());
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     xdotool({QStringLiteral("key"), QStringLiteral("space")});
     // The box of the failed ticket, captioned with the program's title (the
     // search ignores case: the station window matches too).

@@ -77,6 +77,18 @@ private Q_SLOTS:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString path(const QString& name) const { return m_dir->filePath(name); }
+    // The station's folder of the group (set-group-ID, the mode given), with
+    // a store of the manager's account holding `content` at `storeMode`.
+    QString managersStore(mode_t folderMode, const QByteArray& content, mode_t storeMode) const {
+        const QByteArray folder = QFile::encodeName(m_dir->path());
+        const QString store = path(QStringLiteral("ticket.ini"));
+        const QByteArray encoded = QFile::encodeName(store);
+        const bool made = ::chown(folder.constData(), 0, StationGroup) == 0 &&
+                          ::chmod(folder.constData(), folderMode) == 0 && writeBytes(store, content) &&
+                          ::chown(encoded.constData(), Manager, StationGroup) == 0 &&
+                          ::chmod(encoded.constData(), storeMode) == 0;
+        return made ? store : QString();
+    }
     mode_t m_umask = 022;
 };
 
@@ -193,13 +205,8 @@ void TestSharedFolder::attributesKept() {
     if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         QSKIP("setpriv is missing (util-linux)");
     // A station folder of the group, with the store of the manager's account.
-    const QByteArray folder = QFile::encodeName(m_dir->path());
-    QVERIFY(::chown(folder.constData(), 0, StationGroup) == 0);
-    QVERIFY(::chmod(folder.constData(), 02775) == 0);
-    const QString store = path(QStringLiteral("ticket.ini"));
-    QVERIFY(writeBytes(store, Before));
-    QVERIFY(::chown(QFile::encodeName(store).constData(), Manager, StationGroup) == 0);
-    QVERIFY(::chmod(QFile::encodeName(store).constData(), 0664) == 0);
+    const QString store = managersStore(02775, Before, 0664);
+    QVERIFY(!store.isEmpty());
 
     const QStringList issue{QStringLiteral("issue"), store, QStringLiteral("08.03.2024"),
                             QStringLiteral("12")};
@@ -235,13 +242,8 @@ void TestSharedFolder::foreignModeNotTaken() {
         QSKIP("setpriv is missing (util-linux)");
     // The package's store folder; a member left the store set-user-ID,
     // executable and writable for all, with a script line in it.
-    const QByteArray folder = QFile::encodeName(m_dir->path());
-    QVERIFY(::chown(folder.constData(), 0, StationGroup) == 0);
-    QVERIFY(::chmod(folder.constData(), 02770) == 0);
-    const QString store = path(QStringLiteral("ticket.ini"));
-    QVERIFY(writeBytes(store, "#!/bin/sh\r\n" + Before));
-    QVERIFY(::chown(QFile::encodeName(store).constData(), Manager, StationGroup) == 0);
-    QVERIFY(::chmod(QFile::encodeName(store).constData(), 06777) == 0);
+    const QString store = managersStore(02770, "#!/bin/sh\r\n" + Before, 06777);
+    QVERIFY(!store.isEmpty());
 
     const ChildResult result =
         runStoreTool({QStringLiteral("issue"), store, QStringLiteral("08.03.2024"), QStringLiteral("12")},
@@ -259,13 +261,8 @@ void TestSharedFolder::refusalNamesOwnerAndMode() {
         QSKIP("setpriv is missing (util-linux)");
     // The manager's account left the store writable for itself alone: the
     // operator is told why the store cannot be written.
-    const QByteArray folder = QFile::encodeName(m_dir->path());
-    QVERIFY(::chown(folder.constData(), 0, StationGroup) == 0);
-    QVERIFY(::chmod(folder.constData(), 02770) == 0);
-    const QString store = path(QStringLiteral("ticket.ini"));
-    QVERIFY(writeBytes(store, Before));
-    QVERIFY(::chown(QFile::encodeName(store).constData(), Manager, StationGroup) == 0);
-    QVERIFY(::chmod(QFile::encodeName(store).constData(), 0644) == 0);
+    const QString store = managersStore(02770, Before, 0644);
+    QVERIFY(!store.isEmpty());
     const ChildResult result =
         runStoreTool({QStringLiteral("issue"), store, QStringLiteral("08.03.2024"), QStringLiteral("12")},
                      asAccount(Operator));

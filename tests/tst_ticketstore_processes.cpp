@@ -154,13 +154,14 @@ void TestTicketStoreProcesses::accessDenied() {
                      withoutFileRights());
     ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
     // Says why: whose the file or folder is, and its mode.
-    const QString reason = refusing == QLatin1String("folder")
-                               ? QStringLiteral("Der Ordner %1 gehört dem Konto root und der Gruppe root und hat die "
-                                                "Rechte %2; das Konto root darf ihn nicht ändern")
-                                     .arg(dir.path(), modeText)
-                               : QStringLiteral("Die Datei %1 gehört dem Konto root und der Gruppe root und hat die "
-                                                "Rechte %2; das Konto root darf sie nicht ändern")
-                                     .arg(path, modeText);
+    const QString reason =
+        refusing == QLatin1String("folder")
+            ? QStringLiteral("Der Ordner %1 gehört dem Konto root und der Gruppe root und hat die "
+                             "Rechte %2; das Konto root darf ihn nicht ändern")
+                  .arg(dir.path(), modeText)
+            : QStringLiteral("Die Datei %1 gehört dem Konto root und der Gruppe root und hat die "
+                             "Rechte %2; das Konto root darf sie nicht ändern")
+                  .arg(path, modeText);
     QCOMPARE(result.output, QStringLiteral("In %1 kann nicht geschrieben werden: %2").arg(path, reason));
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(fileBytes(path), before);
