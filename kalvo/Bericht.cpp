@@ -4,10 +4,8 @@
 
 #include "Clock.h"
 #include "DateKey.h"
-#include "PdfPrintJob.h"
+#include "PrintPipeline.h"
 #include "PrintProgress.h"
-#include "Printers.h"
-#include "StationError.h"
 
 #include <QFont>
 #include <QPainter>
@@ -31,10 +29,6 @@ TAusdruck::TAusdruck(QObject* parent)
 }
 
 TAusdruck::~TAusdruck() = default;
-
-QString TAusdruck::outOfRangeText() {
-    return QStringLiteral("Druckerindex außerhalb des zulässigen Bereichs");
-}
 
 QString TAusdruck::waitingText(const QString& holdText, qint32 number) {
     return QStringLiteral("%1. Die Marke %2 wartet in der Warteschlange.").arg(holdText).arg(number);
@@ -72,71 +66,26 @@ void TAusdruck::showProgress(quint64 job) {
 }
 
 PrintOutcome TAusdruck::Print(const Request& request, const std::function<void()>& printing) {
-    PrintOutcome outcome;
-    try {
-        const std::unique_ptr<PrintQueue> queue = PrintQueue::open();
-        const PrintQueue::Destinations printers = queue->destinations();
-        if (printers.names.isEmpty())
-            return outcome;
-        Printers::requireDefault(printers);
-
-        QString printerName;
-        if (request.printerIndex == -1)
-            printerName = printers.defaultName;
-        else if (request.printerIndex >= 0 && request.printerIndex < printers.names.size())
-            printerName = printers.names.at(request.printerIndex);
-        else
-            throw StationError(outOfRangeText());
-
-        if (printing)
-            printing();
-        printOn(*queue, printerName, request);
-        // A stopped queue takes the job and keeps it: the operator hears of it.
-        const QString held = queue->state(printerName).holdText(printerName);
-        if (!held.isEmpty())
-            outcome.notice = waitingText(held, request.number);
-    } catch (const StationError& error) {
-        outcome.error = error.text();
-    } catch (const std::exception& error) {
-        outcome.error = QString::fromLocal8Bit(error.what());
-    }
-    return outcome;
-}
-
-void TAusdruck::printOn(PrintQueue& queue, const QString& printerName, const Request& request) {
-    const PrintQueue::Paper paper = queue.paper(printerName);
-    // Without user-defined sizes the ticket goes on the printer's own paper,
-    // with the same distances from its top and left edges.
-    const QPageSize size =
-        paper.customSizes
-            ? QPageSize(QSizeF(PageMm, PageMm), QPageSize::Millimeter, QString(), QPageSize::ExactMatch)
-            : (paper.defaultSize.isValid() ? paper.defaultSize : QPageSize(QPageSize::A4));
-
-    PdfPrintJob job;
-    QPdfWriter& writer = job.writer();
-    writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter));
-    writer.setTitle(QString());
-
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw StationError(PdfPrintJob::notCreatedText(printerName));
-    const double dotsPerMm = writer.resolution() / 25.4;
-    const auto line = [&](double topMm, const QFont& font, const QString& text) {
-        painter.setFont(font);
-        const double width = PageMm * dotsPerMm;
-        const double height = painter.fontMetrics().height() + 2.0;
-        const QRectF box(CentreLineMm * dotsPerMm - width / 2, topMm * dotsPerMm, width, height);
-        painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop, text);
+    PrintRequest job;
+    job.printerIndex = request.printerIndex;
+    job.pageMm = QSizeF(PageMm, PageMm);
+    job.pageName = QStringLiteral("die Marke");
+    job.options = {{"sides", "one-sided"}, {"copies", QByteArray::number(request.copies)}};
+    job.printing = printing;
+    job.waitingText = [number = request.number](const QString& held) { return waitingText(held, number); };
+    job.draw = [&request](QPdfWriter&, QPainter& painter, const PrintRequest::Page& page) {
+        // Laid out from the paper's edges, whatever the printer's border.
+        const auto line = [&](double topMm, const QFont& font, const QString& text) {
+            painter.setFont(font);
+            const double width = PageMm * page.dotsPerMm;
+            const double height = painter.fontMetrics().height() + 2.0;
+            const QRectF box(CentreLineMm * page.dotsPerMm - width / 2, topMm * page.dotsPerMm, width,
+                             height);
+            painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop, text);
+        };
+        line(VenueTopMm, arial(12), QStringLiteral("Eishalle Brammelsee"));
+        line(DateTopMm, arial(10), DateKey(Clock::now().date()));
+        line(NumberTopMm, arial(48, true), QString::number(request.number));
     };
-    painter.setPen(Qt::black);
-    line(VenueTopMm, arial(12), QStringLiteral("Eishalle Brammelsee"));
-    line(DateTopMm, arial(10), DateKey(Clock::now().date()));
-    line(NumberTopMm, arial(48, true), QString::number(request.number));
-    if (!painter.end())
-        throw StationError(PdfPrintJob::notCreatedText(printerName));
-
-    PrintQueue::Options options{{"sides", "one-sided"}, {"copies", QByteArray::number(request.copies)}};
-    if (paper.customSizes)
-        options.append(qMakePair(QByteArray("media"), QByteArray("Custom.80x80mm")));
-    job.submit(queue, printerName, QString(), options);
+    return ::Print(job);
 }

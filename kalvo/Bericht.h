@@ -7,7 +7,6 @@
 
 #include <memory>
 
-class PrintQueue;
 class TPrintProgress;
 
 // The ticket report: an 80 x 80 mm page with the venue line, the date and the
@@ -46,7 +45,6 @@ public:
     static constexpr double DateTopMm = 23.23;
     static constexpr double NumberTopMm = 29.84;
 
-    static QString outOfRangeText();
     // What the operator is told when the printer holds the ticket.
     static QString waitingText(const QString& holdText, qint32 number);
 
@@ -58,7 +56,6 @@ private:
     // How long a job may go unanswered before the progress window shows.
     static constexpr int SlowAnswerMs = 50;
 
-    static void printOn(PrintQueue& queue, const QString& printerName, const Request& request);
     // Shows the progress window of the job under way, unless it has ended.
     void showProgress(quint64 job);
 

@@ -1,14 +1,10 @@
 #include "TextPrint.h"
 
-#include "PdfPrintJob.h"
-#include "PrintQueue.h"
-#include "Printers.h"
-#include "StationError.h"
+#include "PrintPipeline.h"
 
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTextLayout>
-
-#include <memory>
 
 namespace {
 // The font as it prints: a size in pixels on the screen (96 per inch) is
@@ -24,60 +20,18 @@ QString WaitingText(const QString& holdText) {
     return QStringLiteral("%1. Der Ausdruck wartet in der Warteschlange.").arg(holdText);
 }
 
-namespace {
-void printPages(const QString& title, const std::function<void(QPdfWriter&, QPainter&, const QRectF&)>& draw,
-                PrintOutcome& outcome) {
-    const std::unique_ptr<PrintQueue> queue = PrintQueue::open();
-    const PrintQueue::Destinations printers = queue->destinations();
-    // Ostrim prints only on the default printer: no printer at all is no default.
-    if (printers.names.isEmpty())
-        throw StationError(Printers::noDefaultText());
-    Printers::requireDefault(printers);
-    const QString printerName = printers.defaultName;
-    const PrintQueue::Paper paper = queue->paper(printerName);
-    const QPageSize size = paper.defaultSize.isValid() ? paper.defaultSize : QPageSize(QPageSize::A4);
-
-    PdfPrintJob job;
-    QPdfWriter& writer = job.writer();
-    writer.setTitle(title);
-    // The whole sheet; what is drawn keeps to the part the printer can print.
-    writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter));
-    const double dotsPerMm = writer.resolution() / 25.4;
-    const QRectF sheetMm(QPointF(0, 0), size.size(QPageSize::Millimeter));
-    const QRectF printableMm = sheetMm.marginsRemoved(paper.marginsMm);
-    const QRectF printable(printableMm.topLeft() * dotsPerMm, printableMm.size() * dotsPerMm);
-
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw StationError(PdfPrintJob::notCreatedText(printerName));
-    painter.setPen(Qt::black);
-    draw(writer, painter, printable);
-    if (!painter.end())
-        throw StationError(PdfPrintJob::notCreatedText(printerName));
-
-    PrintQueue::Options options;
-    if (!paper.mediaName.isEmpty())
-        options.append(qMakePair(QByteArray("media"), paper.mediaName));
-    job.submit(*queue, printerName, title, options);
-    // A stopped queue takes the job and keeps it: the manager hears of it.
-    const QString held = queue->state(printerName).holdText(printerName);
-    if (!held.isEmpty())
-        outcome.notice = WaitingText(held);
-}
-} // namespace
-
 PrintOutcome
 PrintPagesOnDefaultPrinter(const QString& title,
                            const std::function<void(QPdfWriter&, QPainter&, const QRectF&)>& draw) {
-    PrintOutcome outcome;
-    try {
-        printPages(title, draw, outcome);
-    } catch (const StationError& error) {
-        outcome.error = error.text();
-    } catch (const std::exception& error) {
-        outcome.error = QString::fromLocal8Bit(error.what());
-    }
-    return outcome;
+    PrintRequest request;
+    // Ostrim prints only on the default printer: no printer at all is no default.
+    request.noPrinterIsFailure = true;
+    request.title = title;
+    request.waitingText = WaitingText;
+    request.draw = [&draw](QPdfWriter& writer, QPainter& painter, const PrintRequest::Page& page) {
+        draw(writer, painter, page.printable);
+    };
+    return Print(request);
 }
 
 PrintOutcome PrintOnDefaultPrinter(const QString& text, const QFont& font, const QString& title) {

@@ -4,9 +4,10 @@
 # A private CUPS server: its own configuration, spool and socket under
 # $GARDEROBE_CUPS_DIR, so the machine's own print system is not touched. The
 # tests reach it through CUPS_SERVER and add their cups-pdf queues themselves.
-# Its programs are the system's, with one backend more: garderobe-paperout,
+# Its programs are the system's, with two backends more: garderobe-paperout,
 # a receipt printer that has run out of paper (it says so, as printers'
-# backends do, and fails the job, which stops the queue).
+# backends do, and fails the job, which stops the queue), and garderobe-null,
+# a printer that takes every job.
 
 GARDEROBE_CUPS_DIR="${GARDEROBE_CUPS_DIR:-/tmp/garderobe-test-cups}"
 
@@ -34,6 +35,15 @@ echo "ERROR: Kein Papier" >&2
 exit 1
 BACKEND
     chmod 755 "$dir/bin/backend/garderobe-paperout"
+    # A printer that takes every job and prints it nowhere: for queues whose
+    # driver makes no PDF (a label printer's raster).
+    cat >"$dir/bin/backend/garderobe-null" <<'BACKEND'
+#!/bin/sh
+[ $# -eq 0 ] && exit 0
+cat >/dev/null
+exit 0
+BACKEND
+    chmod 755 "$dir/bin/backend/garderobe-null"
     cat >"$dir/cupsd.conf" <<CONF
 Listen $dir/cups.sock
 LogLevel warn

@@ -7,6 +7,7 @@
 #include <QMarginsF>
 #include <QPageSize>
 #include <QPair>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,7 @@ public:
 
     struct Paper {
         bool customSizes = false; // takes a user-defined size such as 80 x 80 mm
+        QSizeF largestCustomMm;   // the largest such size, where the printer names one
         QPageSize defaultSize;    // the printer's own paper, where it names one
         QByteArray mediaName;     // that paper's name, for the job's "media"
         QMarginsF marginsMm;      // the border of that paper it cannot print on

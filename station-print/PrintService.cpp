@@ -17,6 +17,9 @@ std::atomic<int> waitLimit{10000};
 
 // How often libcups looks at the deadline while it waits for the server.
 constexpr double WaitSliceSeconds = 0.05;
+// No answer to the questions asked here comes near this: a list of printers
+// or a printer's attributes is a few kilobytes.
+constexpr qsizetype LargestAnswer = 4 << 20;
 
 // Frees what CUPS allocated, on every path.
 struct IppResponse {
@@ -31,7 +34,12 @@ int collectionInteger(ipp_t* collection, const char* name) {
 }
 } // namespace
 
-PrintService::PrintService() = default;
+PrintService::PrintService() {
+    // libcups keeps the server it found for each thread, and print requests
+    // run on threads that are used again: each request looks anew (the
+    // environment, client.conf), as a thread of its own would.
+    cupsSetServer(nullptr);
+}
 
 PrintService::~PrintService() {
     if (m_http)
@@ -40,6 +48,10 @@ PrintService::~PrintService() {
 
 QString PrintService::serverDownText() {
     return QStringLiteral("Der Druckdienst ist nicht erreichbar");
+}
+
+QString PrintService::tooLargeAnswerText() {
+    return QStringLiteral("Die Antwort des Druckdienstes ist zu groß");
 }
 
 QString PrintService::unreadableText() {
@@ -81,7 +93,9 @@ int PrintService::onWait(http_t*, void* data) {
 }
 
 void PrintService::startRequest() {
-    m_deadline = QDeadlineTimer(waitLimitMs());
+    // One deadline for the whole request, from its first question on.
+    if (m_deadline.isForever())
+        m_deadline = QDeadlineTimer(waitLimitMs());
     m_timedOut = false;
 }
 
@@ -113,8 +127,12 @@ ipp_t* PrintService::ask(ipp_t* request, const char* resource, const QByteArray&
     ippDelete(request);
     if (status == HTTP_STATUS_CONTINUE && !document.isEmpty())
         status = cupsWriteRequestData(http, document.constData(), size_t(document.size()));
-    while (status == HTTP_STATUS_CONTINUE)
+    // A server that answers a byte at a time never lets libcups wait long
+    // enough to look at the deadline: it is looked at here too.
+    while (status == HTTP_STATUS_CONTINUE && !m_deadline.hasExpired())
         status = httpUpdate(http);
+    if (m_deadline.hasExpired())
+        m_timedOut = true;
     if (m_timedOut || status == HTTP_STATUS_ERROR)
         fail(serverDownText());
     if (status != HTTP_STATUS_OK)
@@ -128,6 +146,10 @@ ipp_t* PrintService::ask(ipp_t* request, const char* resource, const QByteArray&
         if (got <= 0)
             break;
         body.append(buffer, qsizetype(got));
+        if (m_deadline.hasExpired())
+            fail(serverDownText());
+        if (body.size() > LargestAnswer)
+            fail(tooLargeAnswerText());
     }
     if (m_timedOut)
         fail(serverDownText());
@@ -248,8 +270,13 @@ PrintService::Paper PrintService::paper(const QString& printerName) {
 
     if (ipp_attribute_t* supported = ippFindAttribute(response.ipp, "media-supported", IPP_TAG_ZERO)) {
         for (int i = 0; i < ippGetCount(supported); ++i) {
-            if (qstrncmp(ippGetString(supported, i, nullptr), "custom_min_", 11) == 0)
+            const char* name = ippGetString(supported, i, nullptr);
+            if (qstrncmp(name, "custom_min_", 11) == 0)
                 result.customSizes = true;
+            if (qstrncmp(name, "custom_max_", 11) == 0) {
+                if (const pwg_media_t* largest = pwgMediaForPWG(name))
+                    result.largestCustomMm = QSizeF(largest->width / 100.0, largest->length / 100.0);
+            }
         }
     }
     if (ipp_attribute_t* media = ippFindAttribute(response.ipp, "media-default", IPP_TAG_ZERO)) {

@@ -9,10 +9,13 @@
 typedef struct _http_s http_t;
 typedef struct _ipp_s ipp_t;
 
-// The print system (CUPS), asked over one connection whose every wait is
-// bounded. A request blocks its caller, a worker thread, and runs no event
-// loop. What goes wrong is said as the server said it:
-//  - no answer within waitLimitMs(), or no server: serverDownText()
+// The print system (CUPS), asked over one connection. One object serves one
+// print request, and one deadline (waitLimitMs() from its first question)
+// covers all its questions and answers, also an answer that trickles in a
+// byte at a time. A request blocks its caller, a worker thread, and runs no
+// event loop. What goes wrong is said as the server said it:
+//  - the request not done within waitLimitMs(), or no server: serverDownText()
+//  - an answer larger than any the questions can have: tooLargeAnswerText()
 //  - an HTTP refusal (access refused, encryption required, a document too
 //    large): its own text, see refusalText()
 //  - an answer that is no IPP message: unreadableText()
@@ -32,10 +35,11 @@ public:
 
     static QString serverDownText();
     static QString unreadableText();
+    static QString tooLargeAnswerText();
     // The text of an HTTP status other than 200.
     static QString refusalText(int status);
 
-    // How long one request may wait for the print server.
+    // How long one request (all its questions) may take.
     static int waitLimitMs();
     static void setWaitLimitMs(int milliseconds);
 
@@ -56,6 +60,6 @@ private:
     static QString userDefault();
 
     http_t* m_http = nullptr;
-    QDeadlineTimer m_deadline;
+    QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
     bool m_timedOut = false;
 };

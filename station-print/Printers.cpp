@@ -6,6 +6,10 @@ QString Printers::noDefaultText() {
     return QStringLiteral("Zur Zeit ist kein Standarddrucker gewählt");
 }
 
+QString Printers::outOfRangeText() {
+    return QStringLiteral("Druckerindex außerhalb des zulässigen Bereichs");
+}
+
 void Printers::requireDefault(const PrintQueue::Destinations& destinations) {
     if (destinations.names.isEmpty())
         return;

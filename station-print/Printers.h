@@ -12,5 +12,7 @@ namespace Printers {
 void requireDefault(const PrintQueue::Destinations& destinations);
 
 QString noDefaultText();
+// A printer index beyond the installed printers.
+QString outOfRangeText();
 
 } // namespace Printers

@@ -1,9 +1,8 @@
 #include "Background.h"
 
 #include <QGuiApplication>
+#include <QThreadPool>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -11,13 +10,18 @@
 
 namespace {
 std::mutex countLock;
-std::condition_variable countChanged;
-int finishing = 0;
 int abandoned = 0;
 
-int& counter(Background::AtExit atExit) {
-    return atExit == Background::AtExit::Finish ? finishing : abandoned;
+QThreadPool* finishingPool() {
+    // Made on the window thread at the first request; taken down by leave().
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setObjectName(QStringLiteral("Background::Finish"));
+        return made;
+    }();
+    return pool;
 }
+bool finishingPoolGone = false;
 } // namespace
 
 QObject* Background::Detail::relay() {
@@ -26,23 +30,23 @@ QObject* Background::Detail::relay() {
     return relay;
 }
 
-void Background::Detail::started(AtExit atExit) {
-    const std::lock_guard<std::mutex> hold(countLock);
-    ++counter(atExit);
-}
-
-void Background::Detail::ended(AtExit atExit) {
+void Background::Detail::startThread(AtExit atExit, std::function<void()> body) {
+    if (atExit == AtExit::Finish) {
+        finishingPool()->start(std::move(body));
+        return;
+    }
     {
         const std::lock_guard<std::mutex> hold(countLock);
-        --counter(atExit);
+        ++abandoned;
     }
-    countChanged.notify_all();
-}
-
-void Background::Detail::startThread(std::function<void()> body) {
     // Never joined: a thread may sleep in the kernel for as long as a network
-    // mount hangs. leave() keeps the count of those that must finish.
-    std::thread(std::move(body)).detach();
+    // mount hangs.
+    std::thread([body = std::move(body)]() mutable {
+        body();
+        body = nullptr;
+        const std::lock_guard<std::mutex> hold(countLock);
+        --abandoned;
+    }).detach();
 }
 
 void Background::post(QPointer<QObject> context, std::function<void()> step) {
@@ -56,19 +60,28 @@ void Background::post(QPointer<QObject> context, std::function<void()> step) {
 }
 
 int Background::running(AtExit atExit) {
+    if (atExit == AtExit::Finish)
+        return finishingPoolGone ? 0 : finishingPool()->activeThreadCount();
     const std::lock_guard<std::mutex> hold(countLock);
-    return counter(atExit);
+    return abandoned;
 }
 
 int Background::leave(int exitCode, int limitMs) {
     // The windows go from the screen now, whatever still runs.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QGuiApplication::sync();
-    std::unique_lock<std::mutex> hold(countLock);
-    countChanged.wait_for(hold, std::chrono::milliseconds(limitMs), [] { return finishing == 0; });
-    if (finishing == 0 && abandoned == 0)
+    // The work that must finish gets its bounded time; once it is done its
+    // threads end, and with them what Qt keeps for each thread.
+    bool finished = true;
+    if (!finishingPoolGone) {
+        finished = finishingPool()->waitForDone(limitMs);
+        if (finished) {
+            delete finishingPool();
+            finishingPoolGone = true;
+        }
+    }
+    if (finished && running(AtExit::Abandon) == 0)
         return exitCode;
-    hold.unlock();
     // What still runs may touch what the program's end would take down.
     std::fflush(nullptr);
     std::_Exit(exitCode);

@@ -18,27 +18,30 @@ namespace Background {
 
 // What the program's end does with work that still runs.
 enum class AtExit {
-    Finish,  // waits for it: its own waits are bounded (a print request)
-    Abandon, // leaves it: a read on a network folder that hangs may never return
+    // Work that must finish (a print request, whose own waits are bounded):
+    // it runs on a pool of threads that the program's end waits for, a
+    // bounded time, and then takes down, so that nothing of it (its captures,
+    // Qt's data of its thread) outlives the application.
+    Finish,
+    // Work that may hang (a read on a network folder that hangs may never
+    // return): a thread of its own that is never joined.
+    Abandon,
 };
 
 namespace Detail {
 QObject* relay();
-void started(AtExit atExit);
-void ended(AtExit atExit);
-void startThread(std::function<void()> body);
+void startThread(AtExit atExit, std::function<void()> body);
 } // namespace Detail
 
-// Runs `work()` on a thread of its own, then `then(result)` on the window
-// thread, unless `context` is gone by then. `work` catches what it throws;
-// it must not touch widgets.
+// Runs `work()` away from the window thread, then `then(result)` on the
+// window thread, unless `context` is gone by then. `work` catches what it
+// throws; it must not touch widgets.
 template <typename Work, typename Then>
 void run(QObject* context, Work work, Then then, AtExit atExit = AtExit::Finish) {
     using Result = std::decay_t<std::invoke_result_t<Work&>>;
     QObject* relay = Detail::relay(); // made here, on the window thread
-    Detail::started(atExit);
-    Detail::startThread([relay, guard = QPointer<QObject>(context), work = std::move(work),
-                         then = std::move(then), atExit]() mutable {
+    Detail::startThread(atExit, [relay, guard = QPointer<QObject>(context), work = std::move(work),
+                                 then = std::move(then)]() mutable {
         Result result = work();
         QMetaObject::invokeMethod(
             relay,
@@ -47,7 +50,6 @@ void run(QObject* context, Work work, Then then, AtExit atExit = AtExit::Finish)
                     then(std::move(result));
             },
             Qt::QueuedConnection);
-        Detail::ended(atExit);
     });
 }
 
@@ -58,10 +60,10 @@ void run(QObject* context, Work work, Then then, AtExit atExit = AtExit::Finish)
 void post(QPointer<QObject> context, std::function<void()> step);
 
 // At the end of main(), once the windows are closed: waits at most `limitMs`
-// for the work that must finish. Returns `exitCode` when nothing runs any
-// more; otherwise ends the process at once with it, leaving what still runs
-// (a thread asleep in a read on a hung network mount cannot be stopped, and
-// the process may go only when the read returns; its windows are gone now).
+// for the work that must finish, and takes its threads down. Returns
+// `exitCode` when nothing runs any more; otherwise ends the process at once
+// with it, leaving what still runs (a thread asleep in a read on a hung
+// network mount cannot be stopped; its windows are gone now).
 int leave(int exitCode, int limitMs);
 
 // How many of each kind run now.

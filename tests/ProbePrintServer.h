@@ -17,13 +17,16 @@
 #include <atomic>
 #include <cstring>
 #include <cups/cups.h>
+#include <memory>
 
 // The server's side, living on its own thread.
 class ProbeEndpoint : public QObject {
     Q_OBJECT
 
 public:
-    enum class Mode { Answer, Refuse, Garbage, Stall };
+    // Trickle answers a byte at a time, each after `delayMs`; Endless sends
+    // an answer that never ends, as fast as it goes.
+    enum class Mode { Answer, Refuse, Garbage, Stall, Trickle, Endless };
 
     struct Behaviour {
         Mode mode = Mode::Answer;
@@ -129,6 +132,30 @@ private:
                                            : ippAnswer(operation, requestId);
             reply = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
                     QByteArray::number(content.size()) + "\r\n\r\n" + content;
+        }
+        if (m_behaviour.mode == Mode::Endless) {
+            socket->write(
+                "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: 99999999999\r\n\r\n");
+            auto* pump = new QTimer(socket);
+            connect(pump, &QTimer::timeout, socket, [socket] {
+                if (socket->bytesToWrite() < (1 << 20))
+                    socket->write(QByteArray(256 * 1024, '\x01'));
+            });
+            pump->start(0);
+            return;
+        }
+        if (m_behaviour.mode == Mode::Trickle) {
+            auto* pump = new QTimer(socket);
+            auto position = std::make_shared<qsizetype>(0);
+            connect(pump, &QTimer::timeout, socket, [socket, reply, position, pump] {
+                if (*position >= reply.size()) {
+                    pump->stop();
+                    return;
+                }
+                socket->write(reply.mid((*position)++, 1));
+            });
+            pump->start(m_behaviour.delayMs);
+            return;
         }
         QTimer::singleShot(m_behaviour.delayMs, socket, [socket, reply] { socket->write(reply); });
     }

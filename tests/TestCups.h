@@ -111,6 +111,23 @@ inline bool addQueue(const QString& name,
     return ok;
 }
 
+// A label printer with CUPS' own driver for DYMO printers (its sample
+// driver, compiled with ppdc): paper of 1.125 x 3.5 in by default and no
+// user-defined sizes. Its jobs go to a printer that takes them all.
+inline bool addLabelQueue(const QString& name, const QString& workFolder) {
+    bool ok = false;
+    run(QStringLiteral("ppdc"),
+        {QStringLiteral("-d"), workFolder, QStringLiteral("/usr/share/cups/drv/sample.drv")}, &ok);
+    const QString ppd = workFolder + QStringLiteral("/dymo.ppd");
+    if (!ok || !QFile::exists(ppd))
+        return false;
+    run(QStringLiteral("lpadmin"),
+        {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+         QStringLiteral("garderobe-null:/") + name, QStringLiteral("-P"), ppd},
+        &ok);
+    return ok;
+}
+
 // A receipt printer that has run out of paper: its backend (set up by
 // scripts/services.sh) says "media-empty" and fails every job, and the queue
 // stops at the first, as CUPS does with such a printer.
@@ -144,6 +161,13 @@ inline bool waitUntilStopped(const QString& name, int timeoutMs = 60000) {
 // The jobs that wait in the queue.
 inline int pendingJobs(const QString& name) {
     const QString listing = run(QStringLiteral("lpstat"), {QStringLiteral("-o"), name});
+    return int(listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+}
+
+// The jobs of the queue that the server has finished.
+inline int completedJobs(const QString& name) {
+    const QString listing = run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("completed"),
+                                                           QStringLiteral("-o"), name});
     return int(listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
 }
 

@@ -4,7 +4,7 @@
 // lost on the way. Whatever the order of the days, no number is handed out
 // twice on one day, and no day's count in ticket.ini ever goes down.
 #include "DateKey.h"
-#include "KalvoStation.h"
+#include "StationProcess.h"
 #include "TestFiles.h"
 #include "TicketStore.h"
 
@@ -102,7 +102,7 @@ void TestClockJourneys::journey() {
     QVERIFY(writeBytes(iniPath, "[" + DateKey(Start.date().addDays(-1)).toLocal8Bit() + "]\r\nNr=40\r\n"));
 
     QDateTime clock = Start;
-    auto station = std::make_unique<KalvoStation>();
+    auto station = std::make_unique<StationProcess>();
     QVERIFY(station->start(dir.path(), clock));
     QMap<QString, qint32> counts; // each day's count, as high as it was seen
     QMap<QString, qint32> issuedOn;
@@ -139,7 +139,7 @@ void TestClockJourneys::journey() {
             QVERIFY2(answer.startsWith("loaded ") || answer.startsWith("warning "), answer.constData());
         } else if (words[0] == QLatin1String("restart")) {
             station->quit();
-            station = std::make_unique<KalvoStation>();
+            station = std::make_unique<StationProcess>();
             QVERIFY2(station->start(dir.path(), clock), station->lastAnswer().constData());
         } else if (words[0] == QLatin1String("lose")) {
             QVERIFY(QFile::remove(iniPath));

@@ -11,7 +11,7 @@
 // puts back what the log witnesses) every day's count in the store is at
 // least its highest logged number.
 #include "DateKey.h"
-#include "KalvoStation.h"
+#include "StationProcess.h"
 #include "TestFiles.h"
 #include "TicketStore.h"
 
@@ -37,7 +37,7 @@ constexpr int OtherComputer = 2;
 const QDateTime Start(QDate(2026, 12, 17), QTime(9, 0));
 
 struct Station {
-    std::unique_ptr<KalvoStation> process;
+    std::unique_ptr<StationProcess> process;
     bool running() const { return process && process->running(); }
 };
 } // namespace
@@ -85,7 +85,7 @@ void TestIssueHistory::history() {
                               .arg(what, journal.mid(qMax(0, journal.size() - 12)).join(QLatin1Char('\n'))));
     };
     const auto startStation = [&](int slot) {
-        stations[slot].process = std::make_unique<KalvoStation>();
+        stations[slot].process = std::make_unique<StationProcess>();
         const bool ready = stations[slot].process->start(dir.path(), clockOf(slot), slot == OtherComputer);
         if (ready)
             return QByteArray("ready");
@@ -193,7 +193,7 @@ void TestIssueHistory::history() {
     // A last start: it reads the log's end and puts back what it witnesses.
     thisPcOffset = 0;
     {
-        KalvoStation last;
+        StationProcess last;
         QVERIFY2(last.start(dir.path(), trueTime), fail(QString::fromUtf8(last.lastAnswer())));
         last.quit();
     }

@@ -65,6 +65,7 @@ private Q_SLOTS:
 
     void refusals_data();
     void refusals();
+    void endlessAnswer();
     void noServerAtThatAddress();
     void lateAnswerWhileKalvoShowsADialog();
     void lateAnswerWhileOstrimShowsADialog();
@@ -104,13 +105,30 @@ void TestPrintRequests::refusals_data() {
                                    << QStringLiteral("Die Antwort des Druckdienstes ist nicht lesbar");
     QTest::newRow("no answer at all") << int(ProbePrintServer::Mode::Stall) << 200
                                       << QStringLiteral("Der Druckdienst ist nicht erreichbar");
+    // Never silent for long, never done: the deadline covers the whole request.
+    QTest::newRow("an answer a byte at a time") << int(ProbePrintServer::Mode::Trickle) << 200
+                                                << QStringLiteral("Der Druckdienst ist nicht erreichbar");
+}
+
+void TestPrintRequests::endlessAnswer() {
+    // An answer that never ends, as fast as the server can send it: given up
+    // once it is larger than any answer to these questions, long before the
+    // deadline and before it fills the memory.
+    ProbePrintServer server({ProbePrintServer::Mode::Endless, 0, 200});
+    const PrintServerAddress address(server.address());
+    PrintService::setWaitLimitMs(120000);
+    TAusdruck ausdruck;
+    QCOMPARE(printTicketAndWait(ausdruck, 1, -1).error,
+             QStringLiteral("Die Antwort des Druckdienstes ist zu groß"));
 }
 
 void TestPrintRequests::refusals() {
     QFETCH(int, mode);
     QFETCH(int, status);
     QFETCH(QString, text);
-    ProbePrintServer server({ProbePrintServer::Mode(mode), 0, status});
+    // A byte every 50 ms: an answer of a few hundred bytes takes many seconds.
+    ProbePrintServer server(
+        {ProbePrintServer::Mode(mode), mode == int(ProbePrintServer::Mode::Trickle) ? 50 : 0, status});
     const PrintServerAddress address(server.address());
     PrintService::setWaitLimitMs(1000);
     KalvoStation station;
@@ -137,12 +155,13 @@ void TestPrintRequests::noServerAtThatAddress() {
 }
 
 void TestPrintRequests::lateAnswerWhileKalvoShowsADialog() {
-    // The server answers every request after 0.3 s; a request may wait 1 s.
-    // Meanwhile another window runs its own event loop for 1.5 s: the answer
-    // that came in is honoured, nothing is reported, both tickets are taken.
+    // The server answers every question after 0.3 s; a request (its five
+    // questions) may take 3 s. Meanwhile another window runs its own event
+    // loop for 1.5 s: the answer that came in is honoured, nothing is
+    // reported, both tickets are taken.
     ProbePrintServer server({ProbePrintServer::Mode::Answer, 300, 200});
     const PrintServerAddress address(server.address());
-    PrintService::setWaitLimitMs(1000);
+    PrintService::setWaitLimitMs(3000);
     KalvoStation station;
     QVERIFY(station.shown());
     TFmain& window = station.window;
@@ -169,7 +188,7 @@ void TestPrintRequests::lateAnswerWhileKalvoShowsADialog() {
 void TestPrintRequests::lateAnswerWhileOstrimShowsADialog() {
     ProbePrintServer server({ProbePrintServer::Mode::Answer, 300, 200});
     const PrintServerAddress address(server.address());
-    PrintService::setWaitLimitMs(1000);
+    PrintService::setWaitLimitMs(3000);
     QCoreApplication::setApplicationName(QStringLiteral("Ostrim"));
     const auto window = startOstrim(typePin(Tfauswertung::DefaultPin()));
     QVERIFY(!window->endRequested());

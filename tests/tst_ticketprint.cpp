@@ -71,6 +71,7 @@ private Q_SLOTS:
     void stalledPrintService();
     void stoppedQueueIsReported();
     void printerOutOfPaper();
+    void labelPrinterPaperTooSmall();
 
 private:
     std::unique_ptr<StationFixture> f;
@@ -383,6 +384,30 @@ void TestTicketPrint::printerOutOfPaper() {
             .arg(queue));
     QCOMPARE(window.lnr->text(), QStringLiteral("2"));
     QCOMPARE(TTicketStore(f->iniPath).ReadCounter(), 2);
+}
+
+void TestTicketPrint::labelPrinterPaperTooSmall() {
+    // A label printer whose paper is narrower than the ticket: the ticket
+    // still goes out as it is laid out, and the operator is told once per
+    // issue which printer and which sizes.
+    QTemporaryDir drivers;
+    QVERIFY(TestCups::addLabelQueue(QStringLiteral("Etiketten"), drivers.path()));
+    QVERIFY(TestCups::setDefault(QStringLiteral("Etiketten")));
+    TAusdruck ausdruck;
+    TFmain window;
+    QVERIFY(pressNextNr(window, ausdruck));
+    QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join(QLatin1Char('\n'))));
+    QCOMPARE(f->messages.size(), 1);
+    QCOMPARE(f->messages[0].first, Messages::Kind::Warning);
+    QCOMPARE(f->messages[0].second,
+             QStringLiteral("Das Papier des Druckers Etiketten (28,6 × 88,9 mm) ist kleiner als die Marke "
+                            "(80 × 80 mm): Was über den Rand reicht, fehlt auf dem Papier."));
+    QCOMPARE(window.lnr->text(), QStringLiteral("1"));
+    // Both copies went to the printer.
+    QTRY_COMPARE_WITH_TIMEOUT(TestCups::completedJobs(QStringLiteral("Etiketten")), 2, 60000);
+    // The next issue tells it again, once.
+    QVERIFY(pressNextNr(window, ausdruck));
+    QCOMPARE(f->messages.size(), 2);
 }
 
 QTEST_MAIN(TestTicketPrint)

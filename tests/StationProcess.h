@@ -8,7 +8,7 @@
 #include <QProcess>
 #include <QString>
 
-class KalvoStation {
+class StationProcess {
 public:
     // Starts a station on the folder with its clock at `clock`; true once it
     // is ready, false where it refused to start (another Kalvo holds the
@@ -64,7 +64,7 @@ public:
         m_process.waitForFinished();
     }
 
-    ~KalvoStation() { kill(); }
+    ~StationProcess() { kill(); }
 
 private:
     QByteArray ask(const QByteArray& command) {

@@ -1,0 +1,83 @@
+#!/bin/bash
+# Checks the floors of the house: each folder includes only headers of the
+# folders below it that its library links, and links only those. The table is
+# the one the README's map shows.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# folder: the library it builds, and the folders it may build on.
+declare -A LIBRARY=(
+    [station-data]=station-data [station-print]=station-print [station-ui]=station-ui
+    [kalvo]=kalvo-lib [ostrim]=ostrim-lib [setclock]=garderobe-setclock
+)
+declare -A MAY_USE=(
+    [station-data]=""
+    [station-print]="station-data"
+    [station-ui]="station-data"
+    [kalvo]="station-data station-print station-ui"
+    [ostrim]="station-data station-print station-ui"
+    [setclock]=""
+)
+FOLDERS=(station-data station-print station-ui kalvo ostrim setclock)
+
+folder_of_header() { # the folder of ours that holds the header, if any
+    local folder
+    for folder in "${FOLDERS[@]}"; do
+        if [[ -f "$ROOT/$folder/$1" ]]; then
+            echo "$folder"
+            return
+        fi
+    done
+}
+
+# The project libraries a library links (PUBLIC, PRIVATE or INTERFACE), as
+# its folder's CMakeLists.txt names them.
+linked_folders() {
+    local folder="$1" lib other
+    lib="${LIBRARY[$folder]}"
+    tr '\n' ' ' <"$ROOT/$folder/CMakeLists.txt" |
+        grep -o "target_link_libraries( *$lib [^)]*)" |
+        tr ' ()' '\n\n\n' | while read -r word; do
+            for other in "${FOLDERS[@]}"; do
+                if [[ "$word" == "${LIBRARY[$other]}" && "$other" != "$folder" ]]; then
+                    echo "$other"
+                fi
+            done
+        done | sort -u
+}
+
+faults=0
+for folder in "${FOLDERS[@]}"; do
+    allowed=" ${MAY_USE[$folder]} "
+    linked=" $(linked_folders "$folder" | tr '\n' ' ') "
+    for used in $linked; do
+        if [[ "$allowed" != *" $used "* ]]; then
+            echo "$folder links $used, which is not below it"
+            faults=$((faults + 1))
+        fi
+    done
+    # What a library reaches through the ones it links.
+    reach="$linked"
+    for used in $linked; do
+        reach+=" ${MAY_USE[$used]} "
+    done
+    while IFS= read -r line; do
+        file="${line%%:*}"
+        header="$(sed -E 's/.*#include "([^"]+)".*/\1/' <<<"$line")"
+        owner="$(folder_of_header "$header")"
+        [[ -z "$owner" || "$owner" == "$folder" ]] && continue
+        if [[ "$allowed" != *" $owner "* ]]; then
+            echo "${file#"$ROOT"/} includes $header of $owner, which is not below $folder"
+            faults=$((faults + 1))
+        elif [[ "$reach" != *" $owner "* ]]; then
+            echo "${file#"$ROOT"/} includes $header of $owner, which ${LIBRARY[$folder]} does not link"
+            faults=$((faults + 1))
+        fi
+    done < <(grep -H '^#include "' "$ROOT/$folder"/*.cpp "$ROOT/$folder"/*.h 2>/dev/null || true)
+done
+if ((faults)); then
+    echo "$faults faults against the floors"
+    exit 1
+fi
+echo "the floors hold: ${FOLDERS[*]}"

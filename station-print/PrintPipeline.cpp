@@ -1,0 +1,121 @@
+#include "PrintPipeline.h"
+
+#include "PdfPrintJob.h"
+#include "Printers.h"
+#include "StationError.h"
+
+#include <QLocale>
+#include <QPainter>
+
+#include <cmath>
+
+#include <memory>
+
+namespace {
+QString millimetres(double value) {
+    return QLocale(QLocale::German).toString(value, 'f', value == std::floor(value) ? 0 : 1);
+}
+
+QString printerNameOf(const PrintQueue::Destinations& printers, int index) {
+    if (index == -1)
+        return printers.defaultName;
+    if (index >= 0 && index < printers.names.size())
+        return printers.names.at(index);
+    throw StationError(Printers::outOfRangeText());
+}
+
+// What the job is printed on, and whether the page fits on it.
+struct Sheet {
+    QPageSize size;
+    QByteArray media; // the job's "media" option, where one is named
+    QSizeF paperMm;   // the largest paper the printer takes for this page
+};
+
+Sheet sheetFor(const PrintRequest& request, const PrintQueue::Paper& paper) {
+    const QPageSize printersOwn = paper.defaultSize.isValid() ? paper.defaultSize : QPageSize(QPageSize::A4);
+    if (request.pageMm.isEmpty())
+        return {printersOwn, paper.mediaName, printersOwn.size(QPageSize::Millimeter)};
+    if (paper.customSizes) {
+        const QSizeF largest = paper.largestCustomMm.isEmpty() ? request.pageMm : paper.largestCustomMm;
+        return {QPageSize(request.pageMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                QStringLiteral("Custom.%1x%2mm")
+                    .arg(request.pageMm.width())
+                    .arg(request.pageMm.height())
+                    .toLatin1(),
+                largest};
+    }
+    // Without user-defined sizes the page goes on the printer's own paper,
+    // with the same distances from its top and left edges.
+    return {printersOwn, QByteArray(), printersOwn.size(QPageSize::Millimeter)};
+}
+} // namespace
+
+QString PaperTooSmallText(const QString& printerName, const QSizeF& paperMm, const QString& pageName,
+                          const QSizeF& pageMm) {
+    return QStringLiteral("Das Papier des Druckers %1 (%2 × %3 mm) ist kleiner als %4 (%5 × %6 mm): Was über "
+                          "den Rand reicht, fehlt auf dem Papier.")
+        .arg(printerName, millimetres(paperMm.width()), millimetres(paperMm.height()), pageName,
+             millimetres(pageMm.width()), millimetres(pageMm.height()));
+}
+
+PrintOutcome Print(const PrintRequest& request) {
+    PrintOutcome outcome;
+    try {
+        const std::unique_ptr<PrintQueue> queue = PrintQueue::open();
+        const PrintQueue::Destinations printers = queue->destinations();
+        if (printers.names.isEmpty()) {
+            if (request.noPrinterIsFailure)
+                throw StationError(Printers::noDefaultText());
+            return outcome; // no printer at all: nothing to print on, nothing to say
+        }
+        Printers::requireDefault(printers);
+        const QString printerName = printerNameOf(printers, request.printerIndex);
+        if (request.printing)
+            request.printing();
+
+        const PrintQueue::Paper paper = queue->paper(printerName);
+        const Sheet sheet = sheetFor(request, paper);
+        QStringList notices;
+        // The page still goes out as it is laid out; the user hears that it
+        // does not fit the paper.
+        if (!request.pageMm.isEmpty() && (sheet.paperMm.width() + 0.05 < request.pageMm.width() ||
+                                          sheet.paperMm.height() + 0.05 < request.pageMm.height()))
+            notices.append(PaperTooSmallText(printerName, sheet.paperMm, request.pageName, request.pageMm));
+
+        PdfPrintJob job;
+        QPdfWriter& writer = job.writer();
+        writer.setTitle(request.title);
+        // The whole sheet; what is drawn keeps to the part the printer can print.
+        writer.setPageLayout(
+            QPageLayout(sheet.size, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter));
+        const double dotsPerMm = writer.resolution() / 25.4;
+        const QRectF sheetMm(QPointF(0, 0), sheet.size.size(QPageSize::Millimeter));
+        const QRectF printableMm = sheetMm.marginsRemoved(paper.marginsMm);
+        const PrintRequest::Page page{
+            QRectF(printableMm.topLeft() * dotsPerMm, printableMm.size() * dotsPerMm), dotsPerMm,
+            printerName};
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw StationError(PdfPrintJob::notCreatedText(printerName));
+        painter.setPen(Qt::black);
+        request.draw(writer, painter, page);
+        if (!painter.end())
+            throw StationError(PdfPrintJob::notCreatedText(printerName));
+
+        PrintQueue::Options options = request.options;
+        if (!sheet.media.isEmpty())
+            options.append(qMakePair(QByteArray("media"), sheet.media));
+        job.submit(*queue, printerName, request.title, options);
+
+        // A stopped queue takes the job and keeps it: the user hears of it.
+        const QString held = queue->state(printerName).holdText(printerName);
+        if (!held.isEmpty() && request.waitingText)
+            notices.append(request.waitingText(held));
+        outcome.notice = notices.join(QLatin1Char('\n'));
+    } catch (const StationError& error) {
+        outcome.error = error.text();
+    } catch (const std::exception& error) {
+        outcome.error = QString::fromLocal8Bit(error.what());
+    }
+    return outcome;
+}
