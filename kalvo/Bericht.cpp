@@ -28,7 +28,9 @@ TAusdruck::TAusdruck(QObject* parent)
     setObjectName(QStringLiteral("Ausdruck"));
 }
 
-TAusdruck::~TAusdruck() = default;
+TAusdruck::~TAusdruck() {
+    delete m_progress;
+}
 
 QString TAusdruck::waitingText(const QString& holdText, qint32 number) {
     return QStringLiteral("%1. Die Marke %2 wartet in der Warteschlange.").arg(holdText).arg(number);
@@ -50,7 +52,7 @@ void TAusdruck::PrintTicket(qint32 number, qint32 printerIndex, Done done) {
         [this, done = std::move(done)](const PrintOutcome& outcome) {
             // The window goes with the job's answer.
             ++m_job;
-            m_progress.reset();
+            delete m_progress;
             done(outcome);
         });
 }
@@ -59,7 +61,7 @@ void TAusdruck::showProgress(quint64 job) {
     if (job != m_job || m_progress)
         return;
     // Below any window it would cover: the number stays readable.
-    m_progress = std::make_unique<TPrintProgress>();
+    m_progress = new TPrintProgress(m_window);
     m_progress->keepClearOfOtherWindows();
     m_progress->show();
     Q_EMIT progressShown();

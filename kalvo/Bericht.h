@@ -3,11 +3,12 @@
 #include "TicketPrinter.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 
-#include <memory>
 
-class TPrintProgress;
+#include "PrintProgress.h"
 
 // The ticket report: an 80 x 80 mm page with the venue line, the date and the
 // number, centred on the band's centre line. Never shown.
@@ -24,6 +25,9 @@ public:
     // question to the print server waits at most PrintService::waitLimitMs();
     // the progress window shows while the job is made and handed over.
     void PrintTicket(qint32 number, qint32 printerIndex, Done done) override;
+
+    // The window the progress window belongs to.
+    void setWindow(QWidget* window) { m_window = window; }
 
     // One ticket from start to end, on the calling thread (a worker); what
     // the request carries, it is given: nothing of it stays in the report.
@@ -59,6 +63,8 @@ private:
     // Shows the progress window of the job under way, unless it has ended.
     void showProgress(quint64 job);
 
-    std::unique_ptr<TPrintProgress> m_progress;
+    QPointer<QWidget> m_window;
+    // Goes with its window, or with the job's answer, whichever comes first.
+    QPointer<TPrintProgress> m_progress;
     quint64 m_job = 0; // the job under way; counts on when it ends
 };

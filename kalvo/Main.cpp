@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "ClockIcon.h"
 #include "DateKey.h"
+#include "Diagnostics.h"
 #include "Datum.h"
 #include "Guarded.h"
 #include "IssueButton.h"
@@ -186,6 +187,15 @@ void TFmain::printCopy(qint32 number, qint32 printerIndex, int copy) {
     // Each copy is a job of its own; the second begins when the first is answered.
     m_ausdruck->PrintTicket(number, printerIndex,
                             [this, number, printerIndex, copy](const PrintOutcome& outcome) {
+                                if (m_closed) {
+                                    // The program ends: the number is stored and
+                                    // logged, the copies left go to support's log.
+                                    if (copy == 1)
+                                        Diagnostics::note(QStringLiteral("Marke %1: die zweite Kopie wurde nach "
+                                                                         "dem Schließen nicht mehr gedruckt")
+                                                              .arg(number));
+                                    return;
+                                }
                                 if (outcome.failed()) {
                                     // The copy after a failed one is not tried.
                                     Messages::showError(outcome.error);
@@ -210,6 +220,12 @@ void TFmain::endIssue() {
     BTprint->setEnabled(true);
     BTprint->setFocus();
     Q_EMIT issueEnded();
+}
+
+void TFmain::closeEvent(QCloseEvent* event) {
+    m_closed = true;
+    Messages::windowsClosed();
+    QWidget::closeEvent(event);
 }
 
 bool TFmain::stationHeldElsewhere() const {

@@ -49,6 +49,10 @@ Q_SIGNALS:
     // buttons are enabled again.
     void issueEnded();
 
+protected:
+    // Closing the window ends the program: nothing more is shown or printed.
+    void closeEvent(QCloseEvent* event) override;
+
 public Q_SLOTS:
     void FormCreate();
     void BTprintClick();
@@ -80,6 +84,7 @@ private:
     QDate m_loadedDay; // the day of the last load, whose numbers go on past midnight
     TicketPrinter* m_ausdruck = nullptr;
     QString m_printNotice; // a held job of the issue under way
+    bool m_closed = false;  // the operator closed the window
     std::unique_ptr<StationLock> m_station;
     TFdatum* Fdatum = nullptr;
 };

@@ -7,8 +7,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-TPrintProgress::TPrintProgress()
-    : QWidget(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint |
+TPrintProgress::TPrintProgress(QWidget* owner)
+    : QWidget(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint |
                            Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("PrintProgress"));
     setWindowTitle(QStringLiteral("Printing progress"));

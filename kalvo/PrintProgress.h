@@ -13,7 +13,9 @@ class TPrintProgress : public QWidget {
     Q_OBJECT
 
 public:
-    TPrintProgress();
+    // Belongs to the program's window: it closes with it, and does not keep
+    // the program running once that window is closed.
+    explicit TPrintProgress(QWidget* owner);
 
     // Centred on the screen, it would hide the station window and the
     // number just issued: it moves below any window of the program it covers.

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         TAusdruck Ausdruck;
+        Ausdruck.setWindow(&Fmain);
         Fmain.setAusdruck(&Ausdruck);
         Fmain.show();
         exitCode = app.exec();

@@ -155,6 +155,11 @@ void Tfauswertung::showEvent(QShowEvent* event) {
     btgoClick();
 }
 
+void Tfauswertung::closeEvent(QCloseEvent* event) {
+    Messages::windowsClosed();
+    QWidget::closeEvent(event);
+}
+
 void Tfauswertung::btgoClick() {
     runGuarded([this] { rebuild(); });
 }

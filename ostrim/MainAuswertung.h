@@ -74,6 +74,8 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Closing the window ends the program: no message opens after it.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void rebuild();

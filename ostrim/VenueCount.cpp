@@ -1,6 +1,7 @@
 #include "VenueCount.h"
 
 #include "Background.h"
+#include "Diagnostics.h"
 
 #include <QLocale>
 #include <QTimer>
@@ -98,6 +99,10 @@ void TVenueCount::finish() {
         else
             counters.push_back(
                 TPeriodOverview::Unanswered(request->stations[qsizetype(i)].name, noAnswerText()));
+        if (!counters.back().reached)
+            Diagnostics::note(QStringLiteral("Station %1 (%2) nicht erreicht: %3")
+                                  .arg(request->stations[qsizetype(i)].name, request->stations[qsizetype(i)].iniPath,
+                                       counters.back().reason));
     }
     TPeriodOverview::Figures figures =
         request->together ? TPeriodOverview::Combine(std::move(counters), request->first, request->last)

@@ -1,5 +1,7 @@
 #include "DurableFile.h"
 
+#include "Diagnostics.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -308,17 +310,27 @@ int DurableFile::replace(const QString& path, const QByteArray& content) {
     return syncFolderOf(path);
 }
 
-int DurableFile::waitForLock(int fd, int operation, int timeoutMs) {
+int DurableFile::waitForLock(int fd, int operation, int timeoutMs, const QString& path) {
+    if (::flock(fd, operation | LOCK_NB) == 0)
+        return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR)
+        return errno;
+    // Another program holds it: waited for, a bounded time, and noted for support.
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        if (::flock(fd, operation | LOCK_NB) == 0)
+        QThread::msleep(2);
+        if (::flock(fd, operation | LOCK_NB) == 0) {
+            Diagnostics::note(QStringLiteral("auf die Sperre von %1 %2 ms gewartet").arg(path).arg(waited.elapsed()));
             return 0;
+        }
         if (errno != EWOULDBLOCK && errno != EINTR)
             return errno;
-        if (waited.hasExpired(timeoutMs))
+        if (waited.hasExpired(timeoutMs)) {
+            Diagnostics::note(
+                QStringLiteral("die Sperre von %1 nach %2 ms nicht bekommen").arg(path).arg(waited.elapsed()));
             return EWOULDBLOCK;
-        QThread::msleep(2);
+        }
     }
 }
 
@@ -339,7 +351,7 @@ DurableFile::ExclusiveLock::ExclusiveLock(const QString& lockPath, int timeoutMs
             m_fd = -1;
             return;
         }
-        m_error = waitForLock(m_fd, LOCK_EX, int(qMax<qint64>(0, timeoutMs - waited.elapsed())));
+        m_error = waitForLock(m_fd, LOCK_EX, int(qMax<qint64>(0, timeoutMs - waited.elapsed())), lockPath);
         // A lock file that was removed (by another account, or a clean-up)
         // while we waited is no lock any more: the next writer makes a new
         // one at the name. Lock the file that is there now.

@@ -84,10 +84,10 @@ int createExclusive(const QString& path, int accessFlags);
 // written is opened read-only when `readOnlyFallback`.
 int openOrCreate(const QString& path, bool readOnlyFallback = false);
 
-// Takes the flock (LOCK_EX or LOCK_SH) on the descriptor, waiting at most
-// timeoutMs for its holders; 0, EWOULDBLOCK when they held on longer, or the
-// errno of the call.
-int waitForLock(int fd, int operation, int timeoutMs);
+// Takes the flock (LOCK_EX or LOCK_SH) on the descriptor of the file at
+// `path`, waiting at most timeoutMs for its holders; 0, EWOULDBLOCK when they
+// held on longer, or the errno of the call. A wait goes to the diagnostic log.
+int waitForLock(int fd, int operation, int timeoutMs, const QString& path);
 
 // Whether the descriptor's file is the one at the path now (not removed or
 // replaced since it was opened).

@@ -74,7 +74,7 @@ void TIssueLog::AppendIssue(const QDateTime& moment, qint32 number) const {
         fail(-file.get(), path);
     // A reader (Ostrim's log or overview) holds its shared lock for the time
     // of one read: the append waits for it, a bounded time.
-    if (const int error = DurableFile::waitForLock(file.get(), LOCK_EX, AppendWaitMs))
+    if (const int error = DurableFile::waitForLock(file.get(), LOCK_EX, AppendWaitMs, path))
         fail(error, path);
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)

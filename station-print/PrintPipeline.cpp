@@ -1,5 +1,6 @@
 #include "PrintPipeline.h"
 
+#include "Diagnostics.h"
 #include "PdfPrintJob.h"
 #include "Printers.h"
 #include "StationError.h"
@@ -105,7 +106,8 @@ PrintOutcome Print(const PrintRequest& request) {
         PrintQueue::Options options = request.options;
         if (!sheet.media.isEmpty())
             options.append(qMakePair(QByteArray("media"), sheet.media));
-        job.submit(*queue, printerName, request.title, options);
+        const int id = job.submit(*queue, printerName, request.title, options);
+        Diagnostics::note(QStringLiteral("Druck „%1“: Auftrag %2 an %3 übergeben").arg(request.title).arg(id).arg(printerName));
 
         // A stopped queue takes the job and keeps it: the user hears of it.
         const QString held = queue->state(printerName).holdText(printerName);
@@ -117,5 +119,9 @@ PrintOutcome Print(const PrintRequest& request) {
     } catch (const std::exception& error) {
         outcome.error = QString::fromLocal8Bit(error.what());
     }
+    if (outcome.failed())
+        Diagnostics::note(QStringLiteral("Druck „%1“ nicht gedruckt: %2").arg(request.title, outcome.error));
+    else if (!outcome.notice.isEmpty())
+        Diagnostics::note(QStringLiteral("Druck „%1“: %2").arg(request.title, outcome.notice));
     return outcome;
 }

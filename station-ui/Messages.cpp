@@ -1,5 +1,6 @@
 #include "Messages.h"
 
+#include "Diagnostics.h"
 #include "WindowLook.h"
 
 #include <QApplication>
@@ -11,14 +12,20 @@ Messages::Presenter& presenter() {
     return current;
 }
 
+bool closed = false;
+
 void present(Messages::Kind kind, const QString& text) {
     const QString title = QCoreApplication::applicationName();
+    if (closed) {
+        Diagnostics::note(QStringLiteral("nach dem Schließen nicht mehr gezeigt: %1").arg(text));
+        return;
+    }
     if (presenter()) {
         presenter()(kind, title, text);
         return;
     }
-    // Also into the session's log, where a message box leaves no trace.
-    qInfo("%s: %s", qUtf8Printable(title), qUtf8Printable(text));
+    // Also into the diagnostic log, where a message box leaves no trace.
+    Diagnostics::note(QStringLiteral("Meldung: %1").arg(text));
     const QMessageBox::Icon icon = kind == Messages::Kind::Error     ? QMessageBox::Critical
                                    : kind == Messages::Kind::Warning ? QMessageBox::Warning
                                                                      : QMessageBox::NoIcon;
@@ -56,10 +63,19 @@ void Messages::showWarning(const QString& text) {
     present(Kind::Warning, text);
 }
 
+void Messages::windowsClosed() {
+    closed = true;
+}
+
+bool Messages::afterWindowsClosed() {
+    return closed;
+}
+
 void Messages::setPresenter(Presenter newPresenter) {
     presenter() = std::move(newPresenter);
 }
 
 void Messages::resetPresenter() {
     presenter() = nullptr;
+    closed = false;
 }

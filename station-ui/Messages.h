@@ -23,6 +23,12 @@ void showWarning(const QString& text);
 
 QString withFullStop(const QString& text);
 
+// The program's main window has closed: no box may open any more (it would
+// stand alone for a program the user has closed, and keep it running).
+// What would have been shown goes to the diagnostic log instead.
+void windowsClosed();
+bool afterWindowsClosed();
+
 using Presenter = std::function<void(Kind kind, const QString& title, const QString& text)>;
 void setPresenter(Presenter presenter);
 void resetPresenter();

@@ -390,8 +390,7 @@ void TestTicketStore::removedLockFileIsNotShared() {
     const QString lock = m_path + QStringLiteral(".lock");
     auto first = std::make_unique<DurableFile::ExclusiveLock>(lock, 0);
     QCOMPARE(first->error(), 0);
-    QProcess waiter;
-    waiter.setProcessChannelMode(QProcess::MergedChannels);
+    QProcess waiter; // its waits go to the diagnostic log, on standard error
     waiter.start(QStringLiteral(STORETOOL_PATH), {QStringLiteral("pin"), m_path, QStringLiteral("9876")});
     QVERIFY(waiter.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(waiter.processId(), lock), 4000);
@@ -407,7 +406,9 @@ void TestTicketStore::removedLockFileIsNotShared() {
     QCOMPARE(fileBytes(m_path), QByteArray("[Ticket]\r\nNr=4\r\n"));
     third.reset();
     QVERIFY(waiter.waitForFinished(60000));
-    QCOMPARE(waiter.readAll().trimmed(), QByteArray("ok"));
+    QCOMPARE(waiter.readAllStandardOutput().trimmed(), QByteArray("ok"));
+    // Support can see that the lock was waited for.
+    QVERIFY(waiter.readAllStandardError().contains("auf die Sperre von " + QFile::encodeName(lock)));
     QCOMPARE(TTicketStore(m_path).ReadPinValue(), QStringLiteral("9876"));
 }
 
