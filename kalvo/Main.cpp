@@ -3,8 +3,8 @@
 #include "Clock.h"
 #include "ClockIcon.h"
 #include "DateKey.h"
-#include "Diagnostics.h"
 #include "Datum.h"
+#include "Diagnostics.h"
 #include "Guarded.h"
 #include "IssueButton.h"
 #include "IssueLog.h"
@@ -185,31 +185,31 @@ void TFmain::BTprintClick() {
 
 void TFmain::printCopy(qint32 number, qint32 printerIndex, int copy) {
     // Each copy is a job of its own; the second begins when the first is answered.
-    m_ausdruck->PrintTicket(number, printerIndex,
-                            [this, number, printerIndex, copy](const PrintOutcome& outcome) {
-                                if (m_closed) {
-                                    // The program ends: the number is stored and
-                                    // logged, the copies left go to support's log.
-                                    if (copy == 1)
-                                        Diagnostics::note(QStringLiteral("Marke %1: die zweite Kopie wurde nach "
-                                                                         "dem Schließen nicht mehr gedruckt")
-                                                              .arg(number));
-                                    return;
-                                }
-                                if (outcome.failed()) {
-                                    // The copy after a failed one is not tried.
-                                    Messages::showError(outcome.error);
-                                    endIssue();
-                                    return;
-                                }
-                                if (!outcome.notice.isEmpty())
-                                    m_printNotice = outcome.notice;
-                                if (copy == 1) {
-                                    printCopy(number, printerIndex, 2);
-                                    return;
-                                }
-                                endIssue();
-                            });
+    m_ausdruck->PrintTicket(
+        number, printerIndex, [this, number, printerIndex, copy](const PrintOutcome& outcome) {
+            if (m_closed) {
+                // The program ends: the number is stored and
+                // logged, the copies left go to support's log.
+                if (copy == 1)
+                    Diagnostics::note(QStringLiteral("Marke %1: die zweite Kopie wurde nach "
+                                                     "dem Schließen nicht mehr gedruckt")
+                                          .arg(number));
+                return;
+            }
+            if (outcome.failed()) {
+                // The copy after a failed one is not tried.
+                Messages::showError(outcome.error);
+                endIssue();
+                return;
+            }
+            if (!outcome.notice.isEmpty())
+                m_printNotice = outcome.notice;
+            if (copy == 1) {
+                printCopy(number, printerIndex, 2);
+                return;
+            }
+            endIssue();
+        });
 }
 
 void TFmain::endIssue() {

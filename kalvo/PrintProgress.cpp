@@ -9,7 +9,7 @@
 
 TPrintProgress::TPrintProgress(QWidget* owner)
     : QWidget(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint |
-                           Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+                         Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("PrintProgress"));
     setWindowTitle(QStringLiteral("Printing progress"));
     setFixedSize(260, 100);

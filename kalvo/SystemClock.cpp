@@ -3,16 +3,17 @@
 #include "StationError.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 SystemClock::Setter& testSetter() {
@@ -34,12 +35,27 @@ struct Descriptor {
     }
 };
 
-// Runs the helper with the two arguments: 0 when the clock was set, else the
-// error code it reports, or -1 where it failed without one.
-int runHelper(const QByteArray& program, const QByteArray& date, const QByteArray& time) {
+// How long the helper may take: it checks its arguments and makes one call.
+constexpr int HelperWaitMs = 5000;
+
+// What the helper came to.
+struct HelperResult {
+    int code = 0;          // 0: the clock was set; else the error it reports, -1 for none
+    int spawnError = 0;    // the helper could not be started
+    bool timedOut = false; // it did not answer in time, and was ended
+};
+
+// Runs the helper with the two arguments, with only the environment it needs:
+// the time zone, in which it turns the local time into the clock's as Kalvo
+// shows it. Nothing else of Kalvo's environment reaches a program that holds
+// the right to set the clock.
+HelperResult runHelper(const QByteArray& program, const QByteArray& date, const QByteArray& time) {
+    HelperResult result;
     int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return errno;
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        result.code = errno;
+        return result;
+    }
     Descriptor readEnd{pipeFds[0]};
     Descriptor writeEnd{pipeFds[1]};
 
@@ -48,20 +64,31 @@ int runHelper(const QByteArray& program, const QByteArray& date, const QByteArra
     posix_spawn_file_actions_adddup2(&actions, writeEnd.fd, STDOUT_FILENO);
     char* const arguments[] = {const_cast<char*>(program.constData()), const_cast<char*>(date.constData()),
                                const_cast<char*>(time.constData()), nullptr};
+    const QByteArray zone = qgetenv("TZ");
+    QByteArray zoneEntry = "TZ=" + zone;
+    char* const environment[] = {zone.isNull() ? nullptr : zoneEntry.data(), nullptr};
     pid_t child = 0;
-    // The environment goes along: the helper turns the local time into the
-    // clock's with the account's own time zone, as Kalvo shows it.
-    const int spawnError = ::posix_spawn(&child, program.constData(), &actions, nullptr, arguments, environ);
+    result.spawnError = ::posix_spawn(&child, program.constData(), &actions, nullptr, arguments, environment);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawnError != 0)
-        return spawnError;
+    if (result.spawnError != 0)
+        return result;
     ::close(writeEnd.fd);
     writeEnd.fd = -1;
 
-    // The helper answers at once: it only checks its arguments and makes one call.
+    // The helper answers at once; one that does not is ended, not waited for.
     QByteArray answer;
-    char buffer[64];
+    QDeadlineTimer deadline(HelperWaitMs);
     for (;;) {
+        pollfd ready{readEnd.fd, POLLIN, 0};
+        const int polled = ::poll(&ready, 1, int(qMax<qint64>(0, deadline.remainingTime())));
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled <= 0) {
+            result.timedOut = true;
+            ::kill(child, SIGKILL);
+            break;
+        }
+        char buffer[64];
         const ssize_t got = ::read(readEnd.fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
@@ -71,14 +98,19 @@ int runHelper(const QByteArray& program, const QByteArray& date, const QByteArra
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return errno;
+        if (errno != EINTR) {
+            result.code = errno;
+            return result;
+        }
     }
+    if (result.timedOut)
+        return result;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        return 0;
+        return result;
     bool isNumber = false;
     const int code = answer.trimmed().toInt(&isNumber);
-    return isNumber && code > 0 ? code : -1;
+    result.code = isNumber && code > 0 ? code : -1;
+    return result;
 }
 } // namespace
 
@@ -107,9 +139,22 @@ void SystemClock::setLocalTimeNow(const QDate& date, int hour, int minute, int, 
                                 .arg(hour, 2, 10, QLatin1Char('0'))
                                 .arg(minute, 2, 10, QLatin1Char('0'))
                                 .toLatin1();
-    const int code = runHelper(QFile::encodeName(helperPath()), day, time);
-    if (code != 0)
-        throw StationError(systemErrorText(qMax(code, 0)));
+    const QString helper = helperPath();
+    const HelperResult result = runHelper(QFile::encodeName(helper), day, time);
+    if (result.spawnError != 0)
+        throw StationError(QStringLiteral("Das Programm %1, das die Uhr stellt, kann nicht gestartet werden "
+                                          "(Systemfehler.  Code: %2: %3). Die Uhr wurde nicht gestellt")
+                               .arg(helper)
+                               .arg(result.spawnError)
+                               .arg(QString::fromLocal8Bit(std::strerror(result.spawnError))));
+    if (result.timedOut)
+        throw StationError(
+            QStringLiteral("Das Programm %1, das die Uhr stellt, hat nach %2 s nicht geantwortet "
+                           "und wurde beendet")
+                .arg(helper)
+                .arg(HelperWaitMs / 1000));
+    if (result.code != 0)
+        throw StationError(systemErrorText(qMax(result.code, 0)));
 }
 
 void SystemClock::setLocalTime(const QDate& date, int hour, int minute, int second, int millisecond) {

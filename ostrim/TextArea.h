@@ -30,7 +30,6 @@ public:
     QString toPlainText() const;
     const QStringList& lines() const { return m_lines; }
     int blockCount() const { return int(m_lines.size()); }
-    bool isReadOnly() const { return false; }
 
     // Line and column of the caret, counted from 0.
     QPoint caret() const { return QPoint(int(m_caret.column), int(m_caret.line)); }

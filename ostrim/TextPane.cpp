@@ -4,6 +4,7 @@
 
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStackedLayout>
 
 TTextPane::TTextPane(QWidget* parent)
@@ -51,27 +52,38 @@ void TTextPane::showView(QWidget* view) {
 }
 
 void TTextPane::setPlainText(const QString& text) {
-    if (text.count(QLatin1Char('\n')) + 1 > LargeTextLines) {
-        m_largeView->setPlainText(text);
-        showView(m_largeView);
-        m_editor->clear();
-        return;
-    }
-    m_editor->setPlainText(text);
-    showView(m_editor);
-    m_largeView->setLines({});
+    putText(text.count(QLatin1Char('\n')) + 1 > LargeTextLines, [&](bool large) {
+        if (large)
+            m_largeView->setPlainText(text);
+        else
+            m_editor->setPlainText(text);
+    });
 }
 
 void TTextPane::setLines(QStringList lines) {
-    if (lines.size() > LargeTextLines) {
-        m_largeView->setLines(std::move(lines));
-        showView(m_largeView);
-        m_editor->clear();
-        return;
+    putText(lines.size() > LargeTextLines, [&](bool large) {
+        if (large)
+            m_largeView->setLines(std::move(lines));
+        else
+            m_editor->setPlainText(lines.join(QLatin1Char('\n')));
+    });
+}
+
+void TTextPane::putText(bool large, const std::function<void(bool large)>& fill) {
+    // The view that will hold the text is the current one, and the other is
+    // empty, before anyone hears that the text changed: once, with
+    // toPlainText() giving the new text.
+    {
+        const QSignalBlocker quietEditor(m_editor);
+        const QSignalBlocker quietLargeView(m_largeView);
+        showView(large ? static_cast<QWidget*>(m_largeView) : m_editor);
+        fill(large);
+        if (large)
+            m_editor->clear();
+        else
+            m_largeView->setLines({});
     }
-    m_editor->setPlainText(lines.join(QLatin1Char('\n')));
-    showView(m_editor);
-    m_largeView->setLines({});
+    Q_EMIT textChanged();
 }
 
 QString TTextPane::toPlainText() const {
@@ -85,8 +97,4 @@ int TTextPane::blockCount() const {
 void TTextPane::setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy) {
     m_editor->setVerticalScrollBarPolicy(policy);
     m_largeView->setVerticalScrollBarPolicy(policy);
-}
-
-Qt::ScrollBarPolicy TTextPane::verticalScrollBarPolicy() const {
-    return m_editor->verticalScrollBarPolicy();
 }

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class QPlainTextEdit;
 class QStackedLayout;
 class TTextArea;
@@ -30,10 +32,8 @@ public:
     void setLines(QStringList lines);
     QString toPlainText() const;
     int blockCount() const;
-    bool isReadOnly() const { return false; }
 
     void setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy);
-    Qt::ScrollBarPolicy verticalScrollBarPolicy() const;
 
     // The view that shows the text now.
     QWidget* currentView() const;
@@ -47,6 +47,8 @@ Q_SIGNALS:
 
 private:
     void showView(QWidget* view);
+    // Puts a text into the view it belongs in (`fill` with large: the fast view).
+    void putText(bool large, const std::function<void(bool large)>& fill);
 
     QStackedLayout* m_stack;
     QPlainTextEdit* m_editor;

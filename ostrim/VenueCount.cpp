@@ -101,8 +101,8 @@ void TVenueCount::finish() {
                 TPeriodOverview::Unanswered(request->stations[qsizetype(i)].name, noAnswerText()));
         if (!counters.back().reached)
             Diagnostics::note(QStringLiteral("Station %1 (%2) nicht erreicht: %3")
-                                  .arg(request->stations[qsizetype(i)].name, request->stations[qsizetype(i)].iniPath,
-                                       counters.back().reason));
+                                  .arg(request->stations[qsizetype(i)].name,
+                                       request->stations[qsizetype(i)].iniPath, counters.back().reason));
     }
     TPeriodOverview::Figures figures =
         request->together ? TPeriodOverview::Combine(std::move(counters), request->first, request->last)

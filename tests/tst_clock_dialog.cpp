@@ -58,6 +58,8 @@ private Q_SLOTS:
     void realCallWithoutTheRight();
     void dialogHandsOverToTheHelper_data();
     void dialogHandsOverToTheHelper();
+    void helperGetsOnlyTheTimeZone();
+    void hungHelperIsEnded();
 
 private:
     // Opens the clock dialog from the station window, runs `inside` while it is
@@ -400,12 +402,66 @@ void TestClockDialog::dialogHandsOverToTheHelper() {
     } else if (code < 0) {
         QCOMPARE(f->errors(),
                  QStringList{QStringLiteral("Ein Aufruf einer Betriebssystemfunktion ist fehlgeschlagen.")});
+    } else if (!present) {
+        // The operator hears which program is missing, not a bare code.
+        QCOMPARE(f->errors(),
+                 QStringList{QStringLiteral("Das Programm %1, das die Uhr stellt, kann nicht gestartet "
+                                            "werden (Systemfehler.  Code: %2: %3). Die Uhr wurde nicht "
+                                            "gestellt.")
+                                 .arg(helper)
+                                 .arg(code)
+                                 .arg(QString::fromLocal8Bit(std::strerror(code)))});
     } else {
         QCOMPARE(f->errors(), QStringList{QStringLiteral("Systemfehler.  Code: %1.\n%2.")
                                               .arg(code)
                                               .arg(QString::fromLocal8Bit(std::strerror(code)))});
     }
     QCOMPARE(window->clockDialog()->result(), int(QDialog::Accepted));
+}
+
+void TestClockDialog::helperGetsOnlyTheTimeZone() {
+    // The helper holds the right to set the clock: nothing of Kalvo's
+    // environment but the time zone reaches it.
+    const QString helper = f->dir.filePath(QStringLiteral("garderobe-setclock"));
+    const QString given = f->dir.filePath(QStringLiteral("environment"));
+    QVERIFY(writeBytes(helper, "#!/bin/sh\n/usr/bin/env > '" + QFile::encodeName(given) + "'\n"));
+    QVERIFY(QFile::setPermissions(helper, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QByteArray zoneBefore = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    qputenv("LD_PRELOAD_IN_TEST", "x");
+    SystemClock::setSetterForTesting(nullptr);
+    SystemClock::setHelperPathForTesting(helper);
+    withDialog([](TFdatum& d) { QTest::mouseClick(d.Button1, Qt::LeftButton); });
+    SystemClock::setHelperPathForTesting(QString());
+    qunsetenv("LD_PRELOAD_IN_TEST");
+    if (zoneBefore.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zoneBefore);
+    const QList<QByteArray> lines = fileBytes(given).split('\n');
+    QVERIFY(lines.contains("TZ=Europe/Berlin"));
+    for (const QByteArray& line : lines) {
+        // The shell adds its own few (PWD, SHLVL, _); none of Kalvo's.
+        QVERIFY2(line.isEmpty() || line.startsWith("TZ=") || line.startsWith("PWD=") ||
+                     line.startsWith("SHLVL=") || line.startsWith("_="),
+                 line.constData());
+    }
+}
+
+void TestClockDialog::hungHelperIsEnded() {
+    // A helper that never answers is ended after its time: the dialog does
+    // not wait for ever, and the operator hears which program it was.
+    const QString helper = f->dir.filePath(QStringLiteral("garderobe-setclock"));
+    QVERIFY(writeBytes(helper, "#!/bin/sh\nexec sleep 600\n"));
+    QVERIFY(QFile::setPermissions(helper, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    SystemClock::setSetterForTesting(nullptr);
+    SystemClock::setHelperPathForTesting(helper);
+    withDialog([](TFdatum& d) { QTest::mouseClick(d.Button1, Qt::LeftButton); });
+    SystemClock::setHelperPathForTesting(QString());
+    QCOMPARE(f->errors(),
+             QStringList{QStringLiteral("Das Programm %1, das die Uhr stellt, hat nach 5 s nicht "
+                                        "geantwortet und wurde beendet.")
+                             .arg(helper)});
 }
 
 void TestClockDialog::tabKeys_data() {

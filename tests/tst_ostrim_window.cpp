@@ -9,10 +9,12 @@
 
 #include "TextArea.h"
 #include "TextPane.h"
+
 #include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -319,8 +321,9 @@ void TestOstrimWindow::windowLayout() {
     QCOMPARE(window->pbtprint->iconSize(), QSize(16, 16));
     QCOMPARE(window->Protokoll->geometry(), QRect(0, 104, 262, 256));
     QCOMPARE(QFontInfo(window->Protokoll->font()).pixelSize(), 16);
-    QCOMPARE(window->Protokoll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QVERIFY(!window->Protokoll->isReadOnly());
+    QCOMPARE(window->Protokoll->editor()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(window->Protokoll->largeView()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(!window->Protokoll->editor()->isReadOnly());
     // btgo is never visible, so Tab passes it by. The text area's stop is
     // the view that shows its text.
     QWidget* text = window->Protokoll->currentView();

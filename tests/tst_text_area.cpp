@@ -2,6 +2,7 @@
 // selecting with Shift and the mouse, the clipboard; and a text of a million
 // lines taken whole.
 #include "TextArea.h"
+#include "TextPane.h"
 #include "UiFonts.h"
 
 #include <QApplication>
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void clipboard();
     void mousePlacesCaretAndSelects();
     void millionLines();
+    void paneSaysChangedOnceWithTheNewText();
 };
 
 void TestTextArea::editing_data() {
@@ -164,6 +166,28 @@ void TestTextArea::millionLines() {
     play(&area, QStringLiteral("!"));
     QCOMPARE(area.lines().last(), QStringLiteral("08.03.2024 14:05:09 1000000!"));
     QCOMPARE(area.lines().first(), QStringLiteral("08.03.2024 14:05:09 1"));
+}
+
+void TestTextArea::paneSaysChangedOnceWithTheNewText() {
+    // Whoever hears that the pane's text changed reads the new text, from the
+    // view that shows it now, and hears it once, also when the text moves
+    // from one view to the other.
+    TTextPane pane;
+    QStringList heard;
+    connect(&pane, &TTextPane::textChanged, &pane, [&] { heard.append(pane.toPlainText()); });
+    QStringList many;
+    for (int i = 0; i <= TTextPane::LargeTextLines; ++i)
+        many.append(QString::number(i));
+    const QString large = many.join(QLatin1Char('\n'));
+    const QStringList texts{QStringLiteral("kurz"), large, QStringLiteral("wieder kurz"), large};
+    for (const QString& text : texts)
+        pane.setPlainText(text);
+    QCOMPARE(heard.size(), texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        QVERIFY2(heard.at(i) == texts.at(i), qPrintable(QStringLiteral("change %1").arg(i)));
+    heard.clear();
+    pane.setLines({QStringLiteral("a"), QStringLiteral("b")});
+    QCOMPARE(heard, QStringList{QStringLiteral("a\nb")});
 }
 
 QTEST_MAIN(TestTextArea)
