@@ -93,9 +93,8 @@ int main(int argc, char** argv) {
         clock.paintedAt = -1;
         timer.start();
         QTest::mouseClick(window.BTprint, Qt::LeftButton);
-        // A window that paints only once the click has returned paints now.
-        for (int round = 0; round < 100 && clock.paintedAt < 0; ++round)
-            QCoreApplication::processEvents();
+        // The number is written on a worker and painted once it is back.
+        QTest::qWaitFor([&] { return clock.paintedAt >= 0 && window.BTprint->isEnabled(); }, 60000);
         return clock.paintedAt / 1000.0;
     };
 

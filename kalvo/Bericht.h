@@ -4,9 +4,8 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 #include <QString>
-
+#include <QWidget>
 
 #include "PrintProgress.h"
 

@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "Background.h"
 #include "Clock.h"
 #include "ClockIcon.h"
 #include "DateKey.h"
@@ -171,14 +172,39 @@ void TFmain::showNumber(qint32 number) {
 }
 
 void TFmain::BTprintClick() {
-    // The window answers while the tickets print: no second issue, and no
-    // reload by the clock dialog, may start before this one has ended.
+    // The window answers while the number is written and the tickets print:
+    // no second issue, and no reload by the clock dialog, may start before
+    // this one has ended.
     BTprint->setEnabled(false);
     SpeedButton1->setEnabled(false);
-    std::optional<qint32> issued;
-    runGuarded([this, &issued] { issued = issue(); });
-    if (issued && m_ausdruck)
-        printCopy(*issued, FPrinterIndex, 1);
+    std::optional<IssueWork> work;
+    runGuarded([this, &work] { work = prepareIssue(); });
+    if (!work) {
+        endIssue();
+        return;
+    }
+    // The files are written on a worker: a reader of the log may make the
+    // append wait, and the window keeps painting meanwhile.
+    Background::run(
+        this, [work = std::move(*work)]() mutable { return writeIssue(std::move(work)); },
+        [this](IssueWork done) { issueWritten(std::move(done)); });
+}
+
+void TFmain::issueWritten(IssueWork done) {
+    m_logMark = done.logMark;
+    m_continuedLogMark = done.continuedLogMark;
+    if (done.number > 0)
+        FCurrentNr = done.number;
+    // Shown once stored and logged; a step that failed ends the issue there.
+    if (done.number > 0 && done.error.isEmpty()) {
+        showNumber(done.number);
+        // On screen now, before the printout is even begun.
+        repaint();
+    }
+    if (!done.error.isEmpty() && !m_closed)
+        Messages::showError(done.error);
+    if (done.number > 0 && done.error.isEmpty() && m_ausdruck && !m_closed)
+        printCopy(done.number, FPrinterIndex, 1);
     else
         endIssue();
 }
@@ -232,40 +258,56 @@ bool TFmain::stationHeldElsewhere() const {
     return m_station && !m_station->acquired();
 }
 
-qint32 TFmain::issue() {
+TFmain::IssueWork TFmain::prepareIssue() {
     // Only the Kalvo that holds the station issues. One that takes it only
     // now may hold a number that another Kalvo has counted on from since.
     if (m_station && m_station->ensureHeld())
         m_loaded = false;
-    // After a load that failed, the number in memory may be one that was
-    // already given out today: load again, and issue nothing if that fails.
+    // After a load that failed, the printer and the day may be stale: load
+    // again, and issue nothing if that fails.
     if (!m_loaded)
         load();
+    IssueWork work;
+    work.iniPath = FIniPath;
+    work.logPath = FLogPath;
+    work.now = Clock::now();
+    // Past midnight the numbers of the day the window loaded on go on, until
+    // the next load: the coats of the evening still hang on their hooks.
+    if (m_loadedDay != work.now.date())
+        work.continued = m_loadedDay;
+    work.logMark = m_logMark;
+    work.continuedLogMark = m_continuedLogMark;
+    return work;
+}
+
+TFmain::IssueWork TFmain::writeIssue(IssueWork work) {
     // The number comes from the files as they are now, read under the
     // store's lock, never from what this window counted: another station
     // (two PCs on one folder), a store put back from a copy or a clock that
     // visited another day all show there.
-    const QDateTime now = Clock::now();
-    const QDate today = now.date();
-    // Past midnight the numbers of the day the window loaded on go on, until
-    // the next load: the coats of the evening still hang on their hooks.
-    const QDate continued = m_loadedDay != today ? m_loadedDay : QDate();
-    const TIssueLog log(FLogPath);
-    const qint32 number = TTicketStore(FIniPath).WriteNextIssue(
-        DateKey(today), continued.isValid() ? DateKey(continued) : QString(),
-        [&] {
-            const qint32 logged = log.HighestNumberOfDay(today, &m_logMark);
-            return continued.isValid() ? qMax(logged, log.HighestNumberOfDay(continued, &m_continuedLogMark))
-                                       : logged;
-        },
-        [&](qint32 issued) {
-            FCurrentNr = issued;
-            log.AppendIssue(now, issued);
-        });
-    showNumber(number);
-    // On screen now, before the printout is even begun.
-    repaint();
-    return number;
+    try {
+        const QDate today = work.now.date();
+        const TIssueLog log(work.logPath);
+        TTicketStore(work.iniPath)
+            .WriteNextIssue(
+                DateKey(today), work.continued.isValid() ? DateKey(work.continued) : QString(),
+                [&] {
+                    const qint32 logged = log.HighestNumberOfDay(today, &work.logMark);
+                    return work.continued.isValid()
+                               ? qMax(logged, log.HighestNumberOfDay(work.continued, &work.continuedLogMark))
+                               : logged;
+                },
+                [&](qint32 issued) {
+                    // Stored: it is this window's number now, whatever the log says.
+                    work.number = issued;
+                    log.AppendIssue(work.now, issued);
+                });
+    } catch (const StationError& error) {
+        work.error = error.text();
+    } catch (const std::exception& error) {
+        work.error = QString::fromLocal8Bit(error.what());
+    }
+    return work;
 }
 
 void TFmain::SpeedButton1Click() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QMap>
 #include <QPair>
 #include <QWidget>
@@ -60,8 +61,23 @@ public Q_SLOTS:
 
 private:
     void load();
-    // Counts up, stores, logs and shows the number; returns it for printing.
-    qint32 issue();
+    // An issue's files, written away from the window thread.
+    struct IssueWork {
+        QString iniPath;
+        QString logPath;
+        QDateTime now;
+        QDate continued; // the day whose numbers go on past midnight, if any
+        TIssueLog::DayMark logMark;
+        TIssueLog::DayMark continuedLogMark;
+        qint32 number = 0; // stored, once it is
+        QString error;     // why the issue stopped, where it did
+    };
+    // On the window thread: the station held and loaded; what the worker needs.
+    IssueWork prepareIssue();
+    // On a worker: stores and logs the next number.
+    static IssueWork writeIssue(IssueWork work);
+    // Back on the window thread: shows the number and prints it.
+    void issueWritten(IssueWork done);
     void printCopy(qint32 number, qint32 printerIndex, int copy);
     void endIssue();
     void showNumber(qint32 number);
@@ -84,7 +100,7 @@ private:
     QDate m_loadedDay; // the day of the last load, whose numbers go on past midnight
     TicketPrinter* m_ausdruck = nullptr;
     QString m_printNotice; // a held job of the issue under way
-    bool m_closed = false;  // the operator closed the window
+    bool m_closed = false; // the operator closed the window
     std::unique_ptr<StationLock> m_station;
     TFdatum* Fdatum = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "Datum.h"
 #include "Main.h"
+#include "PrintWait.h"
 #include "StationFixture.h"
 #include "SystemClock.h"
 #include "UiFonts.h"
@@ -247,7 +248,7 @@ void TestClockDialog::newDateRestartsNumbering() {
         QTest::mouseClick(d.Button1, Qt::LeftButton);
     });
     QCOMPARE(window->lnr->text(), QStringLiteral("0"));
-    QTest::mouseClick(window->BTprint, Qt::LeftButton);
+    QVERIFY(pressAndWaitForIssue(*window));
     QCOMPARE(window->lnr->text(), QStringLiteral("1"));
     QCOMPARE(StationFixture::read(f->iniPath),
              QByteArray("[Ticket]\r\nTag=09.03.2024\r\nNr=1\r\n[08.03.2024]\r\nNr=41\r\n"

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -69,10 +70,22 @@ private Q_SLOTS:
     void notARegularFile();
     void plantedStoreLink();
     void largestNumber();
+    void windowAnswersWhileTheLogIsHeld();
 
 private:
     std::unique_ptr<TFmain> start();
-    void press(TFmain& window) { QTest::mouseClick(window.BTprint, Qt::LeftButton); }
+    // A click on "Nächste Nr", waited for until the issue has ended (or, where
+    // the test holds the print answers, until its first ticket waits).
+    void press(TFmain& window) {
+        const bool enabled = window.BTprint->isEnabled();
+        QSignalSpy ended(&window, &TFmain::issueEnded);
+        const qsizetype calls = printer.calls.size();
+        QTest::mouseClick(window.BTprint, Qt::LeftButton);
+        if (enabled)
+            QVERIFY(QTest::qWaitFor(
+                [&] { return !ended.isEmpty() || (printer.holdAnswers && printer.calls.size() > calls); },
+                60000));
+    }
     // The clock button, its dialog left with "Abbruch": a load.
     void reload(TFmain& window) {
         QTimer::singleShot(0, &window, [&window] { window.clockDialog()->Button2->click(); });
@@ -351,15 +364,20 @@ void TestKalvoWindow::messageLeavesTheNumberInSight() {
     const auto window = start();
     QRect box;
     QString text;
-    QTimer::singleShot(0, window.get(), [&] {
+    // The box comes once the worker has written the number and the print
+    // has failed: looked for until it is there.
+    QTimer look;
+    connect(&look, &QTimer::timeout, window.get(), [&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* message = qobject_cast<QMessageBox*>(widget); message && message->isVisible()) {
                 box = message->frameGeometry();
                 text = message->text();
                 message->accept();
+                look.stop();
             }
         }
     });
+    look.start(10);
     press(*window);
     QCOMPARE(text, QStringLiteral("Der Druckdienst ist nicht erreichbar."));
     QVERIFY(box.isValid());
@@ -503,6 +521,9 @@ void TestKalvoWindow::onePressOneNumber() {
         {QStringLiteral("Enter"), Qt::Key_Enter},   {QStringLiteral("A"), Qt::Key_A},
         {QStringLiteral("Escape"), Qt::Key_Escape}, {QStringLiteral("Tab"), Qt::Key_Tab}};
     for (const QString& step : script.split(QLatin1Char(' '))) {
+        // A person's next key comes after the issue of the last has ended
+        // (the button is disabled meanwhile, and lets nothing in).
+        QVERIFY(QTest::qWaitFor([&] { return window->BTprint->isEnabled(); }, 60000));
         if (step == QLatin1String("click")) {
             QTest::mouseClick(window->BTprint, Qt::LeftButton);
             continue;
@@ -527,6 +548,7 @@ void TestKalvoWindow::onePressOneNumber() {
         QSpontaneKeyEvent::setSpontaneous(&event);
         QApplication::sendEvent(target, &event);
     }
+    QVERIFY(QTest::qWaitFor([&] { return window->BTprint->isEnabled(); }, 60000));
     QCOMPARE(window->currentNr(), numbers);
     QCOMPARE(printer.calls.size(), 2 * numbers);
     QCOMPARE(StationFixture::read(f->logPath).count("\r\n"), numbers);
@@ -877,6 +899,34 @@ void TestKalvoWindow::largestNumber() {
     QCOMPARE(StationFixture::read(f->logPath), QByteArray());
     QVERIFY(printer.calls.isEmpty());
     QVERIFY(window->BTprint->isEnabled());
+}
+
+void TestKalvoWindow::windowAnswersWhileTheLogIsHeld() {
+    // Ostrim's overview holds the log for a while: the issue's append waits
+    // for it, and meanwhile the window paints and answers (its buttons wait).
+    StationFixture::write(f->logPath, QByteArray());
+    QProcess reader;
+    reader.start(QStringLiteral(STORETOOL_PATH),
+                 {QStringLiteral("hold-shared"), f->logPath, QStringLiteral("1500")});
+    QVERIFY(reader.waitForStarted());
+    while (!reader.canReadLine())
+        QVERIFY(reader.waitForReadyRead(60000));
+    QCOMPARE(reader.readLine().trimmed(), QByteArray("locked"));
+    const auto window = start();
+    QSignalSpy ended(window.get(), &TFmain::issueEnded);
+    int ticks = 0;
+    QTimer clock;
+    connect(&clock, &QTimer::timeout, window.get(), [&] { ++ticks; });
+    clock.start(10);
+    QTest::mouseClick(window->BTprint, Qt::LeftButton);
+    QVERIFY(ended.isEmpty());
+    QVERIFY(!window->BTprint->isEnabled());
+    QVERIFY(ended.wait(60000));
+    // The window thread ran all along: a timer of 10 ms came many times.
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QCOMPARE(window->lnr->text(), QStringLiteral("1"));
+    QCOMPARE(StationFixture::read(f->logPath), QByteArray("08.03.2024 14:05:09 1\r\n"));
+    reader.waitForFinished(60000);
 }
 
 QTEST_MAIN(TestKalvoWindow)

@@ -131,6 +131,9 @@ void TestKalvoX11::heldKeyIssuesOnce() {
     // Every key before F12 has been handled once F12 is.
     xdotool({QStringLiteral("key"), QStringLiteral("F12")});
     QVERIFY(waitForLine(m_kalvo, "mark"));
+    // Every issue the keys started has ended once Kalvo says it is idle.
+    m_kalvo.write("idle\n");
+    QVERIFY(waitForLine(m_kalvo, "idle " + QByteArray::number(m_issued + 1)));
     ++m_issued;
     const QByteArray log = fileBytes(m_dir.filePath(QStringLiteral("data.sys")));
     QCOMPARE(log.count("\r\n"), m_issued);
@@ -243,6 +246,8 @@ void TestKalvoX11::returnHeldOnErrorBox() {
     xdotool({QStringLiteral("keyup"), QStringLiteral("Return")});
     xdotool({QStringLiteral("key"), QStringLiteral("F12")});
     QVERIFY(waitForLine(kalvo, "mark"));
+    kalvo.write("idle\n");
+    QVERIFY(waitForLine(kalvo, "idle 1"));
     // The box is gone, and one number was issued: the one asked for.
     QCOMPARE(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                       QStringLiteral("^garderobe$")}),

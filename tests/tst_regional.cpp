@@ -4,6 +4,7 @@
 #include "DateKey.h"
 #include "DatePicker.h"
 #include "Main.h"
+#include "PrintWait.h"
 #include "RecordingPrinter.h"
 #include "StationFixture.h"
 #include "TicketStore.h"
@@ -47,15 +48,15 @@ void TestRegional::dayContinuesUnderPaddedDay() {
     RecordingPrinter printer;
     auto window = std::make_unique<TFmain>();
     window->setAusdruck(&printer);
-    QTest::mouseClick(window->BTprint, Qt::LeftButton);
-    QTest::mouseClick(window->BTprint, Qt::LeftButton);
+    QVERIFY(pressAndWaitForIssue(*window));
+    QVERIFY(pressAndWaitForIssue(*window));
     QCOMPARE(window->lnr->text(), QStringLiteral("2"));
 
     // A restart on the same day goes on with the day's numbers.
     window = std::make_unique<TFmain>();
     window->setAusdruck(&printer);
     QCOMPARE(window->lnr->text(), QStringLiteral("2"));
-    QTest::mouseClick(window->BTprint, Qt::LeftButton);
+    QVERIFY(pressAndWaitForIssue(*window));
     QCOMPARE(window->lnr->text(), QStringLiteral("3"));
     QVERIFY(f.errors().isEmpty());
 

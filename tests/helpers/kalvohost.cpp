@@ -2,8 +2,10 @@
 // real stations side by side: the window, the load, the issue and the station
 // lock are Kalvo's own; the messages are written to standard output instead
 // of boxes, and no ticket is printed. Commands, one per line:
-//   press             clicks "Nächste Nr"; answers "issued N", or the last
-//                     message: "error <text>" or "warning <text>"
+//   press             clicks "Nächste Nr"; answers, once the issue has ended,
+//                     "issued N", or the last message: "error <text>" or
+//                     "warning <text>"
+//   idle              answers "idle N" once no issue is under way
 //   time <ISO time>   moves the station's clock on, as time passes; "ok"
 //   clock <ISO time>  sets the station's clock and loads as the clock dialog
 //                     does when it closes; answers "loaded N" (the number
@@ -100,8 +102,26 @@ int main(int argc, char** argv) {
     } keys;
     keys.out = &out;
     app.installEventFilter(&keys);
-    if (realBoxes)
-        QObject::connect(&Fmain, &TFmain::issueEnded, [&out] { out << "ended" << Qt::endl; });
+    // What a "press" answers, once its issue has ended; "idle" answers once
+    // no issue is under way.
+    bool pressPending = false;
+    bool idlePending = false;
+    qsizetype messagesBefore = 0;
+    QObject::connect(&Fmain, &TFmain::issueEnded, [&] {
+        if (pressPending) {
+            pressPending = false;
+            if (messages.size() > messagesBefore)
+                out << messages.last() << Qt::endl;
+            else
+                out << "issued " << Fmain.currentNr() << Qt::endl;
+        } else if (realBoxes) {
+            out << "ended" << Qt::endl;
+        }
+        if (idlePending) {
+            idlePending = false;
+            out << "idle " << Fmain.currentNr() << Qt::endl;
+        }
+    });
     out << "ready" << Qt::endl;
 
     QByteArray pending;
@@ -119,11 +139,15 @@ int main(int argc, char** argv) {
             pending.remove(0, end + 1);
             const qsizetype before = messages.size();
             if (line == "press") {
+                // Answered when the issue has ended (its files are written on a worker).
+                messagesBefore = before;
+                pressPending = true;
                 Fmain.BTprint->click();
-                if (messages.size() > before)
-                    out << messages.last() << Qt::endl;
+            } else if (line == "idle") {
+                if (Fmain.BTprint->isEnabled())
+                    out << "idle " << Fmain.currentNr() << Qt::endl;
                 else
-                    out << "issued " << Fmain.currentNr() << Qt::endl;
+                    idlePending = true;
             } else if (line.startsWith("time ")) {
                 clock = QDateTime::fromString(QString::fromLatin1(line.mid(5)), Qt::ISODate);
                 Clock::setSource([&clock] { return *clock; });
