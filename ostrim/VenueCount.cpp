@@ -11,14 +11,13 @@ std::atomic<int> limit{5000};
 } // namespace
 
 struct TVenueCount::Request {
-    quint64 id;
+    LatestOnly::Ticket ticket;
     QList<Station> stations;
     bool together;
     QDate first;
     QDate last;
     std::vector<std::optional<TPeriodOverview::Counter>> counters;
     size_t answered = 0;
-    std::shared_ptr<std::atomic<bool>> cancelled;
     QTimer deadline;
 };
 
@@ -27,8 +26,7 @@ TVenueCount::TVenueCount(QObject* parent)
 }
 
 TVenueCount::~TVenueCount() {
-    if (m_request)
-        m_request->cancelled->store(true);
+    m_latest.cancel();
 }
 
 int TVenueCount::limitMs() {
@@ -45,22 +43,20 @@ QString TVenueCount::noAnswerText() {
 }
 
 void TVenueCount::start(QList<Station> stations, bool together, const QDate& first, const QDate& last) {
-    if (m_request)
-        m_request->cancelled->store(true); // an older count stops where it can
+    // An older count stops where it can; its answers no longer count.
     if (!together && stations.size() > 1)
         stations = stations.mid(0, 1);
     auto request = std::make_unique<Request>();
-    request->id = ++m_lastId;
+    request->ticket = m_latest.begin();
     request->stations = std::move(stations);
     request->together = together;
     request->first = first;
     request->last = last;
     request->counters.resize(size_t(request->stations.size()));
-    request->cancelled = std::make_shared<std::atomic<bool>>(false);
     request->deadline.setSingleShot(true);
     request->deadline.setTimerType(Qt::PreciseTimer); // a coarse one may end it early
-    connect(&request->deadline, &QTimer::timeout, this, [this, id = request->id] {
-        if (m_request && m_request->id == id)
+    connect(&request->deadline, &QTimer::timeout, this, [this, ticket = request->ticket] {
+        if (m_latest.isLatest(ticket))
             finish();
     });
     request->deadline.start(limitMs());
@@ -71,18 +67,18 @@ void TVenueCount::start(QList<Station> stations, bool together, const QDate& fir
         // the program's end does not wait for it.
         Background::run(
             this,
-            [station = m_request->stations[i], first, last, cancelled = m_request->cancelled] {
+            [station = m_request->stations[i], first, last, cancelled = m_request->ticket.cancelled] {
                 return TPeriodOverview::ReadCounter(station, first, last, cancelled.get());
             },
-            [this, id = m_request->id, index = size_t(i)](TPeriodOverview::Counter counter) {
-                answer(id, index, std::move(counter));
+            [this, ticket = m_request->ticket, index = size_t(i)](TPeriodOverview::Counter counter) {
+                answer(ticket, index, std::move(counter));
             },
             Background::AtExit::Abandon);
     }
 }
 
-void TVenueCount::answer(quint64 id, size_t index, TPeriodOverview::Counter counter) {
-    if (!m_request || m_request->id != id)
+void TVenueCount::answer(const LatestOnly::Ticket& ticket, size_t index, TPeriodOverview::Counter counter) {
+    if (!m_latest.isLatest(ticket))
         return; // an older request's, or one given up on
     m_request->counters[index] = std::move(counter);
     if (++m_request->answered == m_request->counters.size())
@@ -91,6 +87,7 @@ void TVenueCount::answer(quint64 id, size_t index, TPeriodOverview::Counter coun
 
 void TVenueCount::finish() {
     std::unique_ptr<Request> request = std::move(m_request);
+    m_latest.finish(request->ticket);
     request->deadline.stop();
     std::vector<TPeriodOverview::Counter> counters;
     for (size_t i = 0; i < request->counters.size(); ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Background.h"
 #include "PeriodOverview.h"
 #include "Stations.h"
 
@@ -28,7 +29,7 @@ public:
 
     // All the stations together (`together`), or the first of them alone.
     void start(QList<Station> stations, bool together, const QDate& first, const QDate& last);
-    bool pending() const { return m_request != nullptr; }
+    bool pending() const { return m_latest.pending(); }
 
     // How long a counter's folder may take to answer.
     static int limitMs();
@@ -40,9 +41,9 @@ Q_SIGNALS:
 
 private:
     struct Request;
-    void answer(quint64 id, size_t index, TPeriodOverview::Counter counter);
+    void answer(const LatestOnly::Ticket& ticket, size_t index, TPeriodOverview::Counter counter);
     void finish();
 
     std::unique_ptr<Request> m_request;
-    quint64 m_lastId = 0;
+    LatestOnly m_latest; // the newest request wins
 };

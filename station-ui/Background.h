@@ -71,25 +71,48 @@ int running(AtExit atExit);
 
 } // namespace Background
 
-// One request of its kind at a time, the newest winning: a new run() drops
-// the result of the one before and tells it to stop (`cancelled` turns true),
-// as a newer period replaces the count of an older one.
+// One request of its kind at a time, the newest winning: a new request
+// drops the results of the ones before and tells them to stop (`cancelled`
+// turns true), as a newer period replaces the count of an older one. A
+// request may be one piece of work (run()) or several that answer apart
+// (begin(), then isLatest() in each answer).
 class LatestOnly {
 public:
+    // What a request carries to its work and back to its answers.
+    struct Ticket {
+        quint64 generation = 0;
+        std::shared_ptr<std::atomic<bool>> cancelled;
+    };
+
+    // Begins a new request; the ones before it are dropped and asked to stop.
+    Ticket begin() {
+        cancel();
+        m_cancelled = std::make_shared<std::atomic<bool>>(false);
+        m_pending = true;
+        return Ticket{++m_generation, m_cancelled};
+    }
+
+    // Whether the answer of that request still counts.
+    bool isLatest(const Ticket& ticket) const { return m_pending && ticket.generation == m_generation; }
+
+    // The request has been answered.
+    void finish(const Ticket& ticket) {
+        if (!isLatest(ticket))
+            return;
+        m_pending = false;
+        m_cancelled.reset();
+    }
+
     template <typename Work, typename Then>
     void run(QObject* context, Work work, Then then, Background::AtExit atExit = Background::AtExit::Finish) {
-        cancel();
-        auto cancelled = std::make_shared<std::atomic<bool>>(false);
-        m_cancelled = cancelled;
-        const quint64 generation = ++m_generation;
-        m_pending = true;
+        const Ticket ticket = begin();
         Background::run(
-            context, [work = std::move(work), cancelled]() mutable { return work(*cancelled); },
-            [this, generation, then = std::move(then)](auto result) mutable {
-                if (generation != m_generation)
+            context,
+            [work = std::move(work), cancelled = ticket.cancelled]() mutable { return work(*cancelled); },
+            [this, ticket, then = std::move(then)](auto result) mutable {
+                if (!isLatest(ticket))
                     return;
-                m_pending = false;
-                m_cancelled.reset();
+                finish(ticket);
                 then(std::move(result));
             },
             atExit);
