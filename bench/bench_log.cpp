@@ -1,8 +1,9 @@
 // Ostrim's "Protokoll" on logs of 10,000 lines (shown in the plain text
 // field) and of 100,000, 500,000 and 2,000,000 (the fast view): the
-// time until the log is shown, next to one TIssueLog::ReadAll of the same
-// file (timed back to back), the time the window then takes to answer a click
-// and a jump to the end, and the peak memory against the file size.
+// time until the log is shown, next to one read of the same file
+// (TIssueLog::ReadText, timed back to back), the time the window then takes
+// to answer a click and a jump to the end, and the peak memory against the
+// file size (goal for the 2,000,000 lines: at most twice the file).
 #include "BenchSupport.h"
 #include "IssueLog.h"
 #include "MainAuswertung.h"
@@ -20,15 +21,23 @@
 #include <cstdio>
 
 namespace {
-long peakKilobytes() {
+long statusKilobytes(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
+    const QByteArray name = QByteArray(field) + ':';
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
     }
     return 0;
+}
+
+// Starts the peak memory (VmHWM) anew from what the process holds now.
+void resetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 void writeLog(const QString& path, int lines) {
@@ -64,8 +73,8 @@ int main(int argc, char** argv) {
         return 1;
     Tfauswertung& window = *shown;
 
-    std::printf("%9s %6s %9s %10s %10s %7s %9s %9s %10s\n", "lines", "view", "file MB", "ReadAll ms",
-                "shown ms", "ratio", "click ms", "end ms", "peak MB");
+    std::printf("%9s %6s %9s %10s %10s %7s %9s %9s %10s %8s\n", "lines", "view", "file MB", "read ms",
+                "shown ms", "ratio", "click ms", "end ms", "peak MB", "log MB");
     for (const int lines : {10000, 100000, 500000, 2000000}) {
         writeLog(logPath, lines);
         const double fileMb = QFileInfo(logPath).size() / 1048576.0;
@@ -73,12 +82,14 @@ int main(int argc, char** argv) {
         std::vector<double> reads;
         std::vector<double> shows;
         std::vector<double> ratios;
+        long before = 0;
         for (int run = 0; run < runs; ++run) {
-            // The lines are freed after the timing, as the window frees its
-            // previous text only at the next change.
-            QStringList kept;
-            const double read = microsOf([&] { kept = TIssueLog(logPath).ReadAll(); });
+            const double read = microsOf([&] { TIssueLog(logPath).ReadText(); });
             QTest::mouseClick(window.SpeedButton2, Qt::LeftButton); // back to the listing
+            // What the log takes: the peak while it is read and shown, above
+            // what the window held before (the listing).
+            before = statusKilobytes("VmRSS");
+            resetPeak();
             const double shown = microsOf([&] { QTest::mouseClick(window.BitBtn1, Qt::LeftButton); });
             reads.push_back(read);
             shows.push_back(shown);
@@ -100,11 +111,13 @@ int main(int argc, char** argv) {
         });
         const bool fast =
             window.Protokoll->currentView() != static_cast<QWidget*>(window.Protokoll->editor());
-        std::printf("%9d %6s %9.1f %10.1f %10.1f %7.2f %9.1f %9.1f %10.1f\n", lines, fast ? "fast" : "field",
-                    fileMb, median(reads) / 1000, median(shows) / 1000, median(ratios), click / 1000,
-                    end / 1000, peakKilobytes() / 1024.0);
+        const long peak = statusKilobytes("VmHWM");
+        std::printf("%9d %6s %9.1f %10.1f %10.1f %7.2f %9.1f %9.1f %10.1f %8.1f\n", lines,
+                    fast ? "fast" : "field", fileMb, median(reads) / 1000, median(shows) / 1000,
+                    median(ratios), click / 1000, end / 1000, peak / 1024.0, (peak - before) / 1024.0);
     }
-    std::printf("goal for the long logs (fast view): ratio <= 3, a click answered within 200 ms\n");
+    std::printf("goal for the long logs (fast view): ratio <= 3, a click answered within 200 ms,\n"
+                "the log's memory (peak above the window before) <= 2 x the file\n");
     std::printf("(a short log goes into the plain text field, which lays out every line first)\n");
     return 0;
 }

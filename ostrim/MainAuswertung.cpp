@@ -261,8 +261,7 @@ void Tfauswertung::pbtprintClick() {
 void Tfauswertung::BitBtn1Click() {
     runGuarded([this] {
         // Read first: a log that cannot be opened leaves the text as it is.
-        QStringList lines = TIssueLog(TStationPaths::LogPath(ProgramFile::path())).ReadAll();
-        Protokoll->setLines(std::move(lines));
+        Protokoll->setLogBytes(TIssueLog(TStationPaths::LogPath(ProgramFile::path())).ReadText());
     });
 }
 

@@ -13,8 +13,7 @@ constexpr int Margin = 4; // between the frame and the text
 } // namespace
 
 TTextArea::TTextArea(QWidget* parent)
-    : QAbstractScrollArea(parent)
-    , m_lines{QString()} {
+    : QAbstractScrollArea(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -29,9 +28,16 @@ void TTextArea::setPlainText(const QString& text) {
 }
 
 void TTextArea::setLines(QStringList lines) {
-    m_lines = std::move(lines);
-    if (m_lines.isEmpty())
-        m_lines.append(QString());
+    m_text.setLines(std::move(lines));
+    shown();
+}
+
+void TTextArea::setLogBytes(QByteArray bytes) {
+    m_text.setBytes(std::move(bytes));
+    shown();
+}
+
+void TTextArea::shown() {
     m_caret = m_anchor = Position{};
     measureWidest();
     verticalScrollBar()->setValue(0);
@@ -40,18 +46,18 @@ void TTextArea::setLines(QStringList lines) {
 }
 
 QString TTextArea::toPlainText() const {
-    return m_lines.join(QLatin1Char('\n'));
+    return m_text.text();
 }
 
 QString TTextArea::selectedText() const {
     const Position from = qMin(m_caret, m_anchor);
     const Position to = qMax(m_caret, m_anchor);
     if (from.line == to.line)
-        return m_lines[from.line].mid(from.column, to.column - from.column);
-    QStringList parts{m_lines[from.line].mid(from.column)};
+        return m_text.line(from.line).mid(from.column, to.column - from.column);
+    QStringList parts{m_text.line(from.line).mid(from.column)};
     for (qsizetype line = from.line + 1; line < to.line; ++line)
-        parts.append(m_lines[line]);
-    parts.append(m_lines[to.line].left(to.column));
+        parts.append(m_text.line(line));
+    parts.append(m_text.line(to.line).left(to.column));
     return parts.join(QLatin1Char('\n'));
 }
 
@@ -61,9 +67,13 @@ int TTextArea::lineHeight() const {
 
 void TTextArea::measureWidest() {
     m_widest = 0;
-    for (qsizetype i = 1; i < m_lines.size(); ++i) {
-        if (m_lines[i].size() > m_lines[m_widest].size())
+    qsizetype widest = m_text.roughLength(0);
+    for (qsizetype i = 1; i < m_text.size(); ++i) {
+        const qsizetype length = m_text.roughLength(i);
+        if (length > widest) {
+            widest = length;
             m_widest = i;
+        }
     }
 }
 
@@ -76,9 +86,9 @@ void TTextArea::changed() {
 
 void TTextArea::updateScrollBars() {
     const int visible = qMax(1, viewport()->height() / lineHeight());
-    verticalScrollBar()->setRange(0, int(qMax<qsizetype>(0, m_lines.size() - visible)));
+    verticalScrollBar()->setRange(0, int(qMax<qsizetype>(0, m_text.size() - visible)));
     verticalScrollBar()->setPageStep(visible);
-    const int widest = fontMetrics().horizontalAdvance(m_lines[m_widest]) + 2 * Margin + 2;
+    const int widest = fontMetrics().horizontalAdvance(m_text.line(m_widest)) + 2 * Margin + 2;
     horizontalScrollBar()->setRange(0, qMax(0, widest - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
 }
@@ -86,7 +96,7 @@ void TTextArea::updateScrollBars() {
 QPoint TTextArea::pointOf(const Position& position) const {
     const QFontMetrics metrics = fontMetrics();
     const int x = Margin - horizontalScrollBar()->value() +
-                  metrics.horizontalAdvance(m_lines[position.line].left(position.column));
+                  metrics.horizontalAdvance(m_text.line(position.line).left(position.column));
     const int y = int(position.line - verticalScrollBar()->value()) * lineHeight();
     return QPoint(x, y);
 }
@@ -94,8 +104,8 @@ QPoint TTextArea::pointOf(const Position& position) const {
 TTextArea::Position TTextArea::positionAt(const QPoint& point) const {
     Position position;
     const qsizetype line = verticalScrollBar()->value() + qMax(0, point.y()) / lineHeight();
-    position.line = qBound<qsizetype>(0, line, m_lines.size() - 1);
-    const QString& text = m_lines[position.line];
+    position.line = qBound<qsizetype>(0, line, m_text.size() - 1);
+    const QString text = m_text.line(position.line);
     const QFontMetrics metrics = fontMetrics();
     const int x = point.x() + horizontalScrollBar()->value() - Margin;
     int left = 0;
@@ -119,7 +129,7 @@ void TTextArea::ensureCaretVisible() {
     else if (m_caret.line >= vertical->value() + visible)
         vertical->setValue(int(m_caret.line - visible + 1));
     QScrollBar* horizontal = horizontalScrollBar();
-    const int x = fontMetrics().horizontalAdvance(m_lines[m_caret.line].left(m_caret.column)) + Margin;
+    const int x = fontMetrics().horizontalAdvance(m_text.line(m_caret.line).left(m_caret.column)) + Margin;
     if (x < horizontal->value() + Margin)
         horizontal->setValue(qMax(0, x - Margin - viewport()->width() / 3));
     else if (x > horizontal->value() + viewport()->width() - Margin)
@@ -141,8 +151,8 @@ void TTextArea::removeSelection() {
     const Position from = qMin(m_caret, m_anchor);
     const Position to = qMax(m_caret, m_anchor);
     const bool widestAffected = m_widest >= from.line && m_widest <= to.line;
-    m_lines[from.line] = m_lines[from.line].left(from.column) + m_lines[to.line].mid(to.column);
-    m_lines.remove(from.line + 1, to.line - from.line);
+    const QString joined = m_text.line(from.line).left(from.column) + m_text.line(to.line).mid(to.column);
+    m_text.replace(from.line, to.line - from.line + 1, {joined});
     m_caret = m_anchor = from;
     if (widestAffected)
         measureWidest();
@@ -155,18 +165,17 @@ void TTextArea::insertText(const QString& text) {
     QStringList parts = text.split(QLatin1Char('\n'));
     for (QString& part : parts)
         part.remove(QLatin1Char('\r'));
-    const QString tail = m_lines[m_caret.line].mid(m_caret.column);
-    m_lines[m_caret.line].truncate(m_caret.column);
-    m_lines[m_caret.line] += parts.first();
-    for (qsizetype i = 1; i < parts.size(); ++i)
-        m_lines.insert(m_caret.line + i, parts[i]);
+    const QString current = m_text.line(m_caret.line);
+    const QString tail = current.mid(m_caret.column);
+    parts.first().prepend(current.left(m_caret.column));
+    const qsizetype column = parts.last().size();
+    parts.last() += tail;
     const qsizetype last = m_caret.line + parts.size() - 1;
-    const qsizetype column = m_lines[last].size();
-    m_lines[last] += tail;
+    m_text.replace(m_caret.line, 1, parts);
     if (m_widest > m_caret.line)
         m_widest += parts.size() - 1;
     for (qsizetype line = m_caret.line; line <= last; ++line) {
-        if (m_lines[line].size() > m_lines[m_widest].size())
+        if (m_text.roughLength(line) > m_text.roughLength(m_widest))
             m_widest = line;
     }
     m_caret = m_anchor = Position{last, column};
@@ -176,8 +185,9 @@ void TTextArea::insertText(const QString& text) {
 
 TTextArea::Position TTextArea::stepBack(Position from, QTextBoundaryFinder::BoundaryType unit) const {
     if (from.column == 0)
-        return from.line > 0 ? Position{from.line - 1, m_lines[from.line - 1].size()} : from;
-    QTextBoundaryFinder finder(unit, m_lines[from.line]);
+        return from.line > 0 ? Position{from.line - 1, m_text.line(from.line - 1).size()} : from;
+    const QString line = m_text.line(from.line);
+    QTextBoundaryFinder finder(unit, line);
     finder.setPosition(from.column);
     for (;;) {
         const qsizetype boundary = finder.toPreviousBoundary();
@@ -190,9 +200,9 @@ TTextArea::Position TTextArea::stepBack(Position from, QTextBoundaryFinder::Boun
 }
 
 TTextArea::Position TTextArea::stepForward(Position from, QTextBoundaryFinder::BoundaryType unit) const {
-    const QString& line = m_lines[from.line];
+    const QString line = m_text.line(from.line);
     if (from.column >= line.size())
-        return from.line + 1 < m_lines.size() ? Position{from.line + 1, 0} : from;
+        return from.line + 1 < m_text.size() ? Position{from.line + 1, 0} : from;
     QTextBoundaryFinder finder(unit, line);
     finder.setPosition(from.column);
     for (;;) {
@@ -207,7 +217,7 @@ TTextArea::Position TTextArea::stepForward(Position from, QTextBoundaryFinder::B
 void TTextArea::keyPressEvent(QKeyEvent* event) {
     if (event == QKeySequence::SelectAll) {
         m_anchor = Position{};
-        m_caret = Position{m_lines.size() - 1, m_lines.last().size()};
+        m_caret = end();
         viewport()->update();
         return;
     }
@@ -250,7 +260,7 @@ void TTextArea::keyPressEvent(QKeyEvent* event) {
         // Up and down keep to the column where the caret last went sideways.
         if (m_goalX < 0)
             m_goalX = pointOf(m_caret).x() + horizontalScrollBar()->value();
-        to.line = qBound<qsizetype>(0, to.line + step, m_lines.size() - 1);
+        to.line = qBound<qsizetype>(0, to.line + step, m_text.size() - 1);
         verticalScrollBar()->setValue(int(verticalScrollBar()->value() + (to.line - m_caret.line)));
         to = positionAt(QPoint(m_goalX - horizontalScrollBar()->value(),
                                int(to.line - verticalScrollBar()->value()) * lineHeight()));
@@ -263,8 +273,7 @@ void TTextArea::keyPressEvent(QKeyEvent* event) {
         to = control ? Position{} : Position{to.line, 0};
         break;
     case Qt::Key_End:
-        to = control ? Position{m_lines.size() - 1, m_lines.last().size()}
-                     : Position{to.line, m_lines[to.line].size()};
+        to = control ? end() : Position{to.line, m_text.line(to.line).size()};
         break;
     case Qt::Key_Backspace:
         if (!hasSelection())
@@ -346,6 +355,10 @@ void TTextArea::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
+TTextArea::Position TTextArea::end() const {
+    return Position{m_text.size() - 1, m_text.line(m_text.size() - 1).size()};
+}
+
 bool TTextArea::focusNextPrevChild(bool next) {
     return QWidget::focusNextPrevChild(next);
 }
@@ -361,13 +374,13 @@ void TTextArea::paintEvent(QPaintEvent*) {
     const int height = lineHeight();
     const int scrollX = horizontalScrollBar()->value();
     const qsizetype first = verticalScrollBar()->value();
-    const qsizetype end = qMin(m_lines.size(), first + viewport()->height() / height + 2);
+    const qsizetype end = qMin(m_text.size(), first + viewport()->height() / height + 2);
     const Position from = qMin(m_caret, m_anchor);
     const Position to = qMax(m_caret, m_anchor);
     painter.setPen(palette().color(QPalette::Text));
     for (qsizetype line = first; line < end; ++line) {
         const int y = int(line - first) * height;
-        const QString& text = m_lines[line];
+        const QString text = m_text.line(line);
         if (hasSelection() && line >= from.line && line <= to.line) {
             const qsizetype begin = line == from.line ? from.column : 0;
             const qsizetype stop = line == to.line ? to.column : text.size();

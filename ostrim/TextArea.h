@@ -1,11 +1,14 @@
 #pragma once
 
+#include "LineBuffer.h"
+
 #include <QAbstractScrollArea>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
 // The text area of the evaluation window: a plain text of any length, kept
-// as its lines, shown and edited line by line. Only the lines in view are
+// as a LineBuffer (a log as the bytes it was read as, and where each line
+// begins), shown and edited line by line. Only the lines in view are
 // drawn, so a log of millions of lines is shown as fast as it is read and the
 // window answers at once (a QPlainTextEdit lays out a text document of one
 // block per line first, which takes seconds for such a log).
@@ -27,9 +30,11 @@ public:
     void setPlainText(const QString& text);
     // Takes the lines as they are, each without its line end.
     void setLines(QStringList lines);
+    // Takes a log as the file holds it (8-bit, CR LF), kept as its bytes.
+    void setLogBytes(QByteArray bytes);
     QString toPlainText() const;
-    const QStringList& lines() const { return m_lines; }
-    int blockCount() const { return int(m_lines.size()); }
+    QString line(qsizetype index) const { return m_text.line(index); }
+    int blockCount() const { return int(m_text.size()); }
 
     // Line and column of the caret, counted from 0.
     QPoint caret() const { return QPoint(int(m_caret.column), int(m_caret.line)); }
@@ -76,7 +81,11 @@ private:
     void ensureCaretVisible();
     void measureWidest();
 
-    QStringList m_lines;
+    // A new text is shown from its start.
+    void shown();
+    Position end() const;
+
+    LineBuffer m_text;
     Position m_caret;
     Position m_anchor;      // the other end of the selection
     qsizetype m_widest = 0; // index of the line with the most characters

@@ -1,5 +1,6 @@
 #include "TextPane.h"
 
+#include "LineBuffer.h"
 #include "TextArea.h"
 
 #include <QPlainTextEdit>
@@ -67,6 +68,21 @@ void TTextPane::setLines(QStringList lines) {
         else
             m_editor->setPlainText(lines.join(QLatin1Char('\n')));
     });
+}
+
+void TTextPane::setLogBytes(QByteArray bytes) {
+    const qsizetype lines = bytes.count('\n') + (bytes.endsWith('\n') ? 0 : 1);
+    if (lines > LargeTextLines) {
+        putText(true, [&](bool) { m_largeView->setLogBytes(std::move(bytes)); });
+        return;
+    }
+    LineBuffer buffer;
+    buffer.setBytes(std::move(bytes));
+    QStringList text;
+    text.reserve(buffer.size());
+    for (qsizetype i = 0; i < buffer.size(); ++i)
+        text.append(buffer.line(i));
+    setLines(std::move(text));
 }
 
 void TTextPane::putText(bool large, const std::function<void(bool large)>& fill) {

@@ -30,6 +30,9 @@ public:
     void setPlainText(const QString& text);
     // Takes the lines as they are, each without its line end.
     void setLines(QStringList lines);
+    // Takes a log as the file holds it (8-bit, CR LF); a long one is kept as
+    // its bytes, with where each line begins, in the fast view.
+    void setLogBytes(QByteArray bytes);
     QString toPlainText() const;
     int blockCount() const;
 

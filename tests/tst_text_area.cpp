@@ -122,14 +122,16 @@ void TestTextArea::clipboard() {
     QCOMPARE(QGuiApplication::clipboard()->text(), area.toPlainText());
     play(&area, QStringLiteral("<C-End><Return><C-v>"));
     QCOMPARE(area.blockCount(), 4);
-    QCOMPARE(area.lines().last(), QStringLiteral("08.03.2024 14:05:12 58"));
+    QCOMPARE(area.line(area.blockCount() - 1), QStringLiteral("08.03.2024 14:05:12 58"));
     play(&area, QStringLiteral("<S-Home><C-x>"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("08.03.2024 14:05:12 58"));
-    QCOMPARE(area.lines().last(), QString());
+    QCOMPARE(area.line(area.blockCount() - 1), QString());
     // A pasted text with Windows line ends keeps no stray CR.
     QGuiApplication::clipboard()->setText(QStringLiteral("a\r\nb"));
     play(&area, QStringLiteral("<C-v>"));
-    QCOMPARE(area.lines().mid(3), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(area.blockCount(), 5);
+    QCOMPARE(area.line(3), QStringLiteral("a"));
+    QCOMPARE(area.line(4), QStringLiteral("b"));
 }
 
 void TestTextArea::mousePlacesCaretAndSelects() {
@@ -164,8 +166,8 @@ void TestTextArea::millionLines() {
     QCOMPARE(area.caret(), QPoint(27, 999999));
     QCOMPARE(area.verticalScrollBar()->value(), area.verticalScrollBar()->maximum());
     play(&area, QStringLiteral("!"));
-    QCOMPARE(area.lines().last(), QStringLiteral("08.03.2024 14:05:09 1000000!"));
-    QCOMPARE(area.lines().first(), QStringLiteral("08.03.2024 14:05:09 1"));
+    QCOMPARE(area.line(area.blockCount() - 1), QStringLiteral("08.03.2024 14:05:09 1000000!"));
+    QCOMPARE(area.line(0), QStringLiteral("08.03.2024 14:05:09 1"));
 }
 
 void TestTextArea::paneSaysChangedOnceWithTheNewText() {

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// A text of any number of lines, kept as compactly as it came: the bytes of a
+// file as it was read (8-bit, in the encoding of the regional settings), and
+// for each line where it begins in them. A line that was edited is kept
+// apart, as a string of its own; all others are decoded only when asked for.
+// A log of 2,000,000 lines (47 MB) so takes its bytes and 8 bytes a line,
+// where a string per line took ten times the file (the model a view shows,
+// apart from the view, as qBittorrent keeps its log).
+class LineBuffer {
+public:
+    LineBuffer();
+
+    // The text of a file: lines end in LF (a CR before it is no part of the
+    // line); a last line without an end is a line too.
+    void setBytes(QByteArray bytes);
+    void setLines(QStringList lines);
+
+    qsizetype size() const { return qsizetype(m_lines.size()); }
+    QString line(qsizetype index) const;
+    // The line's length in bytes as read, or in characters once edited: what
+    // the widest line is judged by, without decoding every line.
+    qsizetype roughLength(qsizetype index) const;
+
+    // Lines as the buffer keeps them: what an edit replaced, to be put back
+    // by an undo (8 bytes a line, whatever the lines hold).
+    using Entries = std::vector<qint64>;
+
+    // Replaces `count` lines from `first` by `with` (an edit); returns what it replaced.
+    Entries replace(qsizetype first, qsizetype count, const QStringList& with);
+    // Replaces `count` lines from `first` by lines an earlier replace() gave.
+    Entries replaceEntries(qsizetype first, qsizetype count, const Entries& with);
+
+    // The lines joined by '\n'.
+    QString text() const;
+    // The bytes the text was read as (empty once nothing of them is shown any more).
+    const QByteArray& bytes() const { return m_bytes; }
+
+private:
+    QByteArrayView originalLine(qint64 start) const;
+
+    QByteArray m_bytes;
+    // For each line: >= 0 where it begins in m_bytes; < 0 -(index + 1) in m_edited.
+    std::vector<qint64> m_lines;
+    QStringList m_edited;
+};
