@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include <clocale>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -36,11 +38,15 @@ public:
     qint64 paintedAt = -1;
     QElapsedTimer* timer = nullptr;
     QLabel* label = nullptr;
+    std::function<void()> painted;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && paintedAt < 0 && label->text() == wanted)
+        if (event->type() == QEvent::Paint && paintedAt < 0 && label->text() == wanted) {
             paintedAt = timer->nsecsElapsed();
+            if (painted)
+                painted();
+        }
         return false;
     }
 };
@@ -92,9 +98,16 @@ int main(int argc, char** argv) {
         clock.wanted = QString::number(window.currentNr() + 1);
         clock.paintedAt = -1;
         timer.start();
+        // The number is written on a worker and painted once it is back: the
+        // event loop runs until then, as the program's does.
+        QEventLoop loop;
+        clock.painted = [&loop] { loop.quit(); };
         QTest::mouseClick(window.BTprint, Qt::LeftButton);
-        // The number is written on a worker and painted once it is back.
-        QTest::qWaitFor([&] { return clock.paintedAt >= 0 && window.BTprint->isEnabled(); }, 60000);
+        if (clock.paintedAt < 0)
+            loop.exec();
+        clock.painted = nullptr;
+        // The issue ends (the buttons back) before the next one starts.
+        QTest::qWaitFor([&] { return window.BTprint->isEnabled(); }, 60000);
         return clock.paintedAt / 1000.0;
     };
 

@@ -3,7 +3,8 @@
 // time until the log is shown, next to one read of the same file
 // (TIssueLog::ReadText, timed back to back), the time the window then takes
 // to answer a click and a jump to the end, and the peak memory against the
-// file size (goal for the 2,000,000 lines: at most twice the file).
+// file size (goal for the 2,000,000 lines: at most twice the file). Each
+// size runs in a process of its own, so that its peak is its own.
 #include "BenchSupport.h"
 #include "IssueLog.h"
 #include "MainAuswertung.h"
@@ -14,6 +15,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTest>
 #include <QToolButton>
 
@@ -31,13 +33,6 @@ long statusKilobytes(const char* field) {
             return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
     }
     return 0;
-}
-
-// Starts the peak memory (VmHWM) anew from what the process holds now.
-void resetPeak() {
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 void writeLog(const QString& path, int lines) {
@@ -65,6 +60,24 @@ void writeLog(const QString& path, int lines) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Each size in a process of its own, so that a peak is that size's alone;
+    // the process given a size measures it and prints its line.
+    if (argc < 2) {
+        std::printf("%9s %6s %9s %10s %10s %7s %9s %9s %10s\n", "lines", "view", "file MB", "read ms",
+                    "shown ms", "ratio", "click ms", "end ms", "peak MB");
+        std::fflush(stdout);
+        for (const char* size : {"10000", "100000", "500000", "2000000"}) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QString::fromLocal8Bit(argv[0]), {QString::fromLatin1(size)});
+            if (!child.waitForFinished(-1) || child.exitCode() != 0)
+                return 1;
+        }
+        std::printf("goal for the long logs (fast view): ratio <= 3, a click answered within 200 ms,\n"
+                    "peak memory of the 2,000,000 lines <= 2 x the file\n");
+        std::printf("(a short log goes into the plain text field, which lays out every line first)\n");
+        return 0;
+    }
     QApplication app(argc, argv);
     OstrimBench bench;
     const QString logPath = bench.logPath;
@@ -73,23 +86,19 @@ int main(int argc, char** argv) {
         return 1;
     Tfauswertung& window = *shown;
 
-    std::printf("%9s %6s %9s %10s %10s %7s %9s %9s %10s %8s\n", "lines", "view", "file MB", "read ms",
-                "shown ms", "ratio", "click ms", "end ms", "peak MB", "log MB");
-    for (const int lines : {10000, 100000, 500000, 2000000}) {
+    {
+        const int lines = QByteArray(argv[1]).toInt();
         writeLog(logPath, lines);
         const double fileMb = QFileInfo(logPath).size() / 1048576.0;
         constexpr int runs = 3;
         std::vector<double> reads;
         std::vector<double> shows;
         std::vector<double> ratios;
-        long before = 0;
         for (int run = 0; run < runs; ++run) {
+            // Back to the listing first: the window lets the log go, and the
+            // read beside it does not stand on top of the log in memory.
+            QTest::mouseClick(window.SpeedButton2, Qt::LeftButton);
             const double read = microsOf([&] { TIssueLog(logPath).ReadText(); });
-            QTest::mouseClick(window.SpeedButton2, Qt::LeftButton); // back to the listing
-            // What the log takes: the peak while it is read and shown, above
-            // what the window held before (the listing).
-            before = statusKilobytes("VmRSS");
-            resetPeak();
             const double shown = microsOf([&] { QTest::mouseClick(window.BitBtn1, Qt::LeftButton); });
             reads.push_back(read);
             shows.push_back(shown);
@@ -112,12 +121,9 @@ int main(int argc, char** argv) {
         const bool fast =
             window.Protokoll->currentView() != static_cast<QWidget*>(window.Protokoll->editor());
         const long peak = statusKilobytes("VmHWM");
-        std::printf("%9d %6s %9.1f %10.1f %10.1f %7.2f %9.1f %9.1f %10.1f %8.1f\n", lines,
-                    fast ? "fast" : "field", fileMb, median(reads) / 1000, median(shows) / 1000,
-                    median(ratios), click / 1000, end / 1000, peak / 1024.0, (peak - before) / 1024.0);
+        std::printf("%9d %6s %9.1f %10.1f %10.1f %7.2f %9.1f %9.1f %10.1f\n", lines, fast ? "fast" : "field",
+                    fileMb, median(reads) / 1000, median(shows) / 1000, median(ratios), click / 1000,
+                    end / 1000, peak / 1024.0);
     }
-    std::printf("goal for the long logs (fast view): ratio <= 3, a click answered within 200 ms,\n"
-                "the log's memory (peak above the window before) <= 2 x the file\n");
-    std::printf("(a short log goes into the plain text field, which lays out every line first)\n");
     return 0;
 }

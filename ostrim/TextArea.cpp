@@ -66,15 +66,7 @@ int TTextArea::lineHeight() const {
 }
 
 void TTextArea::measureWidest() {
-    m_widest = 0;
-    qsizetype widest = m_text.roughLength(0);
-    for (qsizetype i = 1; i < m_text.size(); ++i) {
-        const qsizetype length = m_text.roughLength(i);
-        if (length > widest) {
-            widest = length;
-            m_widest = i;
-        }
-    }
+    m_widest = m_text.widestLine();
 }
 
 void TTextArea::changed() {

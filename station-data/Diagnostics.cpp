@@ -12,9 +12,10 @@ std::atomic<Diagnostics::Sink> sink{nullptr};
 
 void Diagnostics::note(const QString& what) {
     const QString program = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
-    const QString line = QStringLiteral("%1 %2: %3")
-                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
-                                  program.isEmpty() ? QStringLiteral("garderobe") : program, what);
+    const QString line =
+        QStringLiteral("%1 %2: %3")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+                 program.isEmpty() ? QStringLiteral("garderobe") : program, what);
     if (const Sink current = sink.load()) {
         current(line);
         return;

@@ -321,14 +321,16 @@ int DurableFile::waitForLock(int fd, int operation, int timeoutMs, const QString
     for (;;) {
         QThread::msleep(2);
         if (::flock(fd, operation | LOCK_NB) == 0) {
-            Diagnostics::note(QStringLiteral("auf die Sperre von %1 %2 ms gewartet").arg(path).arg(waited.elapsed()));
+            Diagnostics::note(
+                QStringLiteral("auf die Sperre von %1 %2 ms gewartet").arg(path).arg(waited.elapsed()));
             return 0;
         }
         if (errno != EWOULDBLOCK && errno != EINTR)
             return errno;
         if (waited.hasExpired(timeoutMs)) {
-            Diagnostics::note(
-                QStringLiteral("die Sperre von %1 nach %2 ms nicht bekommen").arg(path).arg(waited.elapsed()));
+            Diagnostics::note(QStringLiteral("die Sperre von %1 nach %2 ms nicht bekommen")
+                                  .arg(path)
+                                  .arg(waited.elapsed()));
             return EWOULDBLOCK;
         }
     }

@@ -2,41 +2,58 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 LineBuffer::LineBuffer() {
     setLines({});
 }
 
-void LineBuffer::setBytes(QByteArray bytes) {
-    m_bytes = std::move(bytes);
-    m_edited.clear();
-    m_lines.clear();
-    const char* data = m_bytes.constData();
-    const qsizetype size = m_bytes.size();
+namespace {
+template <typename Vector> void collectStarts(const QByteArray& bytes, Vector& starts) {
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
     qsizetype lines = 1;
     for (const char* at = data;
          (at = static_cast<const char*>(std::memchr(at, '\n', size_t(data + size - at)))); ++at)
         ++lines;
-    m_lines.reserve(size_t(lines));
-    m_lines.push_back(0);
+    starts.reserve(size_t(lines));
+    starts.push_back(0);
     for (const char* at = data;
          (at = static_cast<const char*>(std::memchr(at, '\n', size_t(data + size - at)))); ++at)
-        m_lines.push_back(at + 1 - data);
+        starts.push_back(typename Vector::value_type(at + 1 - data));
     // A text that ends with a line end has no line after it: as a file's
     // last line, not an empty one more.
-    if (m_lines.size() > 1 && m_lines.back() == size)
-        m_lines.pop_back();
+    if (starts.size() > 1 && qsizetype(starts.back()) == size)
+        starts.pop_back();
+}
+
+// Edited lines are counted from the other end, and must fit as well.
+constexpr qint64 NarrowLimit = std::numeric_limits<qint32>::max() / 2;
+} // namespace
+
+void LineBuffer::setBytes(QByteArray bytes) {
+    m_bytes = std::move(bytes);
+    m_edited.clear();
+    m_lines = {};
+    m_wideLines = {};
+    m_wide = m_bytes.size() >= NarrowLimit;
+    if (m_wide)
+        collectStarts(m_bytes, m_wideLines);
+    else
+        collectStarts(m_bytes, m_lines);
 }
 
 void LineBuffer::setLines(QStringList lines) {
     m_bytes.clear();
-    m_lines.clear();
+    m_lines = {};
+    m_wideLines = {};
+    m_wide = false;
     m_edited = std::move(lines);
     if (m_edited.isEmpty())
         m_edited.append(QString());
     m_lines.reserve(size_t(m_edited.size()));
     for (qsizetype i = 0; i < m_edited.size(); ++i)
-        m_lines.push_back(-(qint64(i) + 1));
+        m_lines.push_back(-qint32(i + 1));
 }
 
 QByteArrayView LineBuffer::originalLine(qint64 start) const {
@@ -50,17 +67,35 @@ QByteArrayView LineBuffer::originalLine(qint64 start) const {
 }
 
 QString LineBuffer::line(qsizetype index) const {
-    const qint64 entry = m_lines[size_t(index)];
-    if (entry < 0)
-        return m_edited.at(qsizetype(-entry - 1));
-    return QString::fromLocal8Bit(originalLine(entry));
+    const qint64 start = entry(index);
+    if (start < 0)
+        return m_edited.at(qsizetype(-start - 1));
+    return QString::fromLocal8Bit(originalLine(start));
 }
 
 qsizetype LineBuffer::roughLength(qsizetype index) const {
-    const qint64 entry = m_lines[size_t(index)];
-    if (entry < 0)
-        return m_edited.at(qsizetype(-entry - 1)).size();
-    return originalLine(entry).size();
+    const qint64 start = entry(index);
+    if (start < 0)
+        return m_edited.at(qsizetype(-start - 1)).size();
+    return originalLine(start).size();
+}
+
+qsizetype LineBuffer::widestLine() const {
+    qsizetype widest = 0;
+    qsizetype widestLength = -1;
+    const qsizetype lines = size();
+    for (qsizetype i = 0; i < lines; ++i) {
+        const qint64 start = entry(i);
+        const qint64 next = i + 1 < lines ? entry(i + 1) : -1;
+        // An original line followed by the next original one: the distance
+        // between them, less its line end (a CR counts as a character here).
+        const qsizetype length = start >= 0 && next > start ? qsizetype(next - start - 1) : roughLength(i);
+        if (length > widestLength) {
+            widestLength = length;
+            widest = i;
+        }
+    }
+    return widest;
 }
 
 LineBuffer::Entries LineBuffer::replace(qsizetype first, qsizetype count, const QStringList& with) {
@@ -75,16 +110,31 @@ LineBuffer::Entries LineBuffer::replace(qsizetype first, qsizetype count, const 
     return replaceEntries(first, count, entries);
 }
 
-LineBuffer::Entries LineBuffer::replaceEntries(qsizetype first, qsizetype count, const Entries& with) {
-    const auto at = m_lines.begin() + first;
+template <typename Vector>
+LineBuffer::Entries LineBuffer::replaceIn(Vector& lines, qsizetype first, qsizetype count,
+                                          const Entries& with) {
+    const auto at = lines.begin() + first;
     Entries replaced(at, at + count);
     if (qsizetype(with.size()) == count) {
-        std::copy(with.begin(), with.end(), at);
+        std::transform(with.begin(), with.end(), at,
+                       [](qint64 value) { return typename Vector::value_type(value); });
     } else {
-        m_lines.erase(at, at + count);
-        m_lines.insert(m_lines.begin() + first, with.begin(), with.end());
+        lines.erase(at, at + count);
+        lines.insert(lines.begin() + first, with.size(), 0);
+        std::transform(with.begin(), with.end(), lines.begin() + first,
+                       [](qint64 value) { return typename Vector::value_type(value); });
     }
     return replaced;
+}
+
+LineBuffer::Entries LineBuffer::replaceEntries(qsizetype first, qsizetype count, const Entries& with) {
+    // So many edited lines that their numbers no longer fit: all go wide.
+    if (!m_wide && m_edited.size() >= NarrowLimit) {
+        m_wideLines.assign(m_lines.begin(), m_lines.end());
+        m_lines = {};
+        m_wide = true;
+    }
+    return m_wide ? replaceIn(m_wideLines, first, count, with) : replaceIn(m_lines, first, count, with);
 }
 
 QString LineBuffer::text() const {

@@ -10,9 +10,10 @@
 // file as it was read (8-bit, in the encoding of the regional settings), and
 // for each line where it begins in them. A line that was edited is kept
 // apart, as a string of its own; all others are decoded only when asked for.
-// A log of 2,000,000 lines (47 MB) so takes its bytes and 8 bytes a line,
+// A log of 2,000,000 lines (47 MB) so takes its bytes and 4 bytes a line,
 // where a string per line took ten times the file (the model a view shows,
-// apart from the view, as qBittorrent keeps its log).
+// apart from the view, as qBittorrent keeps its log). Where each line begins
+// is kept in 4 bytes a line while the text is below 2 GiB, in 8 above.
 class LineBuffer {
 public:
     LineBuffer();
@@ -22,7 +23,7 @@ public:
     void setBytes(QByteArray bytes);
     void setLines(QStringList lines);
 
-    qsizetype size() const { return qsizetype(m_lines.size()); }
+    qsizetype size() const { return qsizetype(m_wide ? m_wideLines.size() : m_lines.size()); }
     QString line(qsizetype index) const;
     // The line's length in bytes as read, or in characters once edited: what
     // the widest line is judged by, without decoding every line.
@@ -31,6 +32,10 @@ public:
     // Lines as the buffer keeps them: what an edit replaced, to be put back
     // by an undo (8 bytes a line, whatever the lines hold).
     using Entries = std::vector<qint64>;
+
+    // The line with the most bytes or characters (the first of them), found
+    // from where the lines begin, without reading them.
+    qsizetype widestLine() const;
 
     // Replaces `count` lines from `first` by `with` (an edit); returns what it replaced.
     Entries replace(qsizetype first, qsizetype count, const QStringList& with);
@@ -44,9 +49,17 @@ public:
 
 private:
     QByteArrayView originalLine(qint64 start) const;
+    qint64 entry(qsizetype index) const {
+        return m_wide ? m_wideLines[size_t(index)] : qint64(m_lines[size_t(index)]);
+    }
+    template <typename Vector>
+    static Entries replaceIn(Vector& lines, qsizetype first, qsizetype count, const Entries& with);
 
     QByteArray m_bytes;
-    // For each line: >= 0 where it begins in m_bytes; < 0 -(index + 1) in m_edited.
-    std::vector<qint64> m_lines;
+    // For each line: >= 0 where it begins in m_bytes; < 0 -(index + 1) in
+    // m_edited. In m_lines while they fit 32 bits, else in m_wideLines.
+    bool m_wide = false;
+    std::vector<qint32> m_lines;
+    std::vector<qint64> m_wideLines;
     QStringList m_edited;
 };
