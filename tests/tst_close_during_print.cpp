@@ -7,6 +7,7 @@
 // built with AddressSanitizer.
 #include "ProbePrintServer.h"
 #include "TestFiles.h"
+#include "XvfbScreen.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,7 +28,6 @@ class TestCloseDuringPrint : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
     void kalvo_data() { cases(); }
     void kalvo();
     void ostrim_data() { cases(); }
@@ -45,27 +45,15 @@ private:
     // watching for a box (`boxTitle`) of the program meanwhile.
     void closeAndWait(QProcess& program, const QString& window, const QString& boxTitle);
 
-    QProcess m_xvfb;
+    XvfbScreen m_screen;
     QString m_display;
 };
 
 void TestCloseDuringPrint::initTestCase() {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+    if (!XvfbScreen::toolsPresent())
         QSKIP("Xvfb or xdotool missing: run the tests through scripts/test.sh");
-    m_xvfb.start(QStringLiteral("Xvfb"),
-                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                  QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                  QStringLiteral("800x600x24")});
-    QVERIFY(m_xvfb.waitForStarted());
-    while (!m_xvfb.canReadLine())
-        QVERIFY2(m_xvfb.waitForReadyRead(60000), "Xvfb did not start");
-    m_display = QLatin1Char(':') + QString::fromLatin1(m_xvfb.readLine().trimmed());
-}
-
-void TestCloseDuringPrint::cleanupTestCase() {
-    m_xvfb.terminate();
-    m_xvfb.waitForFinished();
+    m_display = m_screen.start(QStringLiteral("800x600x24"));
+    QVERIFY2(!m_display.isEmpty(), "Xvfb did not start");
 }
 
 void TestCloseDuringPrint::cases() {

@@ -2,6 +2,7 @@
 // down must not issue more numbers, and each program's window is a normal
 // window of the desktop (taskbar, Alt+Tab) with a small fixed frame.
 #include "TestFiles.h"
+#include "XvfbScreen.h"
 
 #include <QDir>
 #include <QProcess>
@@ -44,7 +45,7 @@ private:
     // Starts a station on the folder and gives its window the keyboard; the window's id.
     QString startStation(QProcess& kalvo, const QString& windir, bool printFails = false);
 
-    QProcess m_xvfb;
+    XvfbScreen m_screen;
     QString m_display;
     QTemporaryDir m_dir;
     QProcess m_kalvo;
@@ -62,18 +63,10 @@ QString TestKalvoX11::xdotool(const QStringList& arguments) {
 }
 
 void TestKalvoX11::initTestCase() {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+    if (!XvfbScreen::toolsPresent())
         QSKIP("Xvfb or xdotool missing: run the tests through scripts/test.sh");
-    // Xvfb picks a free display and names it once it takes clients.
-    m_xvfb.start(QStringLiteral("Xvfb"),
-                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                  QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                  QStringLiteral("640x480x24")});
-    QVERIFY(m_xvfb.waitForStarted());
-    while (!m_xvfb.canReadLine())
-        QVERIFY2(m_xvfb.waitForReadyRead(60000), "Xvfb did not start");
-    m_display = QLatin1Char(':') + QString::fromLatin1(m_xvfb.readLine().trimmed());
+    m_display = m_screen.start(QStringLiteral("640x480x24"));
+    QVERIFY2(!m_display.isEmpty(), "Xvfb did not start");
 
     QVERIFY(!startStation(m_kalvo, m_dir.path()).isEmpty());
 }
@@ -103,8 +96,6 @@ QString TestKalvoX11::startStation(QProcess& kalvo, const QString& windir, bool 
 void TestKalvoX11::cleanupTestCase() {
     m_kalvo.kill();
     m_kalvo.waitForFinished();
-    m_xvfb.terminate();
-    m_xvfb.waitForFinished();
 }
 
 void TestKalvoX11::heldKeyIssuesOnce_data() {
