@@ -19,9 +19,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTimer>
+
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 TOverview::FileNameQuestion& fileNameQuestion() {
@@ -42,15 +47,22 @@ public:
         , m_count(count) {
         setBackgroundRole(QPalette::Base);
         setAutoFillBackground(true);
-        setMinimumSize(420, 380);
+        setMinimumSize(420, BaseHeight);
     }
+
+    static constexpr int BaseHeight = 380;
 
 protected:
     void paintEvent(QPaintEvent*) override {
         if (!m_hasFigures)
             return;
         QPainter painter(this);
-        OverviewPage::Paint(painter, QRectF(rect()).adjusted(12, 10, -12, -10), m_figures);
+        const OverviewPage::Painted painted =
+            OverviewPage::Paint(painter, QRectF(rect()).adjusted(12, 10, -12, -10), m_figures);
+        // Many counters need a longer page: it grows, and the window scrolls it.
+        const int needed = int(std::ceil(painted.bottom)) + 10;
+        if (needed > height())
+            QTimer::singleShot(0, this, [this, needed] { setMinimumHeight(needed); });
         if (m_count.pending()) {
             QColor veil = palette().color(QPalette::Base);
             veil.setAlpha(200);
@@ -77,6 +89,16 @@ TOverview::TOverview(QString iniPath, QString logPath, TPrintGate* printGate, QW
     stationChoice = new QComboBox(this);
     stationChoice->setObjectName(QStringLiteral("stationChoice"));
     page = new PageView(m_figures, m_hasFigures, *m_count, this);
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("pageScroller"));
+    scroller->setWidget(page);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    // As small as the page may be, and not narrower: it scrolls up and down only.
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setMinimumSize(page->minimumWidth() +
+                                 scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                             PageView::BaseHeight);
     state = new QLabel(this);
     save = new QPushButton(QStringLiteral("Speichern …"), this);
     print = new QPushButton(QStringLiteral("Drucken"), this);
@@ -89,7 +111,7 @@ TOverview::TOverview(QString iniPath, QString logPath, TPrintGate* printGate, QW
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(stationChoice, 0, Qt::AlignLeft);
-    layout->addWidget(page, 1);
+    layout->addWidget(scroller, 1);
     layout->addLayout(buttons);
     resize(560, 520);
     connect(save, &QPushButton::clicked, this, &TOverview::saveClick);
@@ -186,6 +208,7 @@ void TOverview::showFigures(TPeriodOverview::Figures figures) {
                                                                  : stationChoice->currentText();
     m_figures = std::move(figures);
     m_hasFigures = true;
+    page->setMinimumHeight(PageView::BaseHeight); // as long as the new figures need, from their first paint
     state->clear();
     updateButtons();
     page->update();
@@ -195,9 +218,18 @@ void TOverview::showFigures(TPeriodOverview::Figures figures) {
 void TOverview::saveClick() {
     if (!m_hasFigures || m_printGate->busy())
         return;
-    const QString suggestion = QDir::home().filePath(
-        QStringLiteral("Garderobe %1 bis %2.csv")
-            .arg(m_figures.days.first.toString(Qt::ISODate), m_figures.days.last.toString(Qt::ISODate)));
+    // One station of several is named, so that the files of the counters
+    // saved one after the other do not replace each other.
+    QString station;
+    if (!m_figures.stationName.isEmpty() && m_figures.counters.empty()) {
+        station = m_figures.stationName;
+        station.replace(QLatin1Char('/'), QLatin1Char('-'));
+        station = QLatin1Char(' ') + station;
+    }
+    const QString suggestion =
+        QDir::home().filePath(QStringLiteral("Garderobe%1 %2 bis %3.csv")
+                                  .arg(station, m_figures.days.first.toString(Qt::ISODate),
+                                       m_figures.days.last.toString(Qt::ISODate)));
     const QString path =
         fileNameQuestion() ? fileNameQuestion()(this, suggestion)
                            : QFileDialog::getSaveFileName(this, QStringLiteral("Übersicht speichern"),

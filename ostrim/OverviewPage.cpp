@@ -72,8 +72,18 @@ QStringList OverviewPage::FigureLines(const TPeriodOverview::Figures& figures) {
     const TPeriodOverview::Totals& totals = figures.totals;
     // Large numbers as the regional settings group them: 1.664.711.
     const QLocale locale = QLocale::system();
+    // The totals say which counters they lack.
+    QStringList missing;
+    for (const TPeriodOverview::Counter& counter : figures.counters) {
+        if (!counter.reached)
+            missing.append(counter.name);
+    }
+    const QString without =
+        missing.isEmpty()
+            ? QString()
+            : QStringLiteral(" (ohne %1: nicht erreichbar)").arg(missing.join(QStringLiteral(", ")));
     QStringList lines{
-        QStringLiteral("Marken im Zeitraum: %1").arg(locale.toString(totals.total)),
+        QStringLiteral("Marken im Zeitraum: %1%2").arg(locale.toString(totals.total), without),
         QStringLiteral("Tage mit Marken: %1").arg(locale.toString(totals.daysWithTickets)),
         QStringLiteral("Durchschnitt je Tag mit Marken: %1")
             .arg(locale.toString(totals.averagePerDayWithTickets, 'f', 1)),
@@ -86,10 +96,18 @@ QStringList OverviewPage::FigureLines(const TPeriodOverview::Figures& figures) {
     return lines;
 }
 
-QList<QColor> OverviewPage::CounterColours() {
-    return {QColor(0x00, 0x50, 0xa0), QColor(0xe0, 0x70, 0x00), QColor(0x2e, 0x8b, 0x57),
-            QColor(0x8e, 0x44, 0xad), QColor(0xc0, 0x39, 0x2b), QColor(0x16, 0xa0, 0x85),
-            QColor(0x8b, 0x5a, 0x2b), QColor(0x7f, 0x8c, 0x8d)};
+QList<QColor> OverviewPage::CounterColours(qsizetype count) {
+    QList<QColor> colours{QColor(0x00, 0x50, 0xa0), QColor(0xe0, 0x70, 0x00), QColor(0x2e, 0x8b, 0x57),
+                          QColor(0x8e, 0x44, 0xad), QColor(0xc0, 0x39, 0x2b), QColor(0x16, 0xa0, 0x85),
+                          QColor(0x8b, 0x5a, 0x2b), QColor(0x7f, 0x8c, 0x8d)};
+    // Beyond those, hues a golden angle apart, in three lightnesses by turns:
+    // no two alike, however many counters.
+    for (qsizetype i = colours.size(); i < count; ++i) {
+        const int hue = int((i * 137.508)) % 360;
+        const int value = 140 + int(i % 3) * 45;
+        colours.append(QColor::fromHsv(hue, 200, value));
+    }
+    return colours.mid(0, qMax(count, qsizetype(1)));
 }
 
 QStringList OverviewPage::CounterLines(const TPeriodOverview::Figures& figures) {
@@ -103,9 +121,12 @@ QStringList OverviewPage::CounterLines(const TPeriodOverview::Figures& figures) 
             continue;
         }
         const TPeriodOverview::Totals& totals = counter.totals;
-        QString line =
-            QStringLiteral("%1: %2 Marken, %3 Tage mit Marken")
-                .arg(counter.name, locale.toString(totals.total), locale.toString(totals.daysWithTickets));
+        QString line = QStringLiteral("%1: %2 %3, %4 %5")
+                           .arg(counter.name, locale.toString(totals.total),
+                                totals.total == 1 ? QStringLiteral("Marke") : QStringLiteral("Marken"),
+                                locale.toString(totals.daysWithTickets),
+                                totals.daysWithTickets == 1 ? QStringLiteral("Tag mit Marken")
+                                                            : QStringLiteral("Tage mit Marken"));
         if (totals.busiestDay.isValid())
             line += QStringLiteral(", stärkster Tag %1 mit %2")
                         .arg(DateKey(totals.busiestDay), locale.toString(totals.busiestCount));
@@ -114,7 +135,13 @@ QStringList OverviewPage::CounterLines(const TPeriodOverview::Figures& figures) 
     return lines;
 }
 
-void OverviewPage::Paint(QPainter& painter, const QRectF& area, const TPeriodOverview::Figures& figures) {
+double OverviewPage::MinimumChartHeight(const QPainter& painter) {
+    return 14 * QFontMetricsF(pageFont(8), painter.device()).height();
+}
+
+OverviewPage::Painted OverviewPage::Paint(QPainter& painter, const QRectF& area,
+                                          const TPeriodOverview::Figures& figures) {
+    Painted painted;
     painter.save();
     painter.setPen(Qt::black);
     double y = area.top();
@@ -142,14 +169,16 @@ void OverviewPage::Paint(QPainter& painter, const QRectF& area, const TPeriodOve
                      ? QStringLiteral("Die Station ist nicht erreichbar.")
                      : QStringLiteral("Die Station ist nicht erreichbar: %1").arg(figures.reason));
         painter.restore();
-        return;
+        painted.bottom = y;
+        return painted;
     }
     if (const QString reversed = ReversedPeriodLine(figures); !reversed.isEmpty()) {
         // No figures for a period that has no days: a page of zeros would
         // look like an evening without guests.
         textLine(pageFont(10), reversed);
         painter.restore();
-        return;
+        painted.bottom = y;
+        return painted;
     }
     for (const QString& line : FigureLines(figures))
         textLine(pageFont(10), line);
@@ -161,9 +190,12 @@ void OverviewPage::Paint(QPainter& painter, const QRectF& area, const TPeriodOve
     }
     y += QFontMetricsF(pageFont(8), painter.device()).height();
 
-    const double chartHeight = (area.bottom() - y) / 2;
+    // Half of what is left for each chart, but never less than a readable
+    // chart: many counters' lines make the page longer instead.
+    const double minimum = MinimumChartHeight(painter);
+    const double chartHeight = qMax((area.bottom() - y) / 2, minimum);
     const double titleHeight = QFontMetricsF(pageFont(10, true), painter.device()).height();
-    const QList<QColor> colours = CounterColours();
+    const QList<QColor> colours = CounterColours(qsizetype(figures.counters.size()));
 
     QList<QList<qint64>> dayStacks;
     QStringList dayLabels;
@@ -189,8 +221,9 @@ void OverviewPage::Paint(QPainter& painter, const QRectF& area, const TPeriodOve
                 x = area.left();
                 y += metrics.height();
             }
-            painter.fillRect(QRectF(x, y + (metrics.height() - box) / 2, box, box),
-                             colours[qMin(qsizetype(i), colours.size() - 1)]);
+            const QColor colour = colours[qMin(qsizetype(i), colours.size() - 1)];
+            painter.fillRect(QRectF(x, y + (metrics.height() - box) / 2, box, box), colour);
+            painted.legend.append({name, colour});
             painter.drawText(QRectF(x + box + metrics.averageCharWidth() / 2, y, width, metrics.height()),
                              Qt::AlignLeft | Qt::AlignTop, name);
             x += width + 2 * metrics.averageCharWidth();
@@ -199,13 +232,13 @@ void OverviewPage::Paint(QPainter& painter, const QRectF& area, const TPeriodOve
     }
     const QFont small = pageFont(8);
     painter.setFont(small);
-    BarChart::Paint(
-        painter,
-        BarChart::LayOut(QFontMetricsF(small, painter.device()),
-                         QRectF(area.left(), y, area.width(), chartTop + chartHeight - titleHeight / 2 - y),
-                         dayStacks, dayLabels, unit),
-        colours);
-    y = chartTop + chartHeight;
+    painted.dayChart =
+        QRectF(area.left(), y, area.width(), qMax(chartTop + chartHeight - titleHeight / 2 - y, minimum));
+    BarChart::Paint(painter,
+                    BarChart::LayOut(QFontMetricsF(small, painter.device()), painted.dayChart, dayStacks,
+                                     dayLabels, unit),
+                    colours);
+    y = qMax(chartTop + chartHeight, painted.dayChart.bottom() + titleHeight / 2);
 
     textLine(pageFont(10, true), HoursTitle(figures));
     if (!figures.hours) {
@@ -229,12 +262,15 @@ void OverviewPage::Paint(QPainter& painter, const QRectF& area, const TPeriodOve
         if (venue && !figures.logError.isEmpty())
             notes.append(QStringLiteral("Ohne die Protokolle von %1").arg(figures.logError));
         const double noteHeight = notes.isEmpty() ? 0 : titleHeight * 1.2;
-        paintBars(painter, QRectF(area.left(), y, area.width(), area.bottom() - y - noteHeight), hourValues,
-                  hourLabels, QStringLiteral("Stunde"));
+        painted.hourChart =
+            QRectF(area.left(), y, area.width(), qMax(area.bottom() - y - noteHeight, minimum));
+        paintBars(painter, painted.hourChart, hourValues, hourLabels, QStringLiteral("Stunde"));
+        y = painted.hourChart.bottom();
         if (!notes.isEmpty()) {
-            y = area.bottom() - noteHeight;
             textLine(pageFont(9), notes.join(QStringLiteral("; ")));
         }
     }
     painter.restore();
+    painted.bottom = y;
+    return painted;
 }

@@ -3,6 +3,8 @@
 #include "PeriodOverview.h"
 
 #include <QColor>
+#include <QList>
+#include <QPair>
 #include <QRectF>
 #include <QStringList>
 
@@ -22,8 +24,21 @@ QStringList FigureLines(const TPeriodOverview::Figures& figures);
 QStringList CounterLines(const TPeriodOverview::Figures& figures);
 
 // The colours of the counters' parts of a bar and of the legend, in the
-// order of the list.
-QList<QColor> CounterColours();
+// order of the list: a colour of its own for each of `count` counters.
+QList<QColor> CounterColours(qsizetype count);
+
+// What a painted page holds where, for the window that shows it and for a
+// look at what was drawn.
+struct Painted {
+    double bottom = 0; // where the page ends; past the area where it needed more room
+    QRectF dayChart;   // the two charts' areas; empty where a chart is not drawn
+    QRectF hourChart;
+    QList<QPair<QString, QColor>> legend; // over all counters: each name and its colour
+};
+
+// The least height a chart keeps, however many counters' lines stand above
+// it: the page grows instead (the window lets it scroll).
+double MinimumChartHeight(const QPainter& painter);
 
 // For a first day after the last: the line that says so, in place of the
 // figures; empty for any other period.
@@ -36,6 +51,6 @@ QString HoursTitle(const TPeriodOverview::Figures& figures);
 
 // Paints the page into `area` (device units); text sizes follow the device's
 // resolution, so the page looks alike on a 96-dpi screen and a 1200-dpi PDF.
-void Paint(QPainter& painter, const QRectF& area, const TPeriodOverview::Figures& figures);
+Painted Paint(QPainter& painter, const QRectF& area, const TPeriodOverview::Figures& figures);
 
 } // namespace OverviewPage

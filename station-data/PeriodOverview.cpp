@@ -72,15 +72,20 @@ bool isNumber(const char* text, qsizetype length) {
     return true;
 }
 
-QString weekLabel(const QDate& day) {
-    return QStringLiteral("KW %1").arg(day.weekNumber());
+// The ISO week of the bar's days, with its year where the period spans
+// two (the last days of December may be week 1 of the next year).
+QString weekLabel(const QDate& monday, bool withYear) {
+    int year = 0;
+    const int week = monday.weekNumber(&year);
+    return withYear ? QStringLiteral("KW %1/%2").arg(week).arg(year % 100, 2, 10, QLatin1Char('0'))
+                    : QStringLiteral("KW %1").arg(week);
 }
 } // namespace
 
 TPeriodOverview::Totals TPeriodOverview::Sum(const Days& days) {
     Totals totals;
     for (qsizetype i = 0; i < days.size(); ++i) {
-        const qint32 count = days.counts[size_t(i)];
+        const qint64 count = days.counts[size_t(i)];
         if (count <= 0)
             continue;
         totals.total += count;
@@ -135,13 +140,18 @@ std::vector<TPeriodOverview::Bar> TPeriodOverview::Bars(const Days& days, Unit u
     // dates of the heading are.
     const QString dayFormat = ShortDateFormatWithout(QLatin1Char('y'));
     const QString monthFormat = ShortDateFormatWithout(QLatin1Char('d'));
-    const auto barOf = [unit, &dayFormat, &monthFormat](const QDate& day) {
+    int firstWeekYear = 0;
+    int lastWeekYear = 0;
+    days.first.weekNumber(&firstWeekYear);
+    days.last.weekNumber(&lastWeekYear);
+    const bool weeksOfTwoYears = firstWeekYear != lastWeekYear;
+    const auto barOf = [unit, &dayFormat, &monthFormat, weeksOfTwoYears](const QDate& day) {
         switch (unit) {
         case Unit::Day:
             return Bar{day, day, 0, day.toString(dayFormat)};
         case Unit::Week: {
             const QDate monday = day.addDays(1 - day.dayOfWeek());
-            return Bar{monday, monday.addDays(6), 0, weekLabel(day)};
+            return Bar{monday, monday.addDays(6), 0, weekLabel(monday, weeksOfTwoYears)};
         }
         case Unit::Month: {
             const QDate start(day.year(), day.month(), 1);
@@ -404,6 +414,17 @@ TPeriodOverview::Figures TPeriodOverview::Compute(const QString& iniPath, const 
     return Single(ReadCounter({TStations::OwnName(), iniPath, logPath, true}, first, last, cancelled));
 }
 
+QByteArray TPeriodOverview::CsvField(const QString& text) {
+    QString field = text;
+    // A spreadsheet would run it as a formula (OWASP's advice on CSV injection).
+    if (!field.isEmpty() && QStringLiteral("=+-@").contains(field.front()))
+        field.prepend(QLatin1Char('\''));
+    QByteArray bytes = field.toUtf8();
+    if (bytes.contains(';') || bytes.contains('"') || bytes.contains('\n') || bytes.contains('\r'))
+        bytes = '"' + bytes.replace("\"", "\"\"") + '"';
+    return bytes;
+}
+
 QByteArray TPeriodOverview::Csv(const Figures& figures) {
     const bool venue = !figures.counters.empty();
     // A row of the counters' values (empty for one not reached) and the sum.
@@ -418,11 +439,14 @@ QByteArray TPeriodOverview::Csv(const Figures& figures) {
     };
     const auto head = [&](const QByteArray& first, const QByteArray& single) {
         QByteArray line = first;
-        if (!venue)
-            return line + ';' + single + "\r\n";
+        if (!venue) {
+            // One station of several says which it is.
+            const QByteArray name = figures.stationName.isEmpty() ? single : CsvField(figures.stationName);
+            return line + ';' + name + "\r\n";
+        }
         for (const Counter& counter : figures.counters)
-            line += ';' + counter.name.toUtf8() +
-                    (counter.reached ? QByteArray() : QByteArray(" (nicht erreichbar)"));
+            line += ';' + CsvField(counter.name +
+                                   (counter.reached ? QString() : QStringLiteral(" (nicht erreichbar)")));
         return line + ";Summe\r\n";
     };
     QByteArray csv = "\xEF\xBB\xBF";
@@ -432,8 +456,7 @@ QByteArray TPeriodOverview::Csv(const Figures& figures) {
         if (i > 0)
             key.stepDay();
         csv += row(
-            key.key().toUtf8(),
-            [i](const Counter& counter) { return qint64(counter.days.counts[size_t(i)]); },
+            CsvField(key.key()), [i](const Counter& counter) { return counter.days.counts[size_t(i)]; },
             figures.days.counts[size_t(i)]);
     }
     csv += row(

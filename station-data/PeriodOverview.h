@@ -24,7 +24,7 @@ namespace TPeriodOverview {
 struct Days {
     QDate first;
     QDate last;
-    std::vector<qint32> counts;
+    std::vector<qint64> counts; // 64 bits: the sum of several counters' days may pass 32
 
     qsizetype size() const { return qsizetype(counts.size()); }
     QDate day(qsizetype index) const { return first.addDays(index); }
@@ -42,7 +42,7 @@ Days ReadDays(const Store& store, const QDate& first, const QDate& last,
     days.counts.reserve(size_t(count));
     DateKeySequence day(first);
     for (qint64 read = 1;; ++read) {
-        days.counts.push_back(qMax(0, store.ReadDayCount(day.key())));
+        days.counts.push_back(qMax<qint64>(0, store.ReadDayCount(day.key())));
         if (read == count || (cancelled && read % 4096 == 0 && cancelled->load(std::memory_order_relaxed)))
             break;
         day.stepDay();
@@ -55,7 +55,7 @@ struct Totals {
     qint64 daysWithTickets = 0;
     double averagePerDayWithTickets = 0; // 0 when no day has tickets
     QDate busiestDay;                    // the first of the busiest days; invalid when none
-    qint32 busiestCount = 0;
+    qint64 busiestCount = 0;
 };
 Totals Sum(const Days& days);
 
@@ -153,7 +153,11 @@ Figures Compute(const QString& iniPath, const QString& logPath, const QDate& fir
 // UTF-8 with a byte order mark, ";" between the fields, CR LF after each row,
 // dates as the date key. The hours are left out when the log could not be read.
 // Over all counters: a column per counter (empty for one not reached) and a
-// column "Summe", for the days and for the hours.
+// column "Summe", for the days and for the hours. One station of several has
+// its name in the header ("Datum;Theke Ost"). A field with ";", '"' or a line
+// end is quoted as RFC 4180 has it; one that a spreadsheet would take for a
+// formula (beginning with "=", "+", "-" or "@") gets a "'" before it.
+QByteArray CsvField(const QString& text);
 QByteArray Csv(const Figures& figures);
 
 } // namespace TPeriodOverview

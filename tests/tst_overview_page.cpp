@@ -7,12 +7,14 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <QTest>
 
 #include <clocale>
+#include <cmath>
 
 namespace {
-TPeriodOverview::Figures figuresOf(const QDate& first, const QDate& last, const std::vector<qint32>& counts) {
+TPeriodOverview::Figures figuresOf(const QDate& first, const QDate& last, const std::vector<qint64>& counts) {
     TPeriodOverview::Figures figures;
     figures.days = {first, last, counts};
     figures.totals = TPeriodOverview::Sum(figures.days);
@@ -52,6 +54,8 @@ private Q_SLOTS:
     void reversedPeriodSaysSo();
     void hoursSayWhatTheyCover_data();
     void hoursSayWhatTheyCover();
+    void manyCounters_data();
+    void manyCounters();
     void opensBeside_data();
     void opensBeside();
 };
@@ -111,7 +115,7 @@ void TestOverviewPage::emptyChartNamesZeroOnce() {
 }
 
 void TestOverviewPage::largeNumbersGrouped() {
-    std::vector<qint32> counts(3, 0);
+    std::vector<qint64> counts(3, 0);
     counts[0] = 1000000;
     counts[1] = 664711;
     const TPeriodOverview::Figures figures = figuresOf(QDate(2024, 3, 1), QDate(2024, 3, 3), counts);
@@ -165,7 +169,7 @@ void TestOverviewPage::hoursSayWhatTheyCover() {
     QFETCH(QByteArray, log);
     QFETCH(QString, title);
     // Tickets on every day; in the row that says so, none after the 20th.
-    std::vector<qint32> counts(31, 1);
+    std::vector<qint64> counts(31, 1);
     if (QByteArray(QTest::currentDataTag()).startsWith("the days after"))
         std::fill(counts.begin() + 20, counts.end(), 0);
     TPeriodOverview::Figures figures = figuresOf(QDate(2024, 3, 1), QDate(2024, 3, 31), counts);
@@ -208,6 +212,64 @@ void TestOverviewPage::opensBeside() {
     QVERIFY(placement->overview.width() >= smallest.width() &&
             placement->overview.height() >= smallest.height());
     QVERIFY(placement->overview.width() <= wanted.width());
+}
+
+void TestOverviewPage::manyCounters_data() {
+    QTest::addColumn<int>("counters");
+    QTest::newRow("3 counters") << 3;
+    QTest::newRow("18 counters") << 18;
+    QTest::newRow("30 counters") << 30;
+}
+
+void TestOverviewPage::manyCounters() {
+    QFETCH(int, counters);
+    // A venue of many counters, a month of tickets each, with their logs.
+    const QDate first(2024, 3, 1);
+    const QDate last(2024, 3, 31);
+    std::vector<TPeriodOverview::Counter> all;
+    for (int i = 0; i < counters; ++i) {
+        TPeriodOverview::Counter counter{QStringLiteral("Theke %1").arg(i + 1)};
+        counter.days = {first, last, std::vector<qint64>(31, 10 + i)};
+        counter.totals = TPeriodOverview::Sum(counter.days);
+        TPeriodOverview::Hours hours;
+        hours.arrivals[18] = 5;
+        counter.hours = hours;
+        all.push_back(counter);
+    }
+    const TPeriodOverview::Figures figures = TPeriodOverview::Combine(std::move(all), first, last);
+    // The page as the window shows it at first (its usual size), then as
+    // long as it said it needs, as the window lets it grow.
+    QImage image(540, 400, QImage::Format_RGB32);
+    OverviewPage::Painted painted;
+    double minimum = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            image = QImage(540, qMax(400, int(std::ceil(painted.bottom)) + 10), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painted = OverviewPage::Paint(painter, QRectF(12, 10, 516, image.height() - 20), figures);
+        minimum = OverviewPage::MinimumChartHeight(painter);
+    }
+    // Both charts keep a readable height; the page grows instead.
+    QVERIFY2(painted.dayChart.height() >= minimum, qPrintable(QString::number(painted.dayChart.height())));
+    QVERIFY2(painted.hourChart.height() >= minimum, qPrintable(QString::number(painted.hourChart.height())));
+    QVERIFY(painted.hourChart.top() >= painted.dayChart.bottom());
+    QCOMPARE(painted.bottom >= painted.hourChart.bottom(), true);
+    // Every counter in the legend, each with a colour of its own.
+    QCOMPARE(painted.legend.size(), counters);
+    QSet<QRgb> colours;
+    for (const auto& [name, colour] : painted.legend)
+        colours.insert(colour.rgb());
+    QCOMPARE(colours.size(), counters);
+    // And drawn: each colour stands on the painted page.
+    QSet<QRgb> seen;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            seen.insert(row[x]);
+    }
+    for (const QRgb colour : std::as_const(colours))
+        QVERIFY2(seen.contains(colour), qPrintable(QColor(colour).name()));
 }
 
 QTEST_MAIN(TestOverviewPage)

@@ -331,9 +331,9 @@ void TestOverviewWindow::countersTogetherAndAlone() {
     QCOMPARE(
         OverviewPage::CounterLines(all),
         (QStringList{
-            QStringLiteral("Diese Station: 20 Marken, 1 Tage mit Marken, stärkster Tag 08.03.2024 mit 20"),
-            QStringLiteral("Theke Ost: 40 Marken, 1 Tage mit Marken, stärkster Tag 08.03.2024 mit 40"),
-            QStringLiteral("Theke West: 100 Marken, 1 Tage mit Marken, stärkster Tag 08.03.2024 mit 100")}));
+            QStringLiteral("Diese Station: 20 Marken, 1 Tag mit Marken, stärkster Tag 08.03.2024 mit 20"),
+            QStringLiteral("Theke Ost: 40 Marken, 1 Tag mit Marken, stärkster Tag 08.03.2024 mit 40"),
+            QStringLiteral("Theke West: 100 Marken, 1 Tag mit Marken, stärkster Tag 08.03.2024 mit 100")}));
     // One alone.
     overview->stationChoice->setCurrentIndex(2);
     QVERIFY(waitForFigures(*overview));

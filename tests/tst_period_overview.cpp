@@ -44,6 +44,10 @@ private Q_SLOTS:
     void arrivalsUnderOtherTimeFormat();
     void csvBytes();
     void computeWithoutLog();
+    void csvNames_data();
+    void csvNames();
+    void csvOfOneStationOfSeveral();
+    void totalsPastThirtyTwoBits();
 };
 
 void TestPeriodOverview::daysAndTotals_data() {
@@ -102,9 +106,14 @@ void TestPeriodOverview::bars_data() {
     QTest::newRow("62 days: days") << QDate(2024, 1, 1) << QDate(2024, 3, 2)
                                    << int(TPeriodOverview::Unit::Day) << 62 << "01.01."
                                    << "02.03.";
+    // 31.12.2024 lies in the first week of 2025: each bar names its own week,
+    // with the year where the weeks are of two years.
     QTest::newRow("a year: weeks") << QDate(2024, 1, 1) << QDate(2024, 12, 31)
-                                   << int(TPeriodOverview::Unit::Week) << 53 << "KW 1"
-                                   << "KW 1";
+                                   << int(TPeriodOverview::Unit::Week) << 53 << "KW 1/24"
+                                   << "KW 1/25";
+    QTest::newRow("weeks of one year")
+        << QDate(2024, 1, 8) << QDate(2024, 12, 22) << int(TPeriodOverview::Unit::Week) << 50 << "KW 2"
+        << "KW 51";
     QTest::newRow("three years: months")
         << QDate(2022, 3, 15) << QDate(2025, 3, 14) << int(TPeriodOverview::Unit::Month) << 37 << "03.2022"
         << "03.2025";
@@ -289,6 +298,71 @@ void TestPeriodOverview::computeWithoutLog() {
     QCOMPARE(figures.totals.total, qint64(57));
     QVERIFY(!figures.hours);
     QCOMPARE(figures.logError, QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(log));
+}
+
+namespace {
+// Two counters of a venue, with the given names and a day's counts each.
+TPeriodOverview::Figures venueOf(const QList<QPair<QString, qint32>>& counters) {
+    std::vector<TPeriodOverview::Counter> all;
+    for (const auto& [name, count] : counters) {
+        TPeriodOverview::Counter counter{name};
+        counter.days = TPeriodOverview::ReadDays(TableStore{counts({{"08.03.2024", count}})},
+                                                 QDate(2024, 3, 8), QDate(2024, 3, 8));
+        counter.totals = TPeriodOverview::Sum(counter.days);
+        all.push_back(counter);
+    }
+    return TPeriodOverview::Combine(std::move(all), QDate(2024, 3, 8), QDate(2024, 3, 8));
+}
+} // namespace
+
+void TestPeriodOverview::csvNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("field");
+    QTest::newRow("plain") << QStringLiteral("Theke Ost") << QByteArray("Theke Ost");
+    QTest::newRow("a semicolon") << QStringLiteral("Theke;Semikolon") << QByteArray("\"Theke;Semikolon\"");
+    QTest::newRow("a quote") << QStringLiteral("Die \"große\" Theke")
+                             << QByteArray("\"Die \"\"große\"\" Theke\"");
+    QTest::newRow("a line end") << QStringLiteral("Theke\nOst") << QByteArray("\"Theke\nOst\"");
+    QTest::newRow("a formula") << QStringLiteral("=SUMME(A1:A9)") << QByteArray("'=SUMME(A1:A9)");
+    QTest::newRow("a plus") << QStringLiteral("+49 Theke") << QByteArray("'+49 Theke");
+    QTest::newRow("a minus") << QStringLiteral("-Theke") << QByteArray("'-Theke");
+    QTest::newRow("an at sign") << QStringLiteral("@Theke") << QByteArray("'@Theke");
+    QTest::newRow("a formula with a semicolon") << QStringLiteral("=A;B") << QByteArray("\"'=A;B\"");
+}
+
+void TestPeriodOverview::csvNames() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, field);
+    const QByteArray csv = TPeriodOverview::Csv(venueOf({{QStringLiteral("Diese Station"), 5}, {name, 7}}));
+    // The header has as many fields as every row: the name is one field.
+    QVERIFY2(csv.startsWith("\xEF\xBB\xBF"
+                            "Datum;Diese Station;" +
+                            field + ";Summe\r\n"),
+             csv.constData());
+    QVERIFY(csv.contains("\r\n08.03.2024;5;7;12\r\n"));
+}
+
+void TestPeriodOverview::csvOfOneStationOfSeveral() {
+    // One counter of a venue, saved alone: its header names it.
+    TPeriodOverview::Figures figures = venueOf({{QStringLiteral("Theke;Ost"), 7}});
+    figures.counters.clear();
+    figures.stationName = QStringLiteral("Theke;Ost");
+    QVERIFY(TPeriodOverview::Csv(figures).startsWith("\xEF\xBB\xBF"
+                                                     "Datum;\"Theke;Ost\"\r\n08.03.2024;7\r\n"));
+}
+
+void TestPeriodOverview::totalsPastThirtyTwoBits() {
+    // Two counters with a day each at the largest number: the sums need 64 bits.
+    const TPeriodOverview::Figures figures =
+        venueOf({{QStringLiteral("Theke Ost"), 2147483647}, {QStringLiteral("Theke West"), 2147483600}});
+    const qint64 sum = qint64(2147483647) + 2147483600;
+    QCOMPARE(figures.totals.total, sum);
+    QCOMPARE(figures.days.counts.front(), sum);
+    QCOMPARE(figures.totals.busiestCount, sum);
+    QCOMPARE(figures.bars.front().count, sum);
+    const QByteArray csv = TPeriodOverview::Csv(figures);
+    QVERIFY(csv.contains("08.03.2024;2147483647;2147483600;4294967247\r\n"));
+    QVERIFY(csv.contains("Summe;2147483647;2147483600;4294967247\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestPeriodOverview)
