@@ -154,7 +154,7 @@ void TOverview::placeBeside(QWidget* window) {
 void TOverview::updateButtons() {
     // Nothing to save or print before the figures are there, and no dialog
     // or second printout while one is under way.
-    const bool ready = m_hasFigures && !m_count->pending() && !m_printGate->busy();
+    const bool ready = m_hasFigures && !m_count->pending() && !m_printGate->busy() && !stillReading();
     save->setEnabled(ready);
     print->setEnabled(ready);
 }
@@ -167,10 +167,19 @@ bool TOverview::pending() const {
     return m_count->pending();
 }
 
+bool TOverview::stillReading() const {
+    // Saved or printed, the page would lack a counter that is on its way.
+    return m_figures.reading ||
+           std::any_of(m_figures.counters.cbegin(), m_figures.counters.cend(),
+                       [](const TPeriodOverview::Counter& counter) { return counter.reading; });
+}
+
 void TOverview::readStations() {
     // Read at every count: a counter added to the list shows at the next one.
     QList<Station> stations;
-    runGuarded([&] { stations = TStations::Read(m_iniPath, m_logPath); });
+    QStringList notes;
+    runGuarded([&] { stations = TStations::Read(m_iniPath, m_logPath, &notes); });
+    m_stationNotes = notes;
     if (stations == m_stations)
         return;
     const QString chosen = stationChoice->currentText();
@@ -206,10 +215,23 @@ void TOverview::showFigures(TPeriodOverview::Figures figures) {
     if (m_stations.size() > 1)
         figures.stationName = stationChoice->currentIndex() <= 0 ? QStringLiteral("alle Stationen")
                                                                  : stationChoice->currentText();
+    if (!figures.counters.empty())
+        figures.notes = m_stationNotes;
     m_figures = std::move(figures);
     m_hasFigures = true;
     page->setMinimumHeight(PageView::BaseHeight); // as long as the new figures need, from their first paint
-    state->clear();
+    // A counter on a slow link comes in later: its figures follow by themselves.
+    QStringList reading;
+    for (const TPeriodOverview::Counter& counter : m_figures.counters) {
+        if (counter.reading)
+            reading.append(counter.name);
+    }
+    if (m_figures.reading)
+        reading.append(m_figures.stationName);
+    if (reading.isEmpty())
+        state->clear();
+    else
+        state->setText(QStringLiteral("%1 wird noch gelesen …").arg(reading.join(QStringLiteral(", "))));
     updateButtons();
     page->update();
     Q_EMIT figuresShown();

@@ -35,6 +35,8 @@ public:
     // (OverviewPlacement).
     void placeBeside(QWidget* window);
     bool pending() const;
+    // Some counter of the figures shown is still being read.
+    bool stillReading() const;
     const TPeriodOverview::Figures& figures() const { return m_figures; }
 
     // Where "Speichern …" writes; a test puts its own in place of the file dialog.
@@ -65,6 +67,7 @@ private:
     QString m_logPath;
     TPrintGate* m_printGate;
     QList<Station> m_stations;
+    QStringList m_stationNotes; // what the list of counters says of itself
     QDate m_first;
     QDate m_last;
     TVenueCount* m_count;

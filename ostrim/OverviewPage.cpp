@@ -74,14 +74,20 @@ QStringList OverviewPage::FigureLines(const TPeriodOverview::Figures& figures) {
     const QLocale locale = QLocale::system();
     // The totals say which counters they lack.
     QStringList missing;
+    QStringList reading;
     for (const TPeriodOverview::Counter& counter : figures.counters) {
-        if (!counter.reached)
+        if (counter.reading)
+            reading.append(counter.name);
+        else if (!counter.reached)
             missing.append(counter.name);
     }
+    QStringList lacking;
+    if (!missing.isEmpty())
+        lacking.append(QStringLiteral("ohne %1: nicht erreichbar").arg(missing.join(QStringLiteral(", "))));
+    if (!reading.isEmpty())
+        lacking.append(QStringLiteral("ohne %1: wird noch gelesen").arg(reading.join(QStringLiteral(", "))));
     const QString without =
-        missing.isEmpty()
-            ? QString()
-            : QStringLiteral(" (ohne %1: nicht erreichbar)").arg(missing.join(QStringLiteral(", ")));
+        lacking.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(lacking.join(QStringLiteral("; ")));
     QStringList lines{
         QStringLiteral("Marken im Zeitraum: %1%2").arg(locale.toString(totals.total), without),
         QStringLiteral("Tage mit Marken: %1").arg(locale.toString(totals.daysWithTickets)),
@@ -114,6 +120,10 @@ QStringList OverviewPage::CounterLines(const TPeriodOverview::Figures& figures) 
     const QLocale locale = QLocale::system();
     QStringList lines;
     for (const TPeriodOverview::Counter& counter : figures.counters) {
+        if (counter.reading) {
+            lines.append(QStringLiteral("%1: wird noch gelesen …").arg(counter.name));
+            continue;
+        }
         if (!counter.reached) {
             lines.append(counter.reason.isEmpty()
                              ? QStringLiteral("%1: nicht erreichbar").arg(counter.name)
@@ -163,6 +173,12 @@ OverviewPage::Painted OverviewPage::Paint(QPainter& painter, const QRectF& area,
         heading += QStringLiteral(", ") + figures.stationName;
     textLine(pageFont(13, true), heading);
     y += QFontMetricsF(pageFont(6), painter.device()).height();
+    if (figures.reading) {
+        textLine(pageFont(10), QStringLiteral("Die Daten der Station werden noch gelesen …"));
+        painter.restore();
+        painted.bottom = y;
+        return painted;
+    }
     if (!figures.reached) {
         textLine(pageFont(10),
                  figures.reason.isEmpty()
@@ -187,6 +203,8 @@ OverviewPage::Painted OverviewPage::Paint(QPainter& painter, const QRectF& area,
         y += QFontMetricsF(pageFont(5), painter.device()).height();
         for (const QString& line : CounterLines(figures))
             textLine(pageFont(9), line);
+        for (const QString& note : figures.notes)
+            textLine(pageFont(9), note);
     }
     y += QFontMetricsF(pageFont(8), painter.device()).height();
 

@@ -1,14 +1,32 @@
 #include "VenueCount.h"
 
-#include "Background.h"
+#include "CounterFiles.h"
 #include "Diagnostics.h"
+#include "StationError.h"
 
 #include <QLocale>
-#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 std::atomic<int> limit{5000};
+
+// The station's files name its counter: a name may change, its files not.
+QString keyOf(const Station& station) {
+    return station.iniPath + QLatin1Char('\n') + station.logPath + (station.own ? u'*' : u' ');
+}
 } // namespace
+
+// A counter's files as read so far, and its read under way.
+struct TVenueCount::Counter {
+    // With the counter while no read is under way; with the read meanwhile.
+    std::shared_ptr<TCounterFiles> files;
+    bool reading = false;
+    // What the read under way has got: it grows with each answer of the folder.
+    std::shared_ptr<std::atomic<qint64>> progress;
+    qint64 progressSeen = 0;
+    QElapsedTimer sinceProgress;
+};
 
 struct TVenueCount::Request {
     LatestOnly::Ticket ticket;
@@ -17,12 +35,16 @@ struct TVenueCount::Request {
     QDate first;
     QDate last;
     std::vector<std::optional<TPeriodOverview::Counter>> counters;
-    size_t answered = 0;
-    QTimer deadline;
+    QElapsedTimer age;
+    bool shown = false;
+    std::vector<Outcome> shownOutcomes;
+    std::vector<bool> noted; // counters not reached that the diagnostic log has
 };
 
 TVenueCount::TVenueCount(QObject* parent)
     : QObject(parent) {
+    m_watch.setTimerType(Qt::PreciseTimer);
+    connect(&m_watch, &QTimer::timeout, this, &TVenueCount::review);
 }
 
 TVenueCount::~TVenueCount() {
@@ -42,8 +64,18 @@ QString TVenueCount::noAnswerText() {
         .arg(QLocale::system().toString(limitMs() / 1000.0, 'g', 3));
 }
 
+bool TVenueCount::pending() const {
+    return m_latest.pending();
+}
+
+TVenueCount::Counter& TVenueCount::counterFor(const Station& station) {
+    Counter& counter = m_counters[keyOf(station)];
+    if (!counter.files && !counter.reading)
+        counter.files = std::make_shared<TCounterFiles>(station);
+    return counter;
+}
+
 void TVenueCount::start(QList<Station> stations, bool together, const QDate& first, const QDate& last) {
-    // An older count stops where it can; its answers no longer count.
     if (!together && stations.size() > 1)
         stations = stations.mid(0, 1);
     auto request = std::make_unique<Request>();
@@ -53,56 +85,151 @@ void TVenueCount::start(QList<Station> stations, bool together, const QDate& fir
     request->first = first;
     request->last = last;
     request->counters.resize(size_t(request->stations.size()));
-    request->deadline.setSingleShot(true);
-    request->deadline.setTimerType(Qt::PreciseTimer); // a coarse one may end it early
-    connect(&request->deadline, &QTimer::timeout, this, [this, ticket = request->ticket] {
-        if (m_latest.isLatest(ticket))
-            finish();
-    });
-    request->deadline.start(limitMs());
+    request->noted.resize(request->counters.size());
+    request->age.start();
     m_request = std::move(request);
-
-    for (qsizetype i = 0; i < m_request->stations.size(); ++i) {
-        // A read on a hung mount never returns before the mount gives up:
-        // the program's end does not wait for it.
-        Background::run(
-            this,
-            [station = m_request->stations[i], first, last, cancelled = m_request->ticket.cancelled] {
-                return TPeriodOverview::ReadCounter(station, first, last, cancelled.get());
-            },
-            [this, ticket = m_request->ticket, index = size_t(i)](TPeriodOverview::Counter counter) {
-                answer(ticket, index, std::move(counter));
-            },
-            Background::AtExit::Abandon);
+    // A counter whose read is under way is counted for this period when the
+    // read is back: no second read of the same folder.
+    for (const Station& station : std::as_const(m_request->stations)) {
+        Counter& counter = counterFor(station);
+        if (!counter.reading)
+            read(counter, first, last);
     }
+    m_watch.start(qBound(20, limitMs() / 20, 250));
+    review();
 }
 
-void TVenueCount::answer(const LatestOnly::Ticket& ticket, size_t index, TPeriodOverview::Counter counter) {
-    if (!m_latest.isLatest(ticket))
-        return; // an older request's, or one given up on
-    m_request->counters[index] = std::move(counter);
-    if (++m_request->answered == m_request->counters.size())
-        finish();
+void TVenueCount::read(Counter& counter, const QDate& first, const QDate& last) {
+    counter.reading = true;
+    counter.progress = std::make_shared<std::atomic<qint64>>(0);
+    counter.progressSeen = 0;
+    counter.sinceProgress.start();
+    std::shared_ptr<TCounterFiles> files = std::move(counter.files);
+    const QString key = keyOf(files->station());
+    // A read on a hung mount never returns before the mount gives up: the
+    // program's end does not wait for it.
+    Background::run(
+        this,
+        [files, progress = counter.progress, first, last, cancelled = m_request->ticket.cancelled] {
+            TPeriodOverview::Counter figures;
+            try {
+                files->Refresh(progress.get());
+                figures = files->Figures(first, last, cancelled.get());
+            } catch (const StationError& error) {
+                figures = TPeriodOverview::Unanswered(files->station().name, error.text());
+            }
+            return std::make_pair(std::move(figures), files);
+        },
+        [this, key, first, last](std::pair<TPeriodOverview::Counter, std::shared_ptr<TCounterFiles>> result) {
+            arrived(key, first, last, std::move(result.first), std::move(result.second));
+        },
+        Background::AtExit::Abandon);
 }
 
-void TVenueCount::finish() {
-    std::unique_ptr<Request> request = std::move(m_request);
-    m_latest.finish(request->ticket);
-    request->deadline.stop();
+void TVenueCount::arrived(const QString& key, const QDate& first, const QDate& last,
+                          TPeriodOverview::Counter figures, std::shared_ptr<TCounterFiles> files) {
+    Counter& counter = m_counters[key];
+    counter.files = std::move(files);
+    counter.reading = false;
+    if (!m_request)
+        return;
+    for (qsizetype i = 0; i < m_request->stations.size(); ++i) {
+        if (keyOf(m_request->stations[i]) != key)
+            continue;
+        if (first != m_request->first || last != m_request->last) {
+            // Read for a period chosen before: the files are up to date now,
+            // and the latest period is counted from them.
+            read(counter, m_request->first, m_request->last);
+            return;
+        }
+        figures.name = m_request->stations[i].name;
+        m_request->counters[size_t(i)] = std::move(figures);
+        break;
+    }
+    review();
+}
+
+TVenueCount::Outcome TVenueCount::outcomeOf(size_t index) const {
+    if (m_request->counters[index])
+        return Outcome::Answered;
+    const auto found = m_counters.find(keyOf(m_request->stations[qsizetype(index)]));
+    if (found == m_counters.end() || !found->second.reading)
+        return Outcome::Waiting;
+    return found->second.sinceProgress.elapsed() >= limitMs() ? Outcome::Silent : Outcome::Reading;
+}
+
+qint64 TVenueCount::silenceOf(size_t index) const {
+    const auto found = m_counters.find(keyOf(m_request->stations[qsizetype(index)]));
+    return found == m_counters.end() ? 0 : found->second.sinceProgress.elapsed();
+}
+
+void TVenueCount::review() {
+    if (!m_request)
+        return;
+    // What each read under way has got since the last look.
+    for (auto& [key, counter] : m_counters) {
+        if (!counter.reading)
+            continue;
+        const qint64 now = counter.progress->load(std::memory_order_relaxed);
+        if (now != counter.progressSeen) {
+            counter.progressSeen = now;
+            counter.sinceProgress.start();
+        }
+    }
+    std::vector<Outcome> outcomes;
+    bool underWay = false;
+    for (size_t i = 0; i < m_request->counters.size(); ++i) {
+        outcomes.push_back(outcomeOf(i));
+        underWay = underWay || outcomes.back() != Outcome::Answered;
+    }
+    if (!underWay)
+        m_watch.stop();
+    if (!m_request->shown) {
+        // First once each counter has answered or fallen silent; past the
+        // limit also with counters still being read, where they are: those
+        // that answered lately (not one that answered once at the start,
+        // from what the mount kept, and then fell silent).
+        bool ready = true;
+        for (size_t i = 0; i < outcomes.size() && ready; ++i) {
+            if (outcomes[i] == Outcome::Reading)
+                ready = m_request->age.elapsed() >= limitMs() && silenceOf(i) < limitMs() / 2;
+            else
+                ready = outcomes[i] != Outcome::Waiting;
+        }
+        if (!ready)
+            return;
+    } else if (outcomes == m_request->shownOutcomes) {
+        return;
+    }
+    m_request->shownOutcomes = std::move(outcomes);
+    show();
+}
+
+void TVenueCount::show() {
+    Request& request = *m_request;
+    if (!request.shown) {
+        request.shown = true;
+        m_latest.finish(request.ticket);
+    }
     std::vector<TPeriodOverview::Counter> counters;
-    for (size_t i = 0; i < request->counters.size(); ++i) {
-        if (request->counters[i])
-            counters.push_back(std::move(*request->counters[i]));
+    for (size_t i = 0; i < request.counters.size(); ++i) {
+        const Station& station = request.stations[qsizetype(i)];
+        const Outcome outcome = request.shownOutcomes[i];
+        if (outcome == Outcome::Answered)
+            counters.push_back(*request.counters[i]);
+        else if (outcome == Outcome::Silent)
+            counters.push_back(TPeriodOverview::Unanswered(station.name, noAnswerText()));
         else
-            counters.push_back(
-                TPeriodOverview::Unanswered(request->stations[qsizetype(i)].name, noAnswerText()));
-        if (!counters.back().reached)
+            counters.push_back(TPeriodOverview::StillReading(station.name));
+        // Said once per counter and period.
+        if (!counters.back().reached && !counters.back().reading && !request.noted[i]) {
+            request.noted[i] = true;
             Diagnostics::note(QStringLiteral("Station %1 (%2) nicht erreicht: %3")
-                                  .arg(request->stations[qsizetype(i)].name,
-                                       request->stations[qsizetype(i)].iniPath, counters.back().reason));
+                                  .arg(station.name, station.iniPath, counters.back().reason));
+        }
     }
     TPeriodOverview::Figures figures =
-        request->together ? TPeriodOverview::Combine(std::move(counters), request->first, request->last)
-                          : TPeriodOverview::Single(std::move(counters.front()));
+        request.together ? TPeriodOverview::Combine(std::move(counters), request.first, request.last)
+                         : TPeriodOverview::Single(std::move(counters.front()));
     Q_EMIT counted(std::move(figures));
 }

@@ -1,5 +1,6 @@
 #include "PeriodOverview.h"
 
+#include "CounterFiles.h"
 #include "DurableFile.h"
 #include "FileErrorText.h"
 #include "IniInteger.h"
@@ -148,17 +149,18 @@ std::vector<TPeriodOverview::Bar> TPeriodOverview::Bars(const Days& days, Unit u
     const auto barOf = [unit, &dayFormat, &monthFormat, weeksOfTwoYears](const QDate& day) {
         switch (unit) {
         case Unit::Day:
-            return Bar{day, day, 0, day.toString(dayFormat)};
+            return Bar{day, day, 0, day.toString(dayFormat), {}};
         case Unit::Week: {
             const QDate monday = day.addDays(1 - day.dayOfWeek());
-            return Bar{monday, monday.addDays(6), 0, weekLabel(monday, weeksOfTwoYears)};
+            return Bar{monday, monday.addDays(6), 0, weekLabel(monday, weeksOfTwoYears), {}};
         }
         case Unit::Month: {
             const QDate start(day.year(), day.month(), 1);
-            return Bar{start, start.addMonths(1).addDays(-1), 0, day.toString(monthFormat)};
+            return Bar{start, start.addMonths(1).addDays(-1), 0, day.toString(monthFormat), {}};
         }
         case Unit::Year:
-            return Bar{QDate(day.year(), 1, 1), QDate(day.year(), 12, 31), 0, QString::number(day.year())};
+            return Bar{
+                QDate(day.year(), 1, 1), QDate(day.year(), 12, 31), 0, QString::number(day.year()), {}};
         }
         return Bar{};
     };
@@ -179,15 +181,17 @@ std::vector<TPeriodOverview::Bar> TPeriodOverview::Bars(const Days& days, Unit u
 
 TPeriodOverview::Hours TPeriodOverview::CountArrivals(const QByteArray& log, const QDate& first,
                                                       const QDate& last) {
-    Hours hours;
+    ArrivalTally tally;
+    tally.add(log.constData(), log.size());
+    return tally.hours(first, last);
+}
+
+void TPeriodOverview::ArrivalTally::add(const char* data, qsizetype size) {
     const QByteArrayView timeFormat(nl_langinfo(T_FMT));
     const bool hourFirst = timeFormat.startsWith("%H") || timeFormat.startsWith("%k") ||
                            timeFormat.startsWith("%-H") || timeFormat.startsWith("%OH");
-    // Lines of one day follow each other: their date key is read once.
-    QByteArray lastKey;
-    QDate lastDate;
-    const char* data = log.constData();
-    const qsizetype size = log.size();
+    // The day of the line before: most lines are of the same day.
+    auto day = m_days.end();
     for (qsizetype begin = 0; begin < size;) {
         const char* newline = static_cast<const char*>(std::memchr(data + begin, '\n', size_t(size - begin)));
         const qsizetype next = newline ? (newline - data) + 1 : size;
@@ -203,17 +207,17 @@ TPeriodOverview::Hours TPeriodOverview::CountArrivals(const QByteArray& log, con
         while (blank >= 0 && line[blank] != ' ')
             --blank;
         if (blank <= 0 || !isNumber(line + blank + 1, length - blank - 1)) {
-            ++hours.unreadable;
+            ++m_unreadable;
             continue;
         }
         const qsizetype stampLength = blank;
         QDate date;
         qsizetype keyLength = -1;
-        if (!lastKey.isEmpty() && stampLength >= lastKey.size() &&
-            std::memcmp(line, lastKey.constData(), size_t(lastKey.size())) == 0 &&
-            (stampLength == lastKey.size() || line[lastKey.size()] == ' ')) {
-            date = lastDate;
-            keyLength = lastKey.size();
+        if (!m_lastKey.isEmpty() && stampLength >= m_lastKey.size() &&
+            std::memcmp(line, m_lastKey.constData(), size_t(m_lastKey.size())) == 0 &&
+            (stampLength == m_lastKey.size() || line[m_lastKey.size()] == ' ')) {
+            date = m_lastDate;
+            keyLength = m_lastKey.size();
         } else {
             // The date key is the whole stamp (first second of a day) or what
             // stands before one of its blanks.
@@ -223,30 +227,42 @@ TPeriodOverview::Hours TPeriodOverview::CountArrivals(const QByteArray& log, con
                 date = parseDateKey(line, split);
                 if (date.isValid()) {
                     keyLength = split;
-                    lastKey = QByteArray(line, split);
-                    lastDate = date;
+                    m_lastKey = QByteArray(line, split);
+                    m_lastDate = date;
                     break;
                 }
             }
         }
         if (!date.isValid()) {
-            ++hours.unreadable;
+            ++m_unreadable;
             continue;
         }
         int hour = 0;
         if (keyLength < stampLength) {
             hour = parseHour(line + keyLength + 1, stampLength - keyLength - 1, hourFirst);
             if (hour < 0) {
-                ++hours.unreadable;
+                ++m_unreadable;
                 continue;
             }
         }
-        if (!hours.logFirst.isValid() || date < hours.logFirst)
-            hours.logFirst = date;
-        if (!hours.logLast.isValid() || date > hours.logLast)
-            hours.logLast = date;
-        if (date >= first && date <= last)
-            ++hours.arrivals[size_t(hour)];
+        if (day == m_days.end() || day->first != date)
+            day = m_days.try_emplace(date).first;
+        ++day->second[size_t(hour)];
+    }
+}
+
+TPeriodOverview::Hours TPeriodOverview::ArrivalTally::hours(const QDate& first, const QDate& last) const {
+    Hours hours;
+    hours.unreadable = m_unreadable;
+    if (m_days.empty())
+        return hours;
+    hours.logFirst = m_days.begin()->first;
+    hours.logLast = m_days.rbegin()->first;
+    if (!first.isValid() || !last.isValid())
+        return hours;
+    for (auto day = m_days.lower_bound(first); day != m_days.end() && day->first <= last; ++day) {
+        for (size_t hour = 0; hour < 24; ++hour)
+            hours.arrivals[hour] += day->second[hour];
     }
     return hours;
 }
@@ -258,79 +274,6 @@ std::pair<QDate, QDate> TPeriodOverview::Hours::covered(const QDate& first, cons
 }
 
 namespace {
-// A counter's store as the day counts read it: the parsed text of one read.
-struct DocumentStore {
-    const IniDocument& document;
-    qint32 ReadDayCount(const QString& dateKey) const {
-        const std::optional<QByteArrayView> value = document.valueView(dateKey.toLocal8Bit(), "Nr");
-        return value ? ParseIniInteger(*value).value_or(0) : 0;
-    }
-};
-
-QString reasonOf(const QString& path, int error) {
-    if (error == DurableFile::NotRegularFile)
-        return NotRegularFileText(path);
-    if (error == DurableFile::ForeignLink)
-        return ForeignLinkText(path);
-    return QStringLiteral("%1: %2").arg(path, SystemErrorText(error));
-}
-
-TPeriodOverview::Counter readOwn(const Station& station, const QDate& first, const QDate& last,
-                                 const std::atomic<bool>* cancelled) {
-    TPeriodOverview::Counter counter{station.name};
-    {
-        const TTicketStore store(station.iniPath);
-        counter.days = TPeriodOverview::ReadDays(store, first, last, cancelled);
-    }
-    counter.totals = TPeriodOverview::Sum(counter.days);
-    try {
-        counter.hours = TPeriodOverview::CountArrivals(TIssueLog(station.logPath).ReadText(), first, last);
-    } catch (const StationError& error) {
-        counter.logError = error.text();
-    }
-    return counter;
-}
-
-TPeriodOverview::Counter readOther(const Station& station, const QDate& first, const QDate& last,
-                                   const std::atomic<bool>* cancelled) {
-    TPeriodOverview::Counter counter{station.name};
-    const QString folder = QFileInfo(station.iniPath).absolutePath();
-    struct stat info {};
-    const int folderError = ::stat(QFile::encodeName(folder).constData(), &info) != 0
-                                ? errno
-                                : (S_ISDIR(info.st_mode) ? 0 : ENOTDIR);
-    if (folderError) {
-        counter.reached = false;
-        counter.reason = reasonOf(folder, folderError);
-        return counter;
-    }
-    QString store;
-    QByteArray content;
-    int error = DurableFile::resolveLinks(station.iniPath, store);
-    if (!error)
-        error = DurableFile::readAll(store, content);
-    if (error && error != ENOENT) {
-        counter.reached = false;
-        counter.reason = reasonOf(error == DurableFile::ForeignLink ? store : station.iniPath, error);
-        return counter;
-    }
-    {
-        const IniDocument document(std::move(content));
-        counter.days = TPeriodOverview::ReadDays(DocumentStore{document}, first, last, cancelled);
-    }
-    counter.totals = TPeriodOverview::Sum(counter.days);
-    QString logFile;
-    QByteArray log;
-    error = DurableFile::resolveLinks(station.logPath, logFile);
-    if (!error)
-        error = DurableFile::readAll(logFile, log);
-    if (error)
-        counter.logError = QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(station.logPath);
-    else
-        counter.hours = TPeriodOverview::CountArrivals(log, first, last);
-    return counter;
-}
-
 void addBars(std::vector<TPeriodOverview::Bar>& into, const std::vector<TPeriodOverview::Bar>& counter) {
     for (size_t i = 0; i < into.size() && i < counter.size(); ++i)
         into[i].parts.push_back(counter[i].count);
@@ -339,20 +282,31 @@ void addBars(std::vector<TPeriodOverview::Bar>& into, const std::vector<TPeriodO
 
 TPeriodOverview::Counter TPeriodOverview::ReadCounter(const Station& station, const QDate& first,
                                                       const QDate& last, const std::atomic<bool>* cancelled) {
-    return station.own ? readOwn(station, first, last, cancelled)
-                       : readOther(station, first, last, cancelled);
+    TCounterFiles files(station);
+    files.Refresh();
+    return files.Figures(first, last, cancelled);
 }
 
 TPeriodOverview::Counter TPeriodOverview::Unanswered(const QString& name, const QString& reason) {
-    Counter counter{name};
+    Counter counter;
+    counter.name = name;
     counter.reached = false;
     counter.reason = reason;
+    return counter;
+}
+
+TPeriodOverview::Counter TPeriodOverview::StillReading(const QString& name) {
+    Counter counter;
+    counter.name = name;
+    counter.reached = false;
+    counter.reading = true;
     return counter;
 }
 
 TPeriodOverview::Figures TPeriodOverview::Single(Counter counter) {
     Figures figures;
     figures.reached = counter.reached;
+    figures.reading = counter.reading;
     figures.reason = counter.reason;
     figures.days = std::move(counter.days);
     figures.totals = counter.totals;
@@ -445,8 +399,10 @@ QByteArray TPeriodOverview::Csv(const Figures& figures) {
             return line + ';' + name + "\r\n";
         }
         for (const Counter& counter : figures.counters)
-            line += ';' + CsvField(counter.name +
-                                   (counter.reached ? QString() : QStringLiteral(" (nicht erreichbar)")));
+            line +=
+                ';' + CsvField(counter.name + (counter.reached   ? QString()
+                                               : counter.reading ? QStringLiteral(" (wird noch gelesen)")
+                                                                 : QStringLiteral(" (nicht erreichbar)")));
         return line + ";Summe\r\n";
     };
     QByteArray csv = "\xEF\xBB\xBF";

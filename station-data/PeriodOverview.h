@@ -6,9 +6,11 @@
 #include <QByteArray>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -95,11 +97,30 @@ struct Hours {
 // that cannot be read are counted as such.
 Hours CountArrivals(const QByteArray& log, const QDate& first, const QDate& last);
 
+// The arrivals of a log by day and hour, counted once and added to as the log
+// grows, so that any period's hours come without reading the log again.
+class ArrivalTally {
+public:
+    // Counts the lines of `data`, the log's next bytes; a last line without
+    // its line end counts as a line.
+    void add(const char* data, qsizetype size);
+    // What CountArrivals gives for the lines added so far.
+    Hours hours(const QDate& first, const QDate& last) const;
+
+private:
+    std::map<QDate, std::array<qint64, 24>> m_days;
+    qint64 m_unreadable = 0;
+    // Lines of one day follow each other: their date key is read once.
+    QByteArray m_lastKey;
+    QDate m_lastDate;
+};
+
 // One counter's figures of the period.
 struct Counter {
     QString name;
     bool reached = true;
-    QString reason; // why its files could not be read, where there is a reason
+    bool reading = false; // not reached yet: its files are still being read
+    QString reason;       // why its files could not be read, where there is a reason
     Days days;
     Totals totals;
     std::optional<Hours> hours;
@@ -122,9 +143,14 @@ struct Figures {
     // Which stations the figures are of, where a venue has several: "alle
     // Stationen" or the one station's name; empty where there is only one.
     QString stationName;
-    // One station whose files were not reached: there are no figures then.
+    // One station whose files were not reached (or are still being read):
+    // there are no figures then.
     bool reached = true;
+    bool reading = false;
     QString reason;
+    // What the page says of the list of counters (one folder listed twice, a
+    // name given twice).
+    QStringList notes;
 };
 
 // Reads one counter's files. The own station as the listing reads it; any
@@ -138,6 +164,8 @@ Counter ReadCounter(const Station& station, const QDate& first, const QDate& las
                     const std::atomic<bool>* cancelled = nullptr);
 // A counter that gave no answer (its folder's mount hangs).
 Counter Unanswered(const QString& name, const QString& reason);
+// A counter whose files are still coming in (a slow network folder).
+Counter StillReading(const QString& name);
 
 // The figures of one counter, as the overview shows a station.
 Figures Single(Counter counter);

@@ -3,21 +3,51 @@
 #include "TicketStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 QString TStations::OwnName() {
     return QStringLiteral("Diese Station");
 }
 
-QList<Station> TStations::Read(const QString& iniPath, const QString& logPath) {
+QList<Station> TStations::Read(const QString& iniPath, const QString& logPath, QStringList* notes) {
     QList<Station> stations{{OwnName(), iniPath, logPath, true}};
+    // Folders compared as written, made absolute and clean: nothing here
+    // asks the file system, which for a network folder may hang.
+    const QDir base(QFileInfo(iniPath).absolutePath());
+    QStringList folders{QDir::cleanPath(base.absolutePath())};
+    const auto say = [notes](const QString& note) {
+        if (notes && !notes->contains(note))
+            notes->append(note);
+    };
     for (const auto& [key, value] : TTicketStore(iniPath).ReadEntries("Stationen")) {
         const QString name = QString::fromLocal8Bit(key).trimmed();
-        const QString folder = QString::fromLocal8Bit(value).trimmed();
-        if (name.isEmpty() || folder.isEmpty())
+        const QString written = QString::fromLocal8Bit(value).trimmed();
+        if (name.isEmpty() || written.isEmpty())
             continue;
-        if (std::any_of(stations.cbegin(), stations.cend(),
-                        [&name](const Station& station) { return station.name == name; }))
+        // Names as the file's keys are: without regard to case.
+        const auto sameName =
+            std::find_if(stations.cbegin(), stations.cend(), [&name](const Station& station) {
+                return !station.own && station.name.compare(name, Qt::CaseInsensitive) == 0;
+            });
+        if (sameName != stations.cend()) {
+            say(QStringLiteral("Der Name „%1“ steht mehrmals unter [Stationen]; gezählt wird nur der erste "
+                               "Eintrag (%2).")
+                    .arg(name, QFileInfo(sameName->iniPath).path()));
             continue;
+        }
+        const QString folder = QDir::cleanPath(base.absoluteFilePath(written));
+        const qsizetype sameFolder = folders.indexOf(folder);
+        if (sameFolder == 0) {
+            say(QStringLiteral("„%1“ ist der Ordner dieser Station (%2) und wird nur einmal gezählt.")
+                    .arg(name, folder));
+            continue;
+        }
+        if (sameFolder > 0) {
+            say(QStringLiteral("„%1“ nennt denselben Ordner wie „%2“ (%3); er wird nur einmal gezählt.")
+                    .arg(name, stations[sameFolder].name, folder));
+            continue;
+        }
+        folders.append(folder);
         const QDir dir(folder);
         stations.append({name, dir.filePath(QStringLiteral("ticket.ini")),
                          dir.filePath(QStringLiteral("data.sys")), false});

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The counters of a venue that Ostrim evaluates together. Its own station
 // comes first (its ticket.ini and the log beside the program); further
@@ -24,8 +25,11 @@ namespace TStations {
 QString OwnName();
 
 // The own station, then those of [Stationen] in the order of the file. A
-// line without a name or a folder is passed over; a name given twice counts
-// once, with its first folder.
-QList<Station> Read(const QString& iniPath, const QString& logPath);
+// line without a name or a folder is passed over. A relative folder is taken
+// relative to the folder of `iniPath`. Each counter is counted once: a name
+// given twice keeps its first folder, a folder listed again (or the own
+// station's folder) keeps its first name; `notes`, where given, gets a
+// sentence for each of them, for the page to say.
+QList<Station> Read(const QString& iniPath, const QString& logPath, QStringList* notes = nullptr);
 
 } // namespace TStations

@@ -4,7 +4,7 @@
 //   period YYYY-MM-DD YYYY-MM-DD   counts the period (all counters)
 //   ping                           answered "pong" by the window thread
 //   quit                           closes the windows and ends
-// Lines out: "ready"; "shown <total> <name>=<reached|unreachable: reason>;..."
+// Lines out: "ready"; "shown <total> <name>=<reached|reading|unreachable: reason>;..."
 // whenever figures are shown; "closed" once the windows are gone. The first
 // argument is the counters' time limit in milliseconds.
 #include "Background.h"
@@ -40,8 +40,9 @@ int main(int argc, char** argv) {
             out << "shown " << figures.totals.total;
             for (const TPeriodOverview::Counter& counter : figures.counters)
                 out << ' ' << counter.name << '='
-                    << (counter.reached ? QStringLiteral("reached")
-                                        : QStringLiteral("unreachable: ") + counter.reason)
+                    << (counter.reached   ? QStringLiteral("reached")
+                        : counter.reading ? QStringLiteral("reading")
+                                          : QStringLiteral("unreachable: ") + counter.reason)
                     << ';';
             out << Qt::endl;
         });

@@ -1,0 +1,291 @@
+#include "CounterFiles.h"
+
+#include "DurableFile.h"
+#include "FileErrorText.h"
+#include "IniInteger.h"
+#include "StationError.h"
+#include "TicketStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <dirent.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// A block of the log per read: a slow folder shows progress at each.
+constexpr qsizetype LogBlock = 256 * 1024;
+// The bytes before the point read up to that tell a log from another.
+constexpr qsizetype SealSize = 64;
+// File times of a network folder may be whole seconds: a file changed in the
+// second it was read (or the next) looks unchanged by them, so it is read
+// again until its time is older than that.
+constexpr qint64 TimeResolution = 2;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd) {}
+    ~Descriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+void answered(std::atomic<qint64>* progress, qint64 amount = 1) {
+    if (progress)
+        progress->fetch_add(amount, std::memory_order_relaxed);
+}
+
+QString reasonOf(const QString& path, int error) {
+    if (error == DurableFile::NotRegularFile)
+        return NotRegularFileText(path);
+    if (error == DurableFile::ForeignLink)
+        return ForeignLinkText(path);
+    return QStringLiteral("%1: %2").arg(path, SystemErrorText(error));
+}
+
+// Whether the folder holds nothing at all: a mount point whose mount failed.
+bool isEmptyFolder(const QString& folder) {
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    bool empty = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return empty;
+}
+
+// A counter's store as the day counts read it: the parsed text of one read.
+struct DocumentStore {
+    const IniDocument& document;
+    qint32 ReadDayCount(const QString& dateKey) const {
+        const std::optional<QByteArrayView> value = document.valueView(dateKey.toLocal8Bit(), "Nr");
+        return value ? ParseIniInteger(*value).value_or(0) : 0;
+    }
+};
+
+void addHours(TPeriodOverview::Hours& into, const TPeriodOverview::Hours& more) {
+    for (size_t hour = 0; hour < 24; ++hour)
+        into.arrivals[hour] += more.arrivals[hour];
+    into.unreadable += more.unreadable;
+    for (const QDate& day : {more.logFirst, more.logLast}) {
+        if (!day.isValid())
+            continue;
+        if (!into.logFirst.isValid() || day < into.logFirst)
+            into.logFirst = day;
+        if (!into.logLast.isValid() || day > into.logLast)
+            into.logLast = day;
+    }
+}
+} // namespace
+
+bool TCounterFiles::Stamp::operator==(const Stamp& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+}
+
+TCounterFiles::TCounterFiles(Station station)
+    : m_station(std::move(station)) {
+}
+
+void TCounterFiles::Refresh(std::atomic<qint64>* progress) {
+    m_lastLogBytes = 0;
+    m_lastIniBytes = 0;
+    if (!m_station.own) {
+        refreshStore(progress);
+        if (!m_reached)
+            return;
+    }
+    refreshLog(progress);
+}
+
+void TCounterFiles::refreshStore(std::atomic<qint64>* progress) {
+    const auto notReached = [this](QString reason) {
+        m_reached = false;
+        m_reason = std::move(reason);
+        m_store.reset();
+    };
+    const QString folder = QFileInfo(m_station.iniPath).absolutePath();
+    struct stat info {};
+    const int folderError = ::stat(QFile::encodeName(folder).constData(), &info) != 0
+                                ? errno
+                                : (S_ISDIR(info.st_mode) ? 0 : ENOTDIR);
+    answered(progress);
+    if (folderError)
+        return notReached(reasonOf(folder, folderError));
+
+    QString path;
+    int error = DurableFile::resolveLinks(m_station.iniPath, path);
+    if (error)
+        return notReached(reasonOf(error == DurableFile::ForeignLink ? path : m_station.iniPath, error));
+    const Descriptor file(DurableFile::openRegular(path, O_RDONLY));
+    answered(progress);
+    if (file.get() == -ENOENT) {
+        // No counter without tickets: a folder without its store is the
+        // wrong folder, or the mount point of a mount that failed.
+        const bool empty = isEmptyFolder(folder);
+        answered(progress);
+        return notReached(
+            empty
+                ? QStringLiteral("der Ordner %1 ist leer – vermutlich ist das Netzlaufwerk nicht eingebunden")
+                      .arg(folder)
+                : QStringLiteral("im Ordner %1 liegt keine ticket.ini – vermutlich ist es nicht der "
+                                 "Ordner einer Station")
+                      .arg(folder));
+    }
+    if (file.get() < 0)
+        return notReached(reasonOf(m_station.iniPath, -file.get()));
+    struct stat opened {};
+    if (::fstat(file.get(), &opened) != 0)
+        return notReached(reasonOf(m_station.iniPath, errno));
+    const Stamp stamp{opened.st_dev, opened.st_ino, opened.st_size, opened.st_mtim, opened.st_ctim};
+    if (m_store && stamp == m_storeStamp && stamp.modified.tv_sec + TimeResolution < m_storeReadAt) {
+        m_reached = true;
+        m_reason.clear();
+        return;
+    }
+    const qint64 readAt = ::time(nullptr);
+    // Read whole from the one open file: one that Kalvo renames over it
+    // meanwhile is read as it was, never half of each.
+    QByteArray content;
+    error = DurableFile::readDescriptor(file.get(), content);
+    answered(progress, content.size());
+    if (error)
+        return notReached(reasonOf(m_station.iniPath, error));
+    m_lastIniBytes = content.size();
+    m_store = std::make_shared<const IniDocument>(std::move(content));
+    m_storeStamp = stamp;
+    m_storeReadAt = readAt;
+    m_reached = true;
+    m_reason.clear();
+}
+
+void TCounterFiles::restartLog() {
+    m_lines = {};
+    m_logDone = 0;
+    m_logSeal.clear();
+    m_unfinished.clear();
+}
+
+void TCounterFiles::refreshLog(std::atomic<qint64>* progress) {
+    const QString cannotOpen = QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(m_station.logPath);
+    QString path;
+    if (const int refusal = DurableFile::resolveLinks(m_station.logPath, path)) {
+        m_logError = m_station.own ? FileErrorText(refusal, path) : cannotOpen;
+        return;
+    }
+    const Descriptor file(DurableFile::openRegular(path, O_RDONLY));
+    answered(progress);
+    if (m_station.own && file.get() == -DurableFile::NotRegularFile) {
+        m_logError = FileErrorText(DurableFile::NotRegularFile, path);
+        return;
+    }
+    // The own log is read as the listing reads it: not while Kalvo appends.
+    if (file.get() < 0 || (m_station.own && ::flock(file.get(), LOCK_SH | LOCK_NB) != 0)) {
+        m_logError = cannotOpen;
+        return;
+    }
+    struct stat opened {};
+    if (::fstat(file.get(), &opened) != 0) {
+        m_logError = cannotOpen;
+        return;
+    }
+    const Stamp stamp{opened.st_dev, opened.st_ino, opened.st_size, opened.st_mtim, opened.st_ctim};
+    // The same log, grown: the bytes before the point read up to are still
+    // those read.
+    bool same =
+        stamp.device == m_logStamp.device && stamp.inode == m_logStamp.inode && stamp.size >= m_logDone;
+    if (same && !m_logSeal.isEmpty()) {
+        QByteArray seal(m_logSeal.size(), Qt::Uninitialized);
+        const ssize_t got =
+            ::pread(file.get(), seal.data(), size_t(seal.size()), off_t(m_logDone - m_logSeal.size()));
+        answered(progress, qMax<ssize_t>(got, 0));
+        m_lastLogBytes += qMax<ssize_t>(got, 0);
+        same = got == ssize_t(seal.size()) && seal == m_logSeal;
+    }
+    if (!same)
+        restartLog();
+    m_logStamp = stamp;
+
+    // The log from the point read up to, in blocks; only whole lines are
+    // counted for good, a last line still being written is kept apart.
+    QByteArray pending;
+    qint64 offset = m_logDone;
+    for (;;) {
+        const qsizetype kept = pending.size();
+        pending.resize(kept + LogBlock);
+        const ssize_t got = ::pread(file.get(), pending.data() + kept, size_t(LogBlock), off_t(offset));
+        if (got < 0) {
+            if (errno == EINTR) {
+                pending.resize(kept);
+                continue;
+            }
+            m_logError = cannotOpen;
+            return;
+        }
+        pending.resize(kept + got);
+        if (got == 0)
+            break;
+        offset += got;
+        m_lastLogBytes += got;
+        answered(progress, got);
+        const qsizetype lineEnd = pending.lastIndexOf('\n');
+        if (lineEnd < 0)
+            continue;
+        const qsizetype whole = lineEnd + 1;
+        m_lines.add(pending.constData(), whole);
+        m_logDone += whole;
+        m_logSeal = whole >= SealSize ? QByteArray(pending.constData() + whole - SealSize, SealSize)
+                                      : (m_logSeal + QByteArray(pending.constData(), whole)).right(SealSize);
+        pending.remove(0, whole);
+    }
+    m_unfinished = std::move(pending);
+    m_logError.clear();
+}
+
+TPeriodOverview::Counter TCounterFiles::Figures(const QDate& first, const QDate& last,
+                                                const std::atomic<bool>* cancelled) const {
+    TPeriodOverview::Counter counter;
+    counter.name = m_station.name;
+    if (!m_station.own && !m_reached) {
+        counter.reached = false;
+        counter.reason = m_reason;
+        return counter;
+    }
+    if (m_station.own) {
+        const TTicketStore store(m_station.iniPath);
+        counter.days = TPeriodOverview::ReadDays(store, first, last, cancelled);
+    } else {
+        const IniDocument empty;
+        counter.days =
+            TPeriodOverview::ReadDays(DocumentStore{m_store ? *m_store : empty}, first, last, cancelled);
+    }
+    counter.totals = TPeriodOverview::Sum(counter.days);
+    if (!m_logError.isEmpty()) {
+        counter.logError = m_logError;
+        return counter;
+    }
+    TPeriodOverview::Hours hours = m_lines.hours(first, last);
+    if (!m_unfinished.isEmpty()) {
+        TPeriodOverview::ArrivalTally lastLine;
+        lastLine.add(m_unfinished.constData(), m_unfinished.size());
+        addHours(hours, lastLine.hours(first, last));
+    }
+    counter.hours = hours;
+    return counter;
+}
