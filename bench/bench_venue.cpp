@@ -1,11 +1,14 @@
 // Ostrim's overview over the counters of a venue: 4 counters, each with a
 // 20-year ticket.ini and a data.sys of 500,000 lines, the own station and
 // three folders listed in [Stationen]. The time until the figures of all of
-// them over the whole period are shown, next to reading and parsing all
-// their files once (each store's listing and each log's ReadAll, one after
-// the other), each pair timed back to back. Then the same with one counter's
-// folder on a network mount (sshfs) whose far side stops answering: the
-// others are shown once its time limit has passed.
+// them over the whole period are shown at the first look (a new window),
+// and at a change of the period after it (only what changed is read), each
+// next to reading and parsing all their files once (each store's listing and
+// each log's ReadAll, one after the other), timed back to back. Then one
+// counter's folder over a slow link (sshfs through a relay of 2 MB/s): when
+// the others are shown, when its figures follow, what a period change after
+// that costs; and the same folder on a mount whose far side stops
+// answering: the others are shown once its time limit has passed.
 #include "BenchSupport.h"
 #include "IssueLog.h"
 #include "Overview.h"
@@ -18,6 +21,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -75,15 +80,30 @@ int main(int argc, char** argv) {
         }
     };
     TPrintGate gate;
-    TOverview overview(folders[0] + QStringLiteral("/ticket.ini"), folders[0] + QStringLiteral("/data.sys"),
-                       &gate);
-    overview.show();
+    const QString ownIni = folders[0] + QStringLiteral("/ticket.ini");
+    const QString ownLog = folders[0] + QStringLiteral("/data.sys");
+    // The first look: a new window, which has read nothing yet.
+    std::vector<double> firstRatios;
+    std::vector<double> firstShows;
     std::vector<double> reads;
+    for (int run = 0; run < 3; ++run) {
+        TOverview fresh(ownIni, ownLog, &gate);
+        fresh.show();
+        const double read = microsOf(readAll);
+        const double shown = timeUntilShown(fresh, firstDay, lastDay);
+        reads.push_back(read);
+        firstShows.push_back(shown);
+        firstRatios.push_back(shown / read);
+    }
+    // Changes of the period after it.
+    TOverview overview(ownIni, ownLog, &gate);
+    overview.show();
+    timeUntilShown(overview, firstDay, lastDay);
     std::vector<double> shows;
     std::vector<double> ratios;
     for (int run = 0; run < 5; ++run) {
         const double read = microsOf(readAll);
-        const double shown = timeUntilShown(overview, firstDay.addDays(run % 2), lastDay);
+        const double shown = timeUntilShown(overview, firstDay.addDays(run % 2 + 1), lastDay);
         reads.push_back(read);
         shows.push_back(shown);
         ratios.push_back(shown / read);
@@ -94,8 +114,51 @@ int main(int argc, char** argv) {
     }
     std::printf("4 counters, each 7300 days and 500,000 log lines\n");
     std::printf("read and parse of all their files:    %8.1f ms\n", median(reads) / 1000);
-    std::printf("overview of all of them, median:      %8.1f ms\n", median(shows) / 1000);
-    std::printf("ratio of pairs, median:               %8.2f (goal <= 1.5)\n", median(ratios));
+    std::printf("first look, median:                   %8.1f ms, ratio %.2f (goal <= 1.5)\n",
+                median(firstShows) / 1000, median(firstRatios));
+    std::printf("period change after it, median:       %8.1f ms, ratio %.3f (goal <= 0.1)\n",
+                median(shows) / 1000, median(ratios));
+
+    // One counter's folder over a slow link.
+    {
+        const QString slowPoint = dir.filePath(QStringLiteral("mnt/theke-3-langsam"));
+        constexpr qint64 rate = 2 * 1000 * 1000;
+        SshfsMount slow(folders[3], slowPoint, {rate, true});
+        if (!slow.ready()) {
+            std::printf("no network mount here (%s): the slow link is not measured\n",
+                        qPrintable(slow.problem()));
+        } else {
+            QByteArray slowList = list;
+            slowList.replace(QFile::encodeName(folders[3]), QFile::encodeName(slowPoint));
+            writeFile(ownIni, slowList + generatedTicketIni(lastDay, 7300));
+            TOverview look(ownIni, ownLog, &gate);
+            look.show();
+            QSignalSpy shown(&look, &TOverview::figuresShown);
+            QElapsedTimer clock;
+            clock.start();
+            const qint64 before = slow.bytesPassed();
+            look.showPeriod(firstDay, lastDay);
+            shown.wait(600000);
+            const double othersShown = double(clock.nsecsElapsed()) / 1e6;
+            const bool wasReading = look.stillReading();
+            while (look.stillReading() && shown.wait(600000)) {
+            }
+            const double allShown = double(clock.nsecsElapsed()) / 1e6;
+            const qint64 firstBytes = slow.bytesPassed() - before;
+            const qint64 mark = slow.bytesPassed();
+            const double change = timeUntilShown(look, firstDay.addDays(1), lastDay) / 1000;
+            const qint64 changeBytes = slow.bytesPassed() - mark;
+            std::printf("one counter over %.1f MB/s (log %.1f MB):\n", double(rate) / 1e6,
+                        double(QFileInfo(folders[3] + QStringLiteral("/data.sys")).size()) / 1e6);
+            std::printf("  the others shown after               %8.1f ms%s\n", othersShown,
+                        wasReading ? ", that counter as being read" : " [not shown as being read!]");
+            std::printf("  its figures followed after           %8.1f ms (%.1f MB over the link)\n", allShown,
+                        double(firstBytes) / 1e6);
+            std::printf("  a period change after that           %8.1f ms (%.1f KB over the link)\n", change,
+                        double(changeBytes) / 1e3);
+        }
+        writeFile(ownIni, list + generatedTicketIni(lastDay, 7300));
+    }
 
     // One counter's folder on a network mount that stops answering.
     const QString mountPoint = dir.filePath(QStringLiteral("mnt/theke-3"));

@@ -247,6 +247,25 @@ QList<std::pair<QByteArray, QByteArray>> IniDocument::entries(QByteArrayView sec
     return found;
 }
 
+QList<QByteArray> IniDocument::repeatedKeys(QByteArrayView section) const {
+    QList<QByteArray> seen;
+    QList<QByteArray> repeated;
+    const qsizetype header = findSection(section);
+    if (header < 0)
+        return repeated;
+    for (qsizetype i = header + 1; i < m_lines.size() && m_lines[i].kind != Kind::Section; ++i) {
+        if (m_lines[i].kind != Kind::Entry)
+            continue;
+        const QByteArray key = name(m_lines[i]).toByteArray();
+        if (std::any_of(seen.cbegin(), seen.cend(),
+                        [&key](const QByteArray& first) { return sameName(first, key); }))
+            repeated.append(key);
+        else
+            seen.append(key);
+    }
+    return repeated;
+}
+
 std::optional<QByteArray> IniDocument::value(QByteArrayView section, QByteArrayView key) const {
     const std::optional<QByteArrayView> text = valueView(section, key);
     return text ? std::optional<QByteArray>(text->toByteArray()) : std::nullopt;

@@ -52,6 +52,9 @@ public:
     // The keys of the section with their values, in the order of the file, as
     // value() reads them (a repeated key once, with its first value).
     QList<std::pair<QByteArray, QByteArray>> entries(QByteArrayView section) const;
+    // The keys of the section that stand in it again after their first line,
+    // as written there, in the order of the file: entries() passes them over.
+    QList<QByteArray> repeatedKeys(QByteArrayView section) const;
 
     // The content with key=value written into the section.
     QByteArray withValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) const;

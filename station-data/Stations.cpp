@@ -19,7 +19,8 @@ QList<Station> TStations::Read(const QString& iniPath, const QString& logPath, Q
         if (notes && !notes->contains(note))
             notes->append(note);
     };
-    for (const auto& [key, value] : TTicketStore(iniPath).ReadEntries("Stationen")) {
+    const TTicketStore store(iniPath);
+    for (const auto& [key, value] : store.ReadEntries("Stationen")) {
         const QString name = QString::fromLocal8Bit(key).trimmed();
         const QString written = QString::fromLocal8Bit(value).trimmed();
         if (name.isEmpty() || written.isEmpty())
@@ -51,6 +52,17 @@ QList<Station> TStations::Read(const QString& iniPath, const QString& logPath, Q
         const QDir dir(folder);
         stations.append({name, dir.filePath(QStringLiteral("ticket.ini")),
                          dir.filePath(QStringLiteral("data.sys")), false});
+    }
+    // A key given again keeps its first line, as every read of the file does.
+    for (const QByteArray& key : store.ReadRepeatedKeys("Stationen")) {
+        const QString name = QString::fromLocal8Bit(key).trimmed();
+        const auto first = std::find_if(stations.cbegin(), stations.cend(), [&name](const Station& station) {
+            return !station.own && station.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (first != stations.cend())
+            say(QStringLiteral("Der Name „%1“ steht mehrmals unter [Stationen]; gezählt wird nur der erste "
+                               "Eintrag (%2).")
+                    .arg(name, QFileInfo(first->iniPath).path()));
     }
     return stations;
 }

@@ -305,6 +305,10 @@ QList<std::pair<QByteArray, QByteArray>> TTicketStore::ReadEntries(QByteArrayVie
     return current().entries(section);
 }
 
+QList<QByteArray> TTicketStore::ReadRepeatedKeys(QByteArrayView section) const {
+    return current().repeatedKeys(section);
+}
+
 void TTicketStore::WritePinValue(const QString& value) {
     write({{"Option", "license", value.toLocal8Bit()}});
 }

@@ -76,6 +76,8 @@ public:
     QString ReadPinValue() const;
     // The keys of a section with their values, in the order of the file.
     QList<std::pair<QByteArray, QByteArray>> ReadEntries(QByteArrayView section) const;
+    // The keys that stand in the section again after their first line.
+    QList<QByteArray> ReadRepeatedKeys(QByteArrayView section) const;
     void WritePinValue(const QString& value);
 
     // Raises StationError, naming the file, where the store is a link another

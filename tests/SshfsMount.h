@@ -7,6 +7,8 @@
 // mount then sleep in the kernel, as on a hard NFS mount whose server went
 // away; thaw() lets them go on. Everything is ended by process id.
 
+#include "ThrottledRelay.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -15,12 +17,22 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <memory>
 #include <sys/types.h>
+
+struct SshfsLink {
+    // Over a slow link: what the server sends passes at this rate
+    // (ThrottledRelay); 0 for the loopback's own speed.
+    qint64 bytesPerSecond = 0;
+    // The mount asks the server for a file's size at each look, as a
+    // network file system that keeps no attributes for long does.
+    bool freshAttributes = false;
+};
 
 class SshfsMount {
 public:
     // Serves `remoteFolder` and mounts it at `mountPoint`.
-    SshfsMount(const QString& remoteFolder, const QString& mountPoint)
+    SshfsMount(const QString& remoteFolder, const QString& mountPoint, SshfsLink link = SshfsLink())
         : m_mountPoint(mountPoint) {
         for (const char* tool : {"sshd", "sshfs", "ssh-keygen", "fusermount"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool),
@@ -76,14 +88,22 @@ public:
             said += m_sshd.readAll();
         }
         QDir().mkpath(mountPoint);
+        quint16 port = m_port;
+        if (link.bytesPerSecond > 0) {
+            m_relay = std::make_unique<ThrottledRelay>(m_port, link.bytesPerSecond);
+            port = m_relay->port();
+        }
+        QString options =
+            QStringLiteral("IdentityFile=%1,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,"
+                           "PasswordAuthentication=no,BatchMode=yes,ro")
+                .arg(m_dir.filePath(QStringLiteral("client_key")));
+        if (link.freshAttributes)
+            options += QStringLiteral(",dir_cache=no,attr_timeout=0,entry_timeout=0");
         QProcess sshfs;
         sshfs.setProcessChannelMode(QProcess::MergedChannels);
         // sshfs goes to the background once the folder is mounted.
         sshfs.start(QStringLiteral("sshfs"),
-                    {QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-o"),
-                     QStringLiteral("IdentityFile=%1,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,"
-                                    "PasswordAuthentication=no,BatchMode=yes,ro")
-                         .arg(m_dir.filePath(QStringLiteral("client_key"))),
+                    {QStringLiteral("-p"), QString::number(port), QStringLiteral("-o"), options,
                      QStringLiteral("root@127.0.0.1:") + remoteFolder, mountPoint});
         if (!sshfs.waitForFinished(60000) || sshfs.exitCode() != 0) {
             m_problem = QStringLiteral("sshfs did not mount: ") + QString::fromLocal8Bit(sshfs.readAll());
@@ -102,6 +122,8 @@ public:
     }
 
     bool ready() const { return m_mounted; }
+    // What passed the slow link so far, both ways (0 without one).
+    qint64 bytesPassed() const { return m_relay ? m_relay->bytesPassed() : 0; }
     QString problem() const { return m_problem; }
 
     // The far side's sftp-server, the one process that answers the mount.
@@ -149,6 +171,7 @@ private:
     QTemporaryDir m_dir;
     QString m_mountPoint;
     QProcess m_sshd;
+    std::unique_ptr<ThrottledRelay> m_relay;
     quint16 m_port = 0;
     bool m_mounted = false;
     qint64 m_frozen = 0;

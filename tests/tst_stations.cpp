@@ -1,7 +1,9 @@
 // The counters of a venue evaluated together: the list in [Stationen], each
 // counter's folder read (or not reached, with the reason), the figures of all
 // of them and their CSV against a count of their own.
+#include "CounterFiles.h"
 #include "DateKey.h"
+#include "DurableFile.h"
 #include "PeriodOverview.h"
 #include "Stations.h"
 #include "TestFiles.h"
@@ -69,6 +71,10 @@ private Q_SLOTS:
     void counterNotReached_data();
     void counterNotReached();
     void storeReplacedWhileRead();
+    void ownStationWithoutStoreCountsZero();
+    void listAsAPersonWritesIt_data();
+    void listAsAPersonWritesIt();
+    void keptFilesFollowTheFiles();
 };
 
 void TestStations::listInTheStore() {
@@ -172,6 +178,14 @@ void TestStations::counterNotReached_data() {
     QTest::newRow("a folder at ticket.ini")
         << "folder"
         << "%1/ticket.ini ist keine gewöhnliche Datei und wird nicht geöffnet";
+    // No counter without tickets: a mount point whose mount failed, or the
+    // wrong folder.
+    QTest::newRow("an empty folder")
+        << "empty"
+        << "der Ordner %1 ist leer – vermutlich ist das Netzlaufwerk nicht eingebunden";
+    QTest::newRow("a folder without ticket.ini")
+        << "log only"
+        << "im Ordner %1 liegt keine ticket.ini – vermutlich ist es nicht der Ordner einer Station";
 }
 
 void TestStations::counterNotReached() {
@@ -189,6 +203,8 @@ void TestStations::counterNotReached() {
         QCOMPARE(::mkfifo(QFile::encodeName(bad + QStringLiteral("/ticket.ini")).constData(), 0644), 0);
     if (kind == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(bad + QStringLiteral("/ticket.ini")));
+    if (kind == QLatin1String("log only"))
+        writeBytes(bad + QStringLiteral("/data.sys"), "08.03.2024 20:00:00 1\r\n");
     const QDate first(2024, 3, 1);
     const QDate last(2024, 3, 10);
     std::vector<TPeriodOverview::Counter> read;
@@ -237,6 +253,196 @@ void TestStations::storeReplacedWhileRead() {
     writer.waitForFinished();
     // The writer did replace it under the reads.
     QVERIFY2(versions.size() > 1, qPrintable(QString::number(versions.size())));
+}
+
+void TestStations::ownStationWithoutStoreCountsZero() {
+    // Before its first ticket the own station has no store: no tickets, no
+    // fault.
+    QTemporaryDir dir;
+    const TPeriodOverview::Counter counter =
+        TPeriodOverview::ReadCounter({TStations::OwnName(), dir.filePath(QStringLiteral("ticket.ini")),
+                                      dir.filePath(QStringLiteral("data.sys")), true},
+                                     QDate(2024, 3, 1), QDate(2024, 3, 10));
+    QVERIFY(counter.reached);
+    QCOMPARE(counter.totals.total, 0);
+    QCOMPARE(counter.days.size(), 10);
+}
+
+void TestStations::listAsAPersonWritesIt_data() {
+    // "%root" is a temporary folder, the own ticket.ini lies in %root/own.
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QStringList>("folders"); // of the counters after the own one
+    QTest::addColumn<QStringList>("notes");
+    QTest::newRow("relative folders, from the folder of the ticket.ini")
+        << QStringLiteral("Ost=../theke-ost\r\nWest=west/\r\nSüd=./../süd/./\r\n")
+        << QStringList{QStringLiteral("%root/theke-ost"), QStringLiteral("%root/own/west"),
+                       QStringLiteral("%root/süd")}
+        << QStringList{};
+    QTest::newRow("the own folder listed")
+        << QStringLiteral("Hier=.\r\nOst=/mnt/ost\r\n") << QStringList{QStringLiteral("/mnt/ost")}
+        << QStringList{QStringLiteral(
+               "„Hier“ ist der Ordner dieser Station (%root/own) und wird nur einmal gezählt.")};
+    QTest::newRow("the own folder by its whole path")
+        << QStringLiteral("Ost=/mnt/ost\r\nHier=%root/own/\r\n") << QStringList{QStringLiteral("/mnt/ost")}
+        << QStringList{QStringLiteral(
+               "„Hier“ ist der Ordner dieser Station (%root/own) und wird nur einmal gezählt.")};
+    QTest::newRow("one folder under two names")
+        << QStringLiteral("Ost=/mnt/ost\r\nOst neu=/mnt/../mnt/ost/\r\nWest=/mnt/west\r\n")
+        << QStringList{QStringLiteral("/mnt/ost"), QStringLiteral("/mnt/west")}
+        << QStringList{QStringLiteral(
+               "„Ost neu“ nennt denselben Ordner wie „Ost“ (/mnt/ost); er wird nur einmal gezählt.")};
+    QTest::newRow("a name twice")
+        << QStringLiteral("Ost=/mnt/ost\r\nWest=/mnt/west\r\nost=/mnt/ost-alt\r\n")
+        << QStringList{QStringLiteral("/mnt/ost"), QStringLiteral("/mnt/west")}
+        << QStringList{QStringLiteral(
+               "Der Name „ost“ steht mehrmals unter [Stationen]; gezählt wird nur der erste Eintrag "
+               "(/mnt/ost).")};
+}
+
+void TestStations::listAsAPersonWritesIt() {
+    QFETCH(QString, section);
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, notes);
+    QTemporaryDir dir;
+    const QString root = QDir(dir.path()).canonicalPath();
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/own")));
+    const QString ini = root + QStringLiteral("/own/ticket.ini");
+    writeBytes(ini, "[Ticket]\r\nNr=3\r\n[Stationen]\r\n" +
+                        section.replace(QStringLiteral("%root"), root).toLocal8Bit());
+    QStringList said;
+    const QList<Station> stations = TStations::Read(ini, root + QStringLiteral("/own/data.sys"), &said);
+    QStringList read;
+    for (const Station& station : stations.mid(1)) {
+        QCOMPARE(QFileInfo(station.iniPath).fileName(), QStringLiteral("ticket.ini"));
+        QCOMPARE(QFileInfo(station.iniPath).path(), QFileInfo(station.logPath).path());
+        read.append(QFileInfo(station.iniPath).path());
+    }
+    QCOMPARE(read, folders.replaceInStrings(QStringLiteral("%root"), root));
+    QCOMPARE(said, notes.replaceInStrings(QStringLiteral("%root"), root));
+    // The same list wherever Ostrim was started from.
+    const QString here = QDir::currentPath();
+    QDir::setCurrent(QDir::rootPath());
+    const QList<Station> elsewhere = TStations::Read(ini, root + QStringLiteral("/own/data.sys"));
+    QDir::setCurrent(here);
+    QCOMPARE(elsewhere, stations);
+}
+
+void TestStations::keptFilesFollowTheFiles() {
+    // A seeded history of a counter's files as Kalvo, a backup and a person
+    // leave them (lines appended, one cut off mid-line, the store replaced,
+    // the log replaced, cut short or written anew in place), read at every
+    // step by one kept TCounterFiles: its figures are those of the files as
+    // they are, and what it reads after an append is only what was added.
+    const quint32 seed = qEnvironmentVariableIsSet("GARDEROBE_COUNTER_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("GARDEROBE_COUNTER_SEED"))
+                             : QRandomGenerator::global()->generate();
+    qInfo("seed %u (GARDEROBE_COUNTER_SEED)", seed);
+    QRandomGenerator random(seed);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("ticket.ini"));
+    const QString log = dir.filePath(QStringLiteral("data.sys"));
+    QMap<QDate, qint32> counts; // the tickets of each day so far
+    QMap<QDate, qint32> stored; // as the store holds them
+    const auto writeStore = [&] {
+        stored = counts;
+        QByteArray text = "[Ticket]\r\nNr=1\r\n";
+        for (auto day = counts.cbegin(); day != counts.cend(); ++day)
+            text += '[' + DateKey(day.key()).toLocal8Bit() + "]\r\nNr=" + QByteArray::number(day.value()) +
+                    "\r\n";
+        QCOMPARE(DurableFile::replace(ini, text), 0);
+    };
+    const auto someLines = [&](int lines) {
+        QByteArray bytes;
+        for (int i = 0; i < lines; ++i) {
+            const QDate day = QDate(2024, 2, 20).addDays(random.bounded(40));
+            bytes += LogTimeStamp(QDateTime(day, QTime(int(random.bounded(24)), int(random.bounded(60)), 7)))
+                         .toLocal8Bit() +
+                     ' ' + QByteArray::number(random.bounded(1, 500)) + "\r\n";
+            counts[day] += 1;
+        }
+        return bytes;
+    };
+    writeStore();
+    QVERIFY(writeBytes(log, someLines(50)));
+    TCounterFiles kept({QStringLiteral("Theke"), ini, log, false});
+    kept.Refresh();
+    for (int step = 0; step < 150; ++step) {
+        const QByteArray before = fileBytes(log);
+        qint64 appended = -1; // what an append added; -1 where the log was changed otherwise
+        QString what;
+        switch (random.bounded(8)) {
+        case 0:
+        case 1:
+        case 2: {
+            what = QStringLiteral("lines appended");
+            const QByteArray lines = someLines(int(random.bounded(1, 40)));
+            QVERIFY(appendBytes(log, lines));
+            appended = lines.size();
+            break;
+        }
+        case 3: {
+            // Half a line: the rest follows with a later append.
+            what = QStringLiteral("half a line appended");
+            const QByteArray line = someLines(1);
+            const qsizetype cut = qsizetype(random.bounded(1, int(line.size()) - 1));
+            QVERIFY(appendBytes(log, line.left(cut)));
+            appended = cut;
+            break;
+        }
+        case 4:
+            what = QStringLiteral("store replaced");
+            for (auto& count : counts)
+                count += qint32(random.bounded(3));
+            writeStore();
+            appended = 0;
+            break;
+        case 5:
+            what = QStringLiteral("log replaced by another file");
+            {
+                QByteArray other = someLines(int(random.bounded(1, 200)));
+                QCOMPARE(DurableFile::replace(log, other), 0);
+            }
+            break;
+        case 6:
+            what = QStringLiteral("log cut short");
+            QVERIFY(QFile::resize(log, qint64(random.bounded(quint64(before.size()) + 1))));
+            break;
+        case 7:
+            what = QStringLiteral("log written anew in place, longer");
+            {
+                QFile file(log);
+                QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write(someLines(int(before.count('\n')) + 3));
+            }
+            break;
+        }
+        const QDate first = QDate(2024, 2, 18).addDays(random.bounded(30));
+        const QDate last = first.addDays(random.bounded(30));
+        kept.Refresh();
+        const TPeriodOverview::Counter counter = kept.Figures(first, last);
+        const QString where = QStringLiteral("step %1 (%2), seed %3").arg(step).arg(what).arg(seed);
+        QVERIFY2(counter.reached, qPrintable(where));
+        // The days as the store holds them.
+        for (qsizetype i = 0; i < counter.days.size(); ++i)
+            QVERIFY2(counter.days.counts[size_t(i)] == stored.value(first.addDays(i)), qPrintable(where));
+        // The hours as the whole log counts them now.
+        const TPeriodOverview::Hours expected = TPeriodOverview::CountArrivals(fileBytes(log), first, last);
+        QVERIFY2(counter.hours.has_value(), qPrintable(where));
+        QVERIFY2(counter.hours->arrivals == expected.arrivals, qPrintable(where));
+        QVERIFY2(counter.hours->unreadable == expected.unreadable, qPrintable(where));
+        QVERIFY2(counter.hours->logFirst == expected.logFirst && counter.hours->logLast == expected.logLast,
+                 qPrintable(where));
+        // After an append: what was added, the line it completes, and the
+        // few bytes that tell the log is the same.
+        if (appended >= 0) {
+            const qint64 unfinished = before.size() - (before.lastIndexOf('\n') + 1);
+            QVERIFY2(kept.lastLogBytes() <= appended + unfinished + 64,
+                     qPrintable(QStringLiteral("%1: %2 bytes read for %3 added")
+                                    .arg(where)
+                                    .arg(kept.lastLogBytes())
+                                    .arg(appended)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStations)

@@ -1,7 +1,11 @@
 // Counters of a venue on a real network mount (sshfs to an sshd of the
-// test's own) whose far side stops answering: Ostrim shows the other counters
-// within the time limit, answers meanwhile, closes its windows at once, ends
-// once the read returns, and reads that counter again next time.
+// test's own). One whose far side stops answering: Ostrim shows the other
+// counters within the time limit, answers meanwhile, closes its windows at
+// once, ends once the read returns, reads that counter again next time, and
+// starts no further read of it while it hangs. One over a slow link: shown as
+// being read, its figures follow, and a later period reads only what was
+// added. An empty mount point: not reached, with the reason.
+#include "DurableFile.h"
 #include "SshfsMount.h"
 #include "TestFiles.h"
 
@@ -43,6 +47,26 @@ private:
     QProcess m_process;
 };
 
+// The threads of a process now.
+qsizetype threadsOf(qint64 pid) {
+    return QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// A log of about `size` bytes of earlier days, then one line of 08.03.2024.
+QByteArray longLog(qsizetype size) {
+    QByteArray log;
+    QDate day(2023, 3, 1);
+    int number = 0;
+    while (log.size() < size) {
+        ++number;
+        log += day.toString(QStringLiteral("dd.MM.yyyy")).toLatin1() +
+               " 19:" + QByteArray::number(10 + number % 50) + ":00 " + QByteArray::number(number) + "\r\n";
+        if (number % 150 == 0)
+            day = day.addDays(1);
+    }
+    return log + "08.03.2024 20:00:00 1\r\n";
+}
+
 void writeCounter(const QString& folder, int count) {
     QDir().mkpath(folder);
     writeBytes(folder + QStringLiteral("/ticket.ini"),
@@ -56,6 +80,9 @@ class TestVenueMount : public QObject {
 
 private Q_SLOTS:
     void hungMountLeavesTheOthersShown();
+    void hungMountCostsNoFurtherThread();
+    void slowLinkIsShownWhenRead();
+    void emptyMountIsNoZero();
 };
 
 void TestVenueMount::hungMountLeavesTheOthersShown() {
@@ -107,6 +134,134 @@ void TestVenueMount::hungMountLeavesTheOthersShown() {
     QCOMPARE(again.line(), QByteArray("ready"));
     again.say("period 2024-03-08 2024-03-08");
     QCOMPARE(again.line(), allThree);
+}
+
+void TestVenueMount::hungMountCostsNoFurtherThread() {
+    QTemporaryDir dir;
+    const QString own = dir.filePath(QStringLiteral("eigene"));
+    const QString far = dir.filePath(QStringLiteral("server/theke-fern"));
+    const QString mounted = dir.filePath(QStringLiteral("mnt/theke-fern"));
+    writeCounter(far, 100);
+    QDir().mkpath(own);
+    writeBytes(own + QStringLiteral("/ticket.ini"),
+               "[08.03.2024]\r\nNr=20\r\n[Stationen]\r\nFern=" + QFile::encodeName(mounted) + "\r\n");
+    SshfsMount mount(far, mounted);
+    if (!mount.ready())
+        QSKIP(qPrintable(mount.problem()));
+    OstrimHost ostrim(own);
+    QCOMPARE(ostrim.line(), QByteArray("ready"));
+    ostrim.say("period 2024-03-08 2024-03-08");
+    QCOMPARE(ostrim.line(), QByteArray("shown 120 Diese Station=reached; Fern=reached;"));
+
+    QVERIFY(mount.freeze());
+    const QByteArray withoutFar = "shown 20 Diese Station=reached; Fern=unreachable: keine Antwort nach 2 s;";
+    ostrim.say("period 2024-03-08 2024-03-08");
+    QCOMPARE(ostrim.line(), withoutFar);
+    const qint64 pid = ostrim.process().processId();
+    const qsizetype before = threadsOf(pid);
+    // Ten more periods while it hangs: each is shown, and none starts a
+    // second read of the counter that hangs.
+    for (int change = 0; change < 10; ++change) {
+        ostrim.say(change % 2 ? "period 2024-03-08 2024-03-08" : "period 2024-03-01 2024-03-31");
+        QCOMPARE(ostrim.line(), withoutFar);
+    }
+    // The reads of the own station end by themselves; wait for that.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        threadsOf(pid) <= before,
+        qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadsOf(pid)).arg(before)), 30000);
+    // Back again, the counter is counted, for the latest period.
+    mount.thaw();
+    ostrim.say("period 2024-03-08 2024-03-08");
+    QByteArray shown = ostrim.line();
+    while (shown.endsWith("Fern=unreachable: keine Antwort nach 2 s;"))
+        shown = ostrim.line();
+    QCOMPARE(shown, QByteArray("shown 120 Diese Station=reached; Fern=reached;"));
+}
+
+void TestVenueMount::slowLinkIsShownWhenRead() {
+    QTemporaryDir dir;
+    const QString own = dir.filePath(QStringLiteral("eigene"));
+    const QString far = dir.filePath(QStringLiteral("server/theke-fern"));
+    const QString mounted = dir.filePath(QStringLiteral("mnt/theke-fern"));
+    QDir().mkpath(far);
+    writeBytes(far + QStringLiteral("/ticket.ini"), "[08.03.2024]\r\nNr=100\r\n");
+    const QByteArray log = longLog(1200 * 1000);
+    writeBytes(far + QStringLiteral("/data.sys"), log);
+    QDir().mkpath(own);
+    writeBytes(own + QStringLiteral("/ticket.ini"),
+               "[08.03.2024]\r\nNr=20\r\n[Stationen]\r\nFern=" + QFile::encodeName(mounted) + "\r\n");
+    // 300 KB/s: the log takes about four seconds, twice the time limit.
+    SshfsMount mount(far, mounted, {300 * 1000, true});
+    if (!mount.ready())
+        QSKIP(qPrintable(mount.problem()));
+    OstrimHost ostrim(own);
+    QCOMPARE(ostrim.line(), QByteArray("ready"));
+    const qint64 atStart = mount.bytesPassed();
+    ostrim.say("period 2024-03-08 2024-03-08");
+    // Past the limit the others are shown, that counter as being read; its
+    // figures follow without a new period.
+    QCOMPARE(ostrim.line(), QByteArray("shown 20 Diese Station=reached; Fern=reading;"));
+    // Nothing saved or printed without it meanwhile.
+    ostrim.say("look");
+    QCOMPARE(ostrim.line(), QByteArray("look Fern wird noch gelesen …|no save"));
+    QCOMPARE(ostrim.line(), QByteArray("shown 120 Diese Station=reached; Fern=reached;"));
+    ostrim.say("look");
+    QCOMPARE(ostrim.line(), QByteArray("look |save"));
+    ostrim.say("hours");
+    QCOMPARE(ostrim.line(), QByteArray("hours 1"));
+    const qint64 firstRead = mount.bytesPassed() - atStart;
+    QVERIFY2(firstRead > log.size(), qPrintable(QString::number(firstRead)));
+
+    // Another period reads nothing of the log again.
+    qint64 mark = mount.bytesPassed();
+    ostrim.say("period 2024-03-01 2024-03-31");
+    QCOMPARE(ostrim.line(), QByteArray("shown 120 Diese Station=reached; Fern=reached;"));
+    const qint64 secondRead = mount.bytesPassed() - mark;
+    QVERIFY2(secondRead < firstRead / 20,
+             qPrintable(QStringLiteral("%1 of %2").arg(secondRead).arg(firstRead)));
+
+    // The counter issues three more: of the log only those lines are read.
+    const QByteArray added = "08.03.2024 21:00:00 2\r\n08.03.2024 21:10:00 3\r\n08.03.2024 22:00:00 4\r\n";
+    QFile append(far + QStringLiteral("/data.sys"));
+    QVERIFY(append.open(QIODevice::Append));
+    QCOMPARE(append.write(added), added.size());
+    append.close();
+    QVERIFY(DurableFile::replace(far + QStringLiteral("/ticket.ini"), "[08.03.2024]\r\nNr=103\r\n") == 0);
+    mark = mount.bytesPassed();
+    ostrim.say("period 2024-03-08 2024-03-08");
+    QCOMPARE(ostrim.line(), QByteArray("shown 123 Diese Station=reached; Fern=reached;"));
+    ostrim.say("hours");
+    QCOMPARE(ostrim.line(), QByteArray("hours 4"));
+    const qint64 thirdRead = mount.bytesPassed() - mark;
+    QVERIFY2(thirdRead < firstRead / 20,
+             qPrintable(QStringLiteral("%1 of %2").arg(thirdRead).arg(firstRead)));
+}
+
+void TestVenueMount::emptyMountIsNoZero() {
+    QTemporaryDir dir;
+    const QString own = dir.filePath(QStringLiteral("eigene"));
+    // A mount that failed at boot leaves its mount point; a share that holds
+    // nothing looks the same through a working mount.
+    const QString failed = dir.filePath(QStringLiteral("mnt/theke-ost"));
+    const QString emptyShare = dir.filePath(QStringLiteral("server/theke-west"));
+    const QString mounted = dir.filePath(QStringLiteral("mnt/theke-west"));
+    QDir().mkpath(failed);
+    QDir().mkpath(emptyShare);
+    QDir().mkpath(own);
+    writeBytes(own + QStringLiteral("/ticket.ini"),
+               "[08.03.2024]\r\nNr=20\r\n[Stationen]\r\nOst=" + QFile::encodeName(failed) +
+                   "\r\nWest=" + QFile::encodeName(mounted) + "\r\n");
+    SshfsMount mount(emptyShare, mounted);
+    if (!mount.ready())
+        QSKIP(qPrintable(mount.problem()));
+    OstrimHost ostrim(own);
+    QCOMPARE(ostrim.line(), QByteArray("ready"));
+    ostrim.say("period 2024-03-08 2024-03-08");
+    const QString empty =
+        QStringLiteral("der Ordner %1 ist leer – vermutlich ist das Netzlaufwerk nicht eingebunden");
+    QCOMPARE(QString::fromUtf8(ostrim.line()),
+             QStringLiteral("shown 20 Diese Station=reached; Ost=unreachable: %1; West=unreachable: %2;")
+                 .arg(empty.arg(failed), empty.arg(mounted)));
 }
 
 QTEST_GUILESS_MAIN(TestVenueMount)

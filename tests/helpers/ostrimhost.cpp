@@ -2,6 +2,8 @@
 // for the tests of counters on a network mount that hangs. Its end is
 // Ostrim's own: the windows close, then Background::leave. Lines in:
 //   period YYYY-MM-DD YYYY-MM-DD   counts the period (all counters)
+//   hours                          answered "hours <arrivals of the figures shown>"
+//   look                           answered "look <state line>|<save|no save>"
 //   ping                           answered "pong" by the window thread
 //   quit                           closes the windows and ends
 // Lines out: "ready"; "shown <total> <name>=<reached|reading|unreachable: reason>;..."
@@ -16,6 +18,8 @@
 #include "VenueCount.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -59,7 +63,20 @@ int main(int argc, char** argv) {
                 if (words.value(0) == "period")
                     overview.showPeriod(QDate::fromString(QString::fromLatin1(words.value(1)), Qt::ISODate),
                                         QDate::fromString(QString::fromLatin1(words.value(2)), Qt::ISODate));
-                else if (words.value(0) == "ping")
+                else if (words.value(0) == "hours") {
+                    // The arrivals of the figures shown, over all hours.
+                    const TPeriodOverview::Figures& figures = overview.figures();
+                    qint64 arrivals = 0;
+                    if (figures.hours) {
+                        for (const qint64 count : figures.hours->arrivals)
+                            arrivals += count;
+                    }
+                    out << "hours " << arrivals << Qt::endl;
+                } else if (words.value(0) == "look") {
+                    // What the window says under the page, and whether it saves.
+                    out << "look " << overview.state->text() << '|'
+                        << (overview.save->isEnabled() ? "save" : "no save") << Qt::endl;
+                } else if (words.value(0) == "ping")
                     out << "pong" << Qt::endl;
                 else if (words.value(0) == "quit")
                     app.quit();
