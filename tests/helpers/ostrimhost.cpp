@@ -4,6 +4,7 @@
 //   period YYYY-MM-DD YYYY-MM-DD   counts the period (all counters)
 //   hours                          answered "hours <arrivals of the figures shown>"
 //   look                           answered "look <state line>|<save|no save>"
+//   grab <file.png>                saves a picture of the window, answered "grabbed"
 //   ping                           answered "pong" by the window thread
 //   quit                           closes the windows and ends
 // Lines out: "ready"; "shown <total> <name>=<reached|reading|unreachable: reason>;..."
@@ -76,6 +77,10 @@ int main(int argc, char** argv) {
                     // What the window says under the page, and whether it saves.
                     out << "look " << overview.state->text() << '|'
                         << (overview.save->isEnabled() ? "save" : "no save") << Qt::endl;
+                } else if (words.value(0) == "grab") {
+                    // The window as it looks, for a person to see.
+                    overview.grab().save(QString::fromLocal8Bit(words.value(1)));
+                    out << "grabbed" << Qt::endl;
                 } else if (words.value(0) == "ping")
                     out << "pong" << Qt::endl;
                 else if (words.value(0) == "quit")
