@@ -57,3 +57,25 @@ QIcon ChartIcon() {
         painter.fillRect(QRect(bar.x, bar.top, 3, 14 - bar.top), bar.colour);
     return QIcon(pixmap);
 }
+
+QIcon OstrimIcon() {
+    // The menu entry's picture (garderobe-ostrim.svg): a sheet with a heading
+    // and the lines of a listing, drawn at the sizes a desktop asks for.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / 48.0, size / 48.0);
+        painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 2));
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(8, 3, 32, 42), 2, 2);
+        painter.fillRect(QRectF(13, 9, 14, 3), QColor(0x20, 0x20, 0x20));
+        for (const auto& [top, width] : {std::pair{17, 22}, {23, 18}, {29, 22}, {35, 14}})
+            painter.fillRect(QRectF(13, top, width, 2.5), QColor(0x00, 0x50, 0xa0));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}

@@ -6,3 +6,5 @@
 QIcon PrinterIcon();
 QIcon QuestionMarkIcon();
 QIcon ChartIcon();
+// Ostrim's own picture, for its windows and the desktop's task list.
+QIcon OstrimIcon();

@@ -6,7 +6,9 @@
 #include "Clock.h"
 #include "DateKey.h"
 #include "DatePicker.h"
+#include "EnterPressesButton.h"
 #include "Guarded.h"
+#include "InstanceSlot.h"
 #include "IssueLog.h"
 #include "Logon.h"
 #include "Messages.h"
@@ -27,6 +29,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QToolButton>
 
@@ -57,6 +60,7 @@ Tfauswertung::Tfauswertung(QWidget* parent)
     setObjectName(QStringLiteral("fauswertung"));
     SetUpFixedWindow(this, QStringLiteral("Auswertung"), QSize(262, 360));
     setAttribute(Qt::WA_QuitOnClose);
+    QApplication::setWindowIcon(OstrimIcon()); // every window of the program, and its task entry
 
     // A plain text field; a log of millions of lines goes into a view that
     // draws only the lines in view, so it opens as fast as it is read.
@@ -92,9 +96,9 @@ Tfauswertung::Tfauswertung(QWidget* parent)
     btuebersicht = new QPushButton(ChartIcon(), QStringLiteral("Ü&bersicht"), this);
     btuebersicht->setObjectName(QStringLiteral("btuebersicht"));
     btuebersicht->setGeometry(5, 70, 81, 25);
-    btuebersicht->setFocusPolicy(Qt::NoFocus);
     for (QPushButton* button : {btgo, BitBtn1, pbtprint, btuebersicht})
         button->setAutoDefault(false);
+    PressWithEnter({btgo, BitBtn1, pbtprint, btuebersicht});
 
     // While a printout is under way, nothing here prints again or opens a dialog.
     m_printGate = new TPrintGate(this);
@@ -108,6 +112,7 @@ Tfauswertung::Tfauswertung(QWidget* parent)
     setTabOrder(bis, pbtprint);
     setTabOrder(pbtprint, btgo);
     setTabOrder(btgo, BitBtn1);
+    setTabOrder(BitBtn1, btuebersicht); // after the buttons of the listing, before the text again
 
     connect(von, &QDateEdit::dateChanged, this, &Tfauswertung::btgoClick);
     connect(bis, &QDateEdit::dateChanged, this, &Tfauswertung::btgoClick);
@@ -121,6 +126,16 @@ Tfauswertung::Tfauswertung(QWidget* parent)
     connect(btuebersicht, &QPushButton::clicked, this, &Tfauswertung::btuebersichtClick);
 
     CentreOnScreen(this);
+    // A second Ostrim of the account opens beside the first, not over it.
+    if (const int slot = InstanceSlot(QStringLiteral("ostrim")); slot > 0) {
+        QPoint place = pos() + SlotOffset(slot);
+        if (const QScreen* screen = this->screen()) {
+            const QRect room = screen->availableGeometry();
+            place.setX(qMin(place.x(), qMax(room.left(), room.right() + 1 - frameGeometry().width())));
+            place.setY(qMin(place.y(), qMax(room.top(), room.bottom() + 1 - frameGeometry().height())));
+        }
+        move(place);
+    }
 
     runGuarded([this] { FormCreate(); });
 }

@@ -83,7 +83,7 @@ QString TestCloseDuringPrint::tool(const QString& program, const QStringList& ar
 
 QString TestCloseDuringPrint::windowOf(qint64 pid, const QString& title) {
     return tool(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                  QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
                  QLatin1Char('^') + title + QLatin1Char('$')})
         .section(QLatin1Char('\n'), 0, 0);
@@ -117,7 +117,7 @@ void TestCloseDuringPrint::closeAndWait(QProcess& program, const QString& window
         // Any box of the program after its window closed is one too many.
         const QStringList windows =
             tool(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                 {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                   QString::number(program.processId()), QStringLiteral("--name"), QStringLiteral(".")})
                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString& id : windows) {

@@ -1,5 +1,6 @@
 #include "ListingText.h"
 #include "OstrimFixture.h"
+#include "Overview.h"
 #include "PinCodec.h"
 #include "PinEntry.h"
 #include "TicketStore.h"
@@ -68,6 +69,8 @@ private Q_SLOTS:
     void pinChangeUnstorable();
     void enterPressesFocusedButton_data();
     void enterPressesFocusedButton();
+    void enterPressesMainWindowButton_data();
+    void enterPressesMainWindowButton();
     void tabKeys_data();
     void tabKeys();
     void typedDate_data();
@@ -327,8 +330,17 @@ void TestOstrimWindow::windowLayout() {
     // btgo is never visible, so Tab passes it by. The text area's stop is
     // the view that shows its text.
     QWidget* text = window->Protokoll->currentView();
-    QCOMPARE(tabChain(text),
-             (QList<QWidget*>{text, window->von, window->bis, window->pbtprint, window->BitBtn1}));
+    // "Übersicht" comes after the listing's own controls.
+    QCOMPARE(tabChain(text), (QList<QWidget*>{text, window->von, window->bis, window->pbtprint,
+                                              window->BitBtn1, window->btuebersicht}));
+    // The program's picture on its windows, at the sizes a desktop shows.
+    for (const int size : {16, 32, 48}) {
+        const QImage picture = window->windowIcon().pixmap(size, size).toImage();
+        QCOMPARE(picture.size(), QSize(size, size));
+        // Drawn: the sheet's white and its lines' blue are there.
+        QCOMPARE(picture.pixelColor(0, 0).alpha(), 0);
+        QVERIFY(picture.pixelColor(size / 2, size * 40 / 48) == QColor(Qt::white));
+    }
 }
 
 void TestOstrimWindow::startListsToday() {
@@ -557,7 +569,9 @@ void TestOstrimWindow::pinChangeUnstorable_data() {
     QTest::newRow("tab") << QStringLiteral("12\t34") << control;
     QTest::newRow("line separator") << (QStringLiteral("1234") + QChar(0x2028)) << control;
     QTest::newRow("emoji") << (QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("123")) << unstorable;
-    QTest::newRow("umlauts") << QString::fromUtf8("\xC3\xA4\xC3\xB6\xC3\xBC1") << QString();
+    QTest::newRow("umlauts") << QString::fromUtf8("\xC3\xA4\xC3\xB6\xC3\xBC"
+                                                  "1")
+                             << QString();
 }
 
 void TestOstrimWindow::pinChangeUnstorable() {
@@ -613,6 +627,42 @@ void TestOstrimWindow::enterPressesFocusedButton() {
     QVERIFY(f->messages.isEmpty());
 }
 
+void TestOstrimWindow::enterPressesMainWindowButton_data() {
+    QTest::addColumn<int>("tabs"); // from the text area, as a person reaches the button
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("keypad");
+    QTest::newRow("Protokoll, Enter") << 4 << "Protokoll" << false;
+    QTest::newRow("Protokoll, keypad Enter") << 4 << "Protokoll" << true;
+    QTest::newRow("Übersicht, Enter") << 5 << "Übersicht" << false;
+    QTest::newRow("Übersicht, keypad Enter") << 5 << "Übersicht" << true;
+}
+
+void TestOstrimWindow::enterPressesMainWindowButton() {
+    QFETCH(int, tabs);
+    QFETCH(QString, button);
+    QFETCH(bool, keypad);
+    StationFixture::write(f->logPath, "08.03.2024 14:05:09 1\r\n");
+    const auto window = loggedIn();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->Protokoll->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < tabs; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    QVERIFY(focused);
+    QCOMPARE(focused->text().remove(QLatin1Char('&')), button);
+    QSignalSpy pressed(focused, &QPushButton::clicked);
+    QTest::keyClick(focused, keypad ? Qt::Key_Enter : Qt::Key_Return,
+                    keypad ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(pressed.count(), 1);
+    // And it did what the button does.
+    if (button == QLatin1String("Protokoll"))
+        QCOMPARE(window->Protokoll->toPlainText(), QStringLiteral("08.03.2024 14:05:09 1"));
+    else
+        QTRY_VERIFY(window->findChild<TOverview*>() && window->findChild<TOverview*>()->isVisible());
+    QVERIFY(f->messages.isEmpty());
+}
+
 void TestOstrimWindow::tabKeys_data() {
     QTest::addColumn<int>("lines");
     QTest::newRow("the listing") << 0;
@@ -636,17 +686,18 @@ void TestOstrimWindow::tabKeys() {
     window->Protokoll->setFocus(Qt::TabFocusReason);
     QWidget* text = window->Protokoll->currentView();
     QCOMPARE(QApplication::focusWidget(), text);
-    const QList<QWidget*> expected{window->von, window->bis, window->pbtprint, window->BitBtn1, text};
+    const QList<QWidget*> expected{window->von,     window->bis,          window->pbtprint,
+                                   window->BitBtn1, window->btuebersicht, text};
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
     // Backwards from the text area the same way round.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), window->BitBtn1);
+    QCOMPARE(QApplication::focusWidget(), window->btuebersicht);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-    QCOMPARE(QApplication::focusWidget(), window->BitBtn1);
+    QCOMPARE(QApplication::focusWidget(), window->btuebersicht);
     // The text area took no tab, and no picker changed.
     QCOMPARE(window->Protokoll->toPlainText(), shownText);
     QCOMPARE(window->von->date(), from);

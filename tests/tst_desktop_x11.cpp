@@ -1,0 +1,188 @@
+// The programs as a desktop sees them, on a real X server: the window class
+// that the menu entries name (StartupWMClass), Ostrim's picture on its
+// windows, and a second Ostrim that does not open exactly over the first.
+#include "TestFiles.h"
+#include "XvfbScreen.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestDesktopX11 : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void menuEntryNamesTheWindowClass_data();
+    void menuEntryNamesTheWindowClass();
+    void ostrimWindowsHaveItsPicture();
+    void secondOstrimOpensBesideTheFirst();
+
+private:
+    QString tool(const QString& program, const QStringList& arguments);
+    // The first visible window of the process with that title (waits for it).
+    QString windowOf(qint64 pid, const QString& title);
+    bool start(QProcess& program, const QString& binary, const QTemporaryDir& dir);
+    QString logOn(QProcess& ostrim);
+
+    XvfbScreen m_screen;
+    QString m_display;
+};
+
+void TestDesktopX11::initTestCase() {
+    if (!XvfbScreen::toolsPresent())
+        QSKIP("Xvfb or xdotool missing: run the tests through scripts/test.sh");
+    m_display = m_screen.start(QStringLiteral("1024x768x24"));
+    QVERIFY2(!m_display.isEmpty(), "Xvfb did not start");
+}
+
+QString TestDesktopX11::tool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+QString TestDesktopX11::windowOf(qint64 pid, const QString& title) {
+    // --all: the process's window of that title, not any window of either.
+    return tool(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--sync"),
+                 QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
+                 QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')})
+        .section(QLatin1Char('\n'), 0, 0);
+}
+
+bool TestDesktopX11::start(QProcess& program, const QString& binary, const QTemporaryDir& dir) {
+    // Copied into the folder as the package's programs lie beside their files.
+    const QString copy = dir.filePath(QFileInfo(binary).fileName());
+    if (!QFile::exists(copy) && !QFile::copy(binary, copy))
+        return false;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("Windir"), dir.path());
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    // The account's own runtime folder, as a desktop session has one.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
+    QDir().mkpath(dir.filePath(QStringLiteral("run")));
+    QFile::setPermissions(dir.filePath(QStringLiteral("run")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(copy, {});
+    return program.waitForStarted();
+}
+
+QString TestDesktopX11::logOn(QProcess& ostrim) {
+    const QString logon = windowOf(ostrim.processId(), QStringLiteral("Logon-PIN"));
+    tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), logon});
+    tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral(GARDEROBE_DEFAULT_PIN)});
+    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    return windowOf(ostrim.processId(), QStringLiteral("Auswertung"));
+}
+
+void TestDesktopX11::menuEntryNamesTheWindowClass_data() {
+    QTest::addColumn<QString>("binary");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Kalvo") << QStringLiteral(KALVO_PATH)
+                           << QStringLiteral(PACKAGING_DIR "/example.eishalle_brammelsee.kalvo.desktop")
+                           << QStringLiteral("Garderobe");
+    QTest::newRow("Kalvo at login") << QStringLiteral(KALVO_PATH)
+                                    << QStringLiteral(PACKAGING_DIR "/garderobe-kalvo-autostart.desktop")
+                                    << QStringLiteral("Garderobe");
+    QTest::newRow("Ostrim") << QStringLiteral(OSTRIM_PATH)
+                            << QStringLiteral(PACKAGING_DIR "/example.eishalle_brammelsee.ostrim.desktop")
+                            << QStringLiteral("Logon-PIN");
+}
+
+void TestDesktopX11::menuEntryNamesTheWindowClass() {
+    QFETCH(QString, binary);
+    QFETCH(QString, entry);
+    QFETCH(QString, title);
+    const QRegularExpressionMatch named =
+        QRegularExpression(QStringLiteral("^StartupWMClass=(.*)$"), QRegularExpression::MultilineOption)
+            .match(QString::fromUtf8(fileBytes(entry)));
+    QVERIFY2(named.hasMatch(), qPrintable(entry));
+    QTemporaryDir dir;
+    QProcess program;
+    QVERIFY(start(program, binary, dir));
+    const QString window = windowOf(program.processId(), title);
+    QVERIFY(!window.isEmpty());
+    // WM_CLASS(STRING) = "ostrim", "Ostrim": the desktop matches its first part.
+    const QString wmClass =
+        tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_CLASS")});
+    QVERIFY2(wmClass.contains(QStringLiteral("= \"%1\",").arg(named.captured(1))), qPrintable(wmClass));
+    program.kill();
+    program.waitForFinished();
+}
+
+void TestDesktopX11::ostrimWindowsHaveItsPicture() {
+    QTemporaryDir dir;
+    QProcess ostrim;
+    QVERIFY(start(ostrim, QStringLiteral(OSTRIM_PATH), dir));
+    const auto hasPicture = [this](const QString& window) {
+        // _NET_WM_ICON(CARDINAL) = Icon (16 x 16): ... for each size.
+        const QString icon =
+            tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_ICON")});
+        return icon.contains(QStringLiteral("Icon (16 x 16)")) &&
+               icon.contains(QStringLiteral("Icon (48 x 48)"));
+    };
+    // The logon, then the window.
+    QVERIFY(hasPicture(windowOf(ostrim.processId(), QStringLiteral("Logon-PIN"))));
+    const QString window = logOn(ostrim);
+    QVERIFY(!window.isEmpty());
+    QVERIFY(hasPicture(window));
+    ostrim.kill();
+    ostrim.waitForFinished();
+}
+
+void TestDesktopX11::secondOstrimOpensBesideTheFirst() {
+    QTemporaryDir dir;
+    QProcess first;
+    QVERIFY(start(first, QStringLiteral(OSTRIM_PATH), dir));
+    const QString firstWindow = logOn(first);
+    QVERIFY(!firstWindow.isEmpty());
+    QProcess second;
+    QVERIFY(start(second, QStringLiteral(OSTRIM_PATH), dir));
+    const QString secondWindow = logOn(second);
+    QVERIFY(!secondWindow.isEmpty());
+    const auto placeOf = [this](const QString& window) {
+        // "Position: 381,204 (screen: 0)"
+        const QString geometry =
+            tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
+        const QRegularExpressionMatch at =
+            QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(geometry);
+        return at.hasMatch() ? QPoint(at.captured(1).toInt(), at.captured(2).toInt()) : QPoint(-1, -1);
+    };
+    const QPoint firstPlace = placeOf(firstWindow);
+    const QPoint secondPlace = placeOf(secondWindow);
+    QVERIFY(firstPlace != QPoint(-1, -1));
+    // Down and to the right, the first one's title bar still in sight.
+    QVERIFY2(secondPlace.x() > firstPlace.x() && secondPlace.y() >= firstPlace.y() + 20,
+             qPrintable(QStringLiteral("%1,%2 after %3,%4")
+                            .arg(secondPlace.x())
+                            .arg(secondPlace.y())
+                            .arg(firstPlace.x())
+                            .arg(firstPlace.y())));
+    // Once the first is gone, the next one takes its place again.
+    first.kill();
+    first.waitForFinished();
+    QProcess third;
+    QVERIFY(start(third, QStringLiteral(OSTRIM_PATH), dir));
+    const QString thirdWindow = logOn(third);
+    QCOMPARE(placeOf(thirdWindow), firstPlace);
+    for (QProcess* program : {&second, &third}) {
+        program->kill();
+        program->waitForFinished();
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDesktopX11)
+#include "tst_desktop_x11.moc"
