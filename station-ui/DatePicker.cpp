@@ -2,9 +2,13 @@
 
 #include "DateKey.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QSignalBlocker>
+#include <QStyleFactory>
+#include <QStyleOptionComplex>
 
 namespace {
 // The order of day, month and year in a Qt date format, and the widest each
@@ -35,8 +39,39 @@ bool isSeparator(QChar c) {
 }
 } // namespace
 
+namespace {
+// The application's style with a narrower drop-down button for the picker: a
+// date field of 80 pixels otherwise leaves its last digit against (or under)
+// the button. The button keeps its arrow and stays easy to hit.
+class NarrowButtonStyle : public QProxyStyle {
+public:
+    static constexpr int ButtonWidth = 14;
+
+    NarrowButtonStyle()
+        : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override {
+        const QRect rect = QProxyStyle::subControlRect(control, option, part, widget);
+        if (control != CC_ComboBox)
+            return rect;
+        const QRect arrow = QProxyStyle::subControlRect(control, option, SC_ComboBoxArrow, widget);
+        const int gained = qMax(0, arrow.width() - ButtonWidth);
+        const bool rightToLeft = option->direction == Qt::RightToLeft;
+        if (part == SC_ComboBoxArrow)
+            return rightToLeft ? rect.adjusted(0, 0, -gained, 0) : rect.adjusted(gained, 0, 0, 0);
+        if (part == SC_ComboBoxEditField)
+            return rightToLeft ? rect.adjusted(-gained, 0, 0, 0) : rect.adjusted(0, 0, gained, 0);
+        return rect;
+    }
+};
+} // namespace
+
 TDatePicker::TDatePicker(QWidget* parent)
     : QDateEdit(parent) {
+    auto* style = new NarrowButtonStyle;
+    style->setParent(this);
+    setStyle(style);
     setDisplayFormat(ShortDateDisplayFormat());
     setCalendarPopup(true);
 }

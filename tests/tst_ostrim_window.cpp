@@ -15,10 +15,15 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
+#include <numeric>
+#include <optional>
 
 #include <QToolButton>
 #include <sys/stat.h>
@@ -69,6 +74,7 @@ private Q_SLOTS:
     void pinChangeUnstorable();
     void enterPressesFocusedButton_data();
     void enterPressesFocusedButton();
+    void dateFieldsShowTheirWholeText();
     void enterPressesMainWindowButton_data();
     void enterPressesMainWindowButton();
     void tabKeys_data();
@@ -625,6 +631,88 @@ void TestOstrimWindow::enterPressesFocusedButton() {
     });
     QCOMPARE(!window->endRequested(), loggedOn);
     QVERIFY(f->messages.isEmpty());
+}
+
+namespace {
+bool isInk(const QImage& image, const QPoint& point) {
+    return qGray(image.pixel(point)) < 128;
+}
+
+// Where the text drawn alone (`alone`, its ink) stands whole inside `area` of
+// the painted image: (nearly) all its ink pixels are ink there too. Null
+// where it stands nowhere whole (cut off at an edge, or another text).
+std::optional<QPoint> wholeTextAt(const QImage& painted, const QRect& area, const QImage& alone) {
+    QList<QPoint> ink;
+    for (int y = 0; y < alone.height(); ++y) {
+        for (int x = 0; x < alone.width(); ++x) {
+            if (isInk(alone, {x, y}))
+                ink.append({x, y});
+        }
+    }
+    if (ink.isEmpty())
+        return std::nullopt;
+    const QRect inkBox =
+        std::accumulate(ink.cbegin(), ink.cend(), QRect(ink.front(), QSize(1, 1)),
+                        [](const QRect& box, const QPoint& p) { return box.united(QRect(p, QSize(1, 1))); });
+    for (int top = area.top(); top + inkBox.height() <= area.bottom() + 1; ++top) {
+        for (int left = area.left(); left + inkBox.width() <= area.right() + 1; ++left) {
+            const QPoint shift = QPoint(left, top) - inkBox.topLeft();
+            qsizetype matching = 0;
+            for (const QPoint& point : ink)
+                matching += isInk(painted, point + shift) ? 1 : 0;
+            if (matching * 100 >= ink.size() * 98)
+                return QPoint(left, top);
+        }
+    }
+    return std::nullopt;
+}
+} // namespace
+
+void TestOstrimWindow::dateFieldsShowTheirWholeText() {
+    const auto window = loggedIn();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    for (QDateEdit* picker : {window->von, window->bis}) {
+        // The widest date of the format: every digit there.
+        picker->setDate(QDate(2026, 12, 28));
+        QLineEdit* edit = picker->findChild<QLineEdit*>();
+        QVERIFY(edit);
+        const QString text = edit->text();
+        QCOMPARE(text, QStringLiteral("28.12.2026"));
+        // The same text alone, in the field's font.
+        QImage alone(200, 40, QImage::Format_RGB32);
+        alone.fill(Qt::white);
+        {
+            QPainter painter(&alone);
+            painter.setFont(edit->font());
+            painter.setPen(Qt::black);
+            painter.drawText(QPoint(10, 30), text);
+        }
+        // The field as it is painted, its text part without the button, as
+        // it stands and with the caret at the end of the text (a field too
+        // narrow then moves its text to the left): the whole text there.
+        for (const bool caretAtEnd : {false, true}) {
+            if (caretAtEnd) {
+                picker->setFocus();
+                QTest::keyClick(edit, Qt::Key_End);
+            }
+            const QImage painted = picker->grab().toImage();
+            // Clear of the button: two pixels between the text and the field's end.
+            QVERIFY2(
+                wholeTextAt(painted, edit->geometry().adjusted(0, 0, -2, 0), alone),
+                qPrintable(QStringLiteral("%1%2: \"%3\" not whole in the field")
+                               .arg(picker->objectName(),
+                                    caretAtEnd ? QStringLiteral(", caret at the end") : QString(), text)));
+        }
+        // And the drop-down button still there beside it.
+        QStyleOptionComboBox option;
+        option.initFrom(picker);
+        option.editable = true;
+        const QRect arrow =
+            picker->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, picker);
+        QVERIFY2(arrow.width() >= 12 && arrow.left() > edit->geometry().right() - 1,
+                 qPrintable(QStringLiteral("arrow %1 wide at %2").arg(arrow.width()).arg(arrow.left())));
+    }
 }
 
 void TestOstrimWindow::enterPressesMainWindowButton_data() {

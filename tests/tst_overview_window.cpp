@@ -403,7 +403,8 @@ void TestOverviewWindow::listingUnchanged() {
     open(*window);
     QCOMPARE(window->Protokoll->toPlainText(), listing);
     QCOMPARE(window->btuebersicht->geometry(), QRect(5, 70, 81, 25));
-    QCOMPARE(window->btuebersicht->focusPolicy(), Qt::NoFocus);
+    // Reached with Tab, after the listing's own controls (see tst_ostrim_window).
+    QCOMPARE(window->btuebersicht->focusPolicy(), Qt::StrongFocus);
     QVERIFY(!window->btgo->isVisible());
 }
 
