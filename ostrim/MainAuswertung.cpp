@@ -268,9 +268,16 @@ void Tfauswertung::SpeedButton3Click() {
 
 void Tfauswertung::pbtprintClick() {
     // What is shown now is printed, whatever changes while the job is made.
-    m_printGate->print([text = Protokoll->toPlainText(), font = Protokoll->font()] {
-        return PrintOnDefaultPrinter(text, font, QStringLiteral("Garderobe"));
-    });
+    // A long text (the log of years) is counted first: the user says whether
+    // thousands of pages are meant, and may stop them while they are made.
+    const QString text = Protokoll->toPlainText();
+    const QFont font = Protokoll->font();
+    m_printGate->printCounted(
+        this,
+        [text, font](const std::atomic<bool>* stop) { return CountPagesOnDefaultPrinter(text, font, stop); },
+        [text, font](const LongPrint& watch) {
+            return PrintOnDefaultPrinter(text, font, QStringLiteral("Garderobe"), watch);
+        });
 }
 
 void Tfauswertung::BitBtn1Click() {

@@ -59,23 +59,76 @@ QString PaperTooSmallText(const QString& printerName, const QSizeF& paperMm, con
              millimetres(pageMm.width()), millimetres(pageMm.height()));
 }
 
+namespace {
+// What the job goes to, found out before anything is drawn.
+struct Prepared {
+    std::unique_ptr<PrintQueue> queue;
+    QString printerName; // empty: no printer at all, nothing to print on
+    PrintQueue::Paper paper;
+    Sheet sheet;
+    PrintRequest::Page page;
+};
+
+// The drawing's resolution (PdfPrintJob's).
+constexpr double DotsPerMm = 1200 / 25.4;
+
+Prepared prepare(const PrintRequest& request) {
+    Prepared prepared;
+    prepared.queue = PrintQueue::open();
+    const PrintQueue::Destinations printers = prepared.queue->destinations();
+    if (printers.names.isEmpty()) {
+        if (request.noPrinterIsFailure)
+            throw StationError(Printers::noDefaultText());
+        return prepared;
+    }
+    Printers::requireDefault(printers);
+    prepared.printerName = printerNameOf(printers, request.printerIndex);
+    prepared.paper = prepared.queue->paper(prepared.printerName);
+    prepared.sheet = sheetFor(request, prepared.paper);
+    // The whole sheet; what is drawn keeps to the part the printer can print.
+    const QRectF sheetMm(QPointF(0, 0), prepared.sheet.size.size(QPageSize::Millimeter));
+    const QRectF printableMm = sheetMm.marginsRemoved(prepared.paper.marginsMm);
+    prepared.page = {QRectF(printableMm.topLeft() * DotsPerMm, printableMm.size() * DotsPerMm), DotsPerMm,
+                     prepared.printerName};
+    return prepared;
+}
+
+void noteOutcome(const PrintRequest& request, const PrintOutcome& outcome) {
+    if (outcome.failed())
+        Diagnostics::note(QStringLiteral("Druck „%1“ nicht gedruckt: %2").arg(request.title, outcome.error));
+    else if (outcome.cancelled)
+        Diagnostics::note(QStringLiteral("Druck „%1“ abgebrochen").arg(request.title));
+    else if (!outcome.notice.isEmpty())
+        Diagnostics::note(QStringLiteral("Druck „%1“: %2").arg(request.title, outcome.notice));
+}
+} // namespace
+
+PrintOutcome PageOf(const PrintRequest& request, PrintRequest::Page& page) {
+    PrintOutcome outcome;
+    try {
+        const Prepared prepared = prepare(request);
+        if (prepared.printerName.isEmpty())
+            outcome.cancelled = true; // nothing to print on
+        page = prepared.page;
+    } catch (const StationError& error) {
+        outcome.error = error.text();
+    } catch (const std::exception& error) {
+        outcome.error = QString::fromLocal8Bit(error.what());
+    }
+    noteOutcome(request, outcome);
+    return outcome;
+}
+
 PrintOutcome Print(const PrintRequest& request) {
     PrintOutcome outcome;
     try {
-        const std::unique_ptr<PrintQueue> queue = PrintQueue::open();
-        const PrintQueue::Destinations printers = queue->destinations();
-        if (printers.names.isEmpty()) {
-            if (request.noPrinterIsFailure)
-                throw StationError(Printers::noDefaultText());
+        Prepared prepared = prepare(request);
+        if (prepared.printerName.isEmpty())
             return outcome; // no printer at all: nothing to print on, nothing to say
-        }
-        Printers::requireDefault(printers);
-        const QString printerName = printerNameOf(printers, request.printerIndex);
+        const QString& printerName = prepared.printerName;
+        const Sheet& sheet = prepared.sheet;
         if (request.printing)
             request.printing();
-
-        const PrintQueue::Paper paper = queue->paper(printerName);
-        const Sheet sheet = sheetFor(request, paper);
         QStringList notices;
         // The page still goes out as it is laid out; the user hears that it
         // does not fit the paper.
@@ -86,31 +139,35 @@ PrintOutcome Print(const PrintRequest& request) {
         PdfPrintJob job;
         QPdfWriter& writer = job.writer();
         writer.setTitle(request.title);
-        // The whole sheet; what is drawn keeps to the part the printer can print.
         writer.setPageLayout(
             QPageLayout(sheet.size, QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter));
-        const double dotsPerMm = writer.resolution() / 25.4;
-        const QRectF sheetMm(QPointF(0, 0), sheet.size.size(QPageSize::Millimeter));
-        const QRectF printableMm = sheetMm.marginsRemoved(paper.marginsMm);
-        const PrintRequest::Page page{
-            QRectF(printableMm.topLeft() * dotsPerMm, printableMm.size() * dotsPerMm), dotsPerMm,
-            printerName};
+        Q_ASSERT(qFuzzyCompare(writer.resolution() / 25.4, DotsPerMm));
         QPainter painter;
         if (!painter.begin(&writer))
             throw StationError(PdfPrintJob::notCreatedText(printerName));
         painter.setPen(Qt::black);
-        request.draw(writer, painter, page);
+        request.draw(writer, painter, prepared.page);
         if (!painter.end())
             throw StationError(PdfPrintJob::notCreatedText(printerName));
+        // Cancelled while drawn: nothing goes to the printer.
+        if (request.cancelled && request.cancelled->load()) {
+            outcome.cancelled = true;
+            noteOutcome(request, outcome);
+            return outcome;
+        }
+        PrintQueue& queue = *prepared.queue;
 
         PrintQueue::Options options = request.options;
         if (!sheet.media.isEmpty())
             options.append(qMakePair(QByteArray("media"), sheet.media));
-        const int id = job.submit(*queue, printerName, request.title, options);
-        Diagnostics::note(QStringLiteral("Druck „%1“: Auftrag %2 an %3 übergeben").arg(request.title).arg(id).arg(printerName));
+        const int id = job.submit(queue, printerName, request.title, options);
+        Diagnostics::note(QStringLiteral("Druck „%1“: Auftrag %2 an %3 übergeben")
+                              .arg(request.title)
+                              .arg(id)
+                              .arg(printerName));
 
         // A stopped queue takes the job and keeps it: the user hears of it.
-        const QString held = queue->state(printerName).holdText(printerName);
+        const QString held = queue.state(printerName).holdText(printerName);
         if (!held.isEmpty() && request.waitingText)
             notices.append(request.waitingText(held));
         outcome.notice = notices.join(QLatin1Char('\n'));
@@ -119,9 +176,6 @@ PrintOutcome Print(const PrintRequest& request) {
     } catch (const std::exception& error) {
         outcome.error = QString::fromLocal8Bit(error.what());
     }
-    if (outcome.failed())
-        Diagnostics::note(QStringLiteral("Druck „%1“ nicht gedruckt: %2").arg(request.title, outcome.error));
-    else if (!outcome.notice.isEmpty())
-        Diagnostics::note(QStringLiteral("Druck „%1“: %2").arg(request.title, outcome.notice));
+    noteOutcome(request, outcome);
     return outcome;
 }

@@ -7,6 +7,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 class QPainter;
@@ -42,9 +43,17 @@ struct PrintRequest {
     std::function<void()> printing;
     // What the user is told when the printer holds the job, from the printer's words.
     std::function<QString(const QString& holdText)> waitingText;
+    // Set while the pages are drawn (the user cancelled a long printout):
+    // nothing goes to the printer, and the outcome says it was cancelled.
+    const std::atomic<bool>* cancelled = nullptr;
 };
 
 PrintOutcome Print(const PrintRequest& request);
+
+// The page the request would be drawn on, without printing: for counting the
+// pages of a long printout before it is made. A print server without any
+// printer gives a cancelled outcome (nothing to print on).
+PrintOutcome PageOf(const PrintRequest& request, PrintRequest::Page& page);
 
 // Where a page of its own size (PrintRequest::pageMm) does not fit on the
 // printer's paper: what the user is told, naming the printer and both sizes.

@@ -12,7 +12,26 @@ Messages::Presenter& presenter() {
     return current;
 }
 
+Messages::Asker& asker() {
+    static Messages::Asker current;
+    return current;
+}
+
 bool closed = false;
+
+// Not over the program's window, where it would hide what the box is about.
+void keepClear(QMessageBox& box) {
+    const QWidget* window = QApplication::activeWindow();
+    if (!window) {
+        for (const QWidget* candidate : QApplication::topLevelWidgets()) {
+            if (candidate->isVisible() && !qobject_cast<const QDialog*>(candidate)) {
+                window = candidate;
+                break;
+            }
+        }
+    }
+    KeepClearOf(&box, window);
+}
 
 void present(Messages::Kind kind, const QString& text) {
     const QString title = QCoreApplication::applicationName();
@@ -30,17 +49,7 @@ void present(Messages::Kind kind, const QString& text) {
                                    : kind == Messages::Kind::Warning ? QMessageBox::Warning
                                                                      : QMessageBox::NoIcon;
     QMessageBox box(icon, title, text, QMessageBox::Ok);
-    // Not over the program's window, where it would hide what the message is about.
-    const QWidget* window = QApplication::activeWindow();
-    if (!window) {
-        for (const QWidget* candidate : QApplication::topLevelWidgets()) {
-            if (candidate->isVisible() && !qobject_cast<const QDialog*>(candidate)) {
-                window = candidate;
-                break;
-            }
-        }
-    }
-    KeepClearOf(&box, window);
+    keepClear(box);
     box.exec();
 }
 } // namespace
@@ -63,6 +72,26 @@ void Messages::showWarning(const QString& text) {
     present(Kind::Warning, text);
 }
 
+bool Messages::ask(const QString& text) {
+    const QString title = QCoreApplication::applicationName();
+    if (closed)
+        return false;
+    if (asker())
+        return asker()(title, text);
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    keepClear(box);
+    const bool yes = box.exec() == QMessageBox::Yes;
+    Diagnostics::note(
+        QStringLiteral("Frage: %1 – %2").arg(text, yes ? QStringLiteral("Ja") : QStringLiteral("Nein")));
+    return yes;
+}
+
+void Messages::setAsker(Asker newAsker) {
+    asker() = std::move(newAsker);
+}
+
 void Messages::windowsClosed() {
     closed = true;
 }
@@ -77,5 +106,6 @@ void Messages::setPresenter(Presenter newPresenter) {
 
 void Messages::resetPresenter() {
     presenter() = nullptr;
+    asker() = nullptr;
     closed = false;
 }

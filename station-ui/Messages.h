@@ -23,6 +23,11 @@ void showWarning(const QString& text);
 
 QString withFullStop(const QString& text);
 
+// A question with "Ja" and "Nein", "Nein" the default (Enter, Escape and the
+// close box all say no); whether the answer was yes. No after the windows
+// closed.
+bool ask(const QString& text);
+
 // The program's main window has closed: no box may open any more (it would
 // stand alone for a program the user has closed, and keep it running).
 // What would have been shown goes to the diagnostic log instead.
@@ -31,6 +36,9 @@ bool afterWindowsClosed();
 
 using Presenter = std::function<void(Kind kind, const QString& title, const QString& text)>;
 void setPresenter(Presenter presenter);
+// A test's answers to ask() in place of the box; reset by resetPresenter().
+using Asker = std::function<bool(const QString& title, const QString& text)>;
+void setAsker(Asker asker);
 void resetPresenter();
 
 } // namespace Messages

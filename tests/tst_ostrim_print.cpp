@@ -1,12 +1,18 @@
 // Ostrim's "Drucken" on the test CUPS server, read back from the PDFs that the
 // cups-pdf queues write.
+#include "Messages.h"
 #include "OstrimFixture.h"
 #include "PdfFacts.h"
+#include "PrintGate.h"
 #include "PrintService.h"
 #include "TestCups.h"
 #include "UiFonts.h"
 
 #include "TextPane.h"
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -31,6 +37,9 @@ private Q_SLOTS:
     void noDefaultPrinter();
     void printsInsideThePrintersBorder();
     void stoppedQueueIsReported();
+    void longPrintoutAsksFirst_data();
+    void longPrintoutAsksFirst();
+    void longPrintoutCancelled();
 
 private:
     std::unique_ptr<Tfauswertung> loggedIn() { return startOstrim(typePin(Tfauswertung::DefaultPin())); }
@@ -102,6 +111,12 @@ void TestOstrimPrint::longTextRunsOverPages() {
     for (int number = 1; number <= 150; ++number)
         log += "08.03.2024 14:05:09 " + QByteArray::number(number) + "\r\n";
     StationFixture::write(f->logPath, log);
+    // A few pages are printed without a question.
+    QStringList asked;
+    Messages::setAsker([&asked](const QString&, const QString& text) {
+        asked.append(text);
+        return false;
+    });
     const auto window = loggedIn();
     QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
     QVERIFY(clickAndWaitForPrint(*window, window->pbtprint));
@@ -111,6 +126,79 @@ void TestOstrimPrint::longTextRunsOverPages() {
     QVERIFY2(pdf.pages >= 3, qPrintable(QString::number(pdf.pages)));
     QVERIFY(pdf.line(QStringLiteral("08.03.2024 14:05:09 1")));
     QVERIFY(pdf.line(QStringLiteral("08.03.2024 14:05:09 150")));
+    QVERIFY(pdf.pages <= TPrintGate::LongPrintPages);
+    QCOMPARE(asked, QStringList());
+}
+
+void TestOstrimPrint::longPrintoutAsksFirst_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Nein: nothing printed") << false;
+    QTest::newRow("Ja: printed") << true;
+}
+
+void TestOstrimPrint::longPrintoutAsksFirst() {
+    QFETCH(bool, yes);
+    QByteArray log;
+    for (int number = 1; number <= 1500; ++number)
+        log += "08.03.2024 14:05:09 " + QByteArray::number(number) + "\r\n";
+    StationFixture::write(f->logPath, log);
+    QStringList asked;
+    Messages::setAsker([&asked, yes](const QString&, const QString& text) {
+        asked.append(text);
+        return yes;
+    });
+    const auto window = loggedIn();
+    QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
+    const int jobsBefore = TestCups::jobNames().size();
+    QVERIFY(clickAndWaitForPrint(*window, window->pbtprint));
+    QCOMPARE(asked.size(), 1);
+    const QRegularExpressionMatch question =
+        QRegularExpression(QStringLiteral("^Der Ausdruck hat (\\d+) Seiten\\. Drucken\\?$")).match(asked[0]);
+    QVERIFY2(question.hasMatch(), qPrintable(asked[0]));
+    QVERIFY(f->messages.isEmpty());
+    if (!yes) {
+        QCOMPARE(TestCups::jobNames().size(), jobsBefore);
+        return;
+    }
+    // As many pages as the question said.
+    const QStringList files = TestCups::waitForJobFiles(QueueB, 1);
+    QCOMPARE(files.size(), 1);
+    const PdfFacts pdf = readPdf(files[0]);
+    QCOMPARE(pdf.pages, question.captured(1).toInt());
+    QVERIFY(pdf.pages > TPrintGate::LongPrintPages);
+    QVERIFY(pdf.line(QStringLiteral("08.03.2024 14:05:09 1500")));
+}
+
+void TestOstrimPrint::longPrintoutCancelled() {
+    // Some thousand pages: "Abbrechen" in the progress window stops them.
+    QByteArray log;
+    for (int number = 1; number <= 200000; ++number)
+        log += "08.03.2024 14:05:09 " + QByteArray::number(number) + "\r\n";
+    StationFixture::write(f->logPath, log);
+    Messages::setAsker([](const QString&, const QString&) { return true; });
+    const auto window = loggedIn();
+    QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
+    const int jobsBefore = TestCups::jobNames().size();
+    QSignalSpy ended(window->printGate(), &TPrintGate::printEnded);
+    QTest::mouseClick(window->pbtprint, Qt::LeftButton);
+    QProgressDialog* progress = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (progress = window->findChild<QProgressDialog*>(QStringLiteral("printProgress"))) &&
+            progress->isVisible(),
+        120000);
+    QCOMPARE(progress->labelText(), QStringLiteral("Der Ausdruck wird erstellt …"));
+    // Pages are being drawn: the window says how far it is.
+    QTRY_VERIFY_WITH_TIMEOUT(progress->value() > 0, 120000);
+    QVERIFY(progress->value() < progress->maximum());
+    auto* cancel = progress->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QStringLiteral("Abbrechen"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!ended.isEmpty() || ended.wait(120000));
+    QVERIFY(f->messages.isEmpty());
+    QCOMPARE(TestCups::jobNames().size(), jobsBefore);
+    QTRY_VERIFY(!window->findChild<QProgressDialog*>(QStringLiteral("printProgress")));
+    QVERIFY(window->pbtprint->isEnabled());
 }
 
 void TestOstrimPrint::noDefaultPrinter() {
