@@ -9,6 +9,8 @@
 #include <QSignalBlocker>
 #include <QStyleFactory>
 #include <QStyleOptionComplex>
+#include <QToolTip>
+#include <QValidator>
 
 namespace {
 // The order of day, month and year in a Qt date format, and the widest each
@@ -143,7 +145,12 @@ bool TDatePicker::focusNextPrevChild(bool next) {
 void TDatePicker::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (plain && text.size() == 1 && (text[0].isDigit() || (isSeparator(text[0]) && !m_typed.isEmpty()))) {
+    const bool digit = plain && text.size() == 1 && text[0].isDigit();
+    if (m_refused && digit)
+        stopTyping(); // a refused day stays until the next date is begun
+    if (digit || (plain && text.size() == 1 && isSeparator(text[0]) && !m_typed.isEmpty() && !m_refused)) {
+        if (m_typed.isEmpty())
+            startTyping();
         m_typed += text;
         if (m_typed.size() > 12) { // no date is that long: start again
             stopTyping();
@@ -157,15 +164,17 @@ void TDatePicker::keyPressEvent(QKeyEvent* event) {
         switch (event->key()) {
         case Qt::Key_Backspace:
             m_typed.chop(1);
-            if (m_typed.isEmpty())
+            if (m_typed.isEmpty()) {
                 stopTyping();
-            else
+            } else {
+                setRefused(false);
                 showTyped();
+            }
             return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            takeTyped(true);
-            stopTyping();
+            if (!m_refused)
+                takeTyped(true);
             return;
         case Qt::Key_Escape:
             stopTyping();
@@ -175,11 +184,18 @@ void TDatePicker::keyPressEvent(QKeyEvent* event) {
             break;
         }
     }
+    // Enter has nothing to take here (every typed date is taken above), and
+    // the spin box would announce the date as changed once more: it goes on
+    // to the window, as from any other field.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->ignore();
+        return;
+    }
     QDateEdit::keyPressEvent(event);
 }
 
 void TDatePicker::focusOutEvent(QFocusEvent* event) {
-    if (!m_typed.isEmpty())
+    if (!m_typed.isEmpty() && !m_refused)
         takeTyped(true);
     stopTyping();
     QDateEdit::focusOutEvent(event);
@@ -190,31 +206,71 @@ void TDatePicker::mousePressEvent(QMouseEvent* event) {
     QDateEdit::mousePressEvent(event);
 }
 
+void TDatePicker::startTyping() {
+    // The field's own check of its text reads each half-typed date section
+    // by section and, typed at a person's pace, leaves another date in the
+    // field ("31.12.2026" for a refused "31.02.2024" over 16.12.2026): it is
+    // off while a date is typed.
+    m_validator = lineEdit()->validator();
+    lineEdit()->setValidator(nullptr);
+}
+
 void TDatePicker::showTyped() {
     const QSignalBlocker quiet(lineEdit());
     lineEdit()->setText(m_typed);
     lineEdit()->setCursorPosition(int(m_typed.size()));
 }
 
-void TDatePicker::stopTyping() {
-    if (m_typed.isEmpty())
+void TDatePicker::setRefused(bool refused) {
+    if (m_refused == refused)
         return;
+    m_refused = refused;
+    setProperty("refused", refused);
+    QPalette palette = lineEdit()->palette();
+    palette.setColor(QPalette::Text,
+                     refused ? QColor(0xc0, 0x00, 0x00) : this->palette().color(QPalette::Text));
+    lineEdit()->setPalette(palette);
+    if (refused)
+        QToolTip::showText(mapToGlobal(QPoint(0, height())), RefusedText(m_typed), this);
+    else
+        QToolTip::hideText();
+}
+
+QString TDatePicker::RefusedText(const QString& typed) {
+    return QStringLiteral("Den Tag %1 gibt es nicht.").arg(typed);
+}
+
+void TDatePicker::endTyping() {
     m_typed.clear();
-    // Back to the date the picker holds.
-    const QSignalBlocker quiet(lineEdit());
-    lineEdit()->setText(textFromDateTime(dateTime()));
+    setRefused(false);
+    // Back to the date the picker holds, its own check on again.
+    {
+        const QSignalBlocker quiet(lineEdit());
+        lineEdit()->setText(textFromDateTime(dateTime()));
+    }
+    if (m_validator) {
+        lineEdit()->setValidator(m_validator);
+        m_validator = nullptr;
+    }
+}
+
+void TDatePicker::stopTyping() {
+    if (m_typed.isEmpty() && !m_refused)
+        return;
+    endTyping();
 }
 
 void TDatePicker::takeTyped(bool finished) {
     bool complete = false;
     const QDate date = typedDate(m_typed, finished, &complete);
     if (!date.isValid()) {
-        // A whole date that names no day (31.02.) is not taken.
+        // A whole date that names no day (31.02.) is not taken: it stays in
+        // the field, marked, for the person to mend or type anew.
         if (complete || finished)
-            stopTyping();
+            setRefused(true);
         return;
     }
-    m_typed.clear();
+    endTyping();
     setDate(date);
     const QSignalBlocker quiet(lineEdit());
     lineEdit()->setText(textFromDateTime(dateTime()));

@@ -13,8 +13,10 @@
 // are collected as typed and the date is taken once it is complete (or with
 // Enter), so no half-typed date is ever taken and none is changed to fit
 // (QDateEdit's own typing moves between sections on its own and makes
-// 29.02.2026 into 28.02 before the year is typed). The arrow keys, the mouse
-// wheel and the drop-down calendar change the date as ever.
+// 29.02.2026 into 28.02 before the year is typed). A whole date that names no
+// day (31.02.2024) is refused: the field keeps its date and shows the typed
+// text in red with a note until the next key. The arrow keys, the mouse wheel
+// and the drop-down calendar change the date as ever.
 class TDatePicker : public QDateEdit {
     Q_OBJECT
 
@@ -26,6 +28,9 @@ public:
     // typing ended (Enter, focus left), so a short last field counts.
     QDate typedDate(const QString& typed, bool finished, bool* complete = nullptr) const;
 
+    // What the field says of a typed day that does not exist.
+    static QString RefusedText(const QString& typed);
+
 protected:
     bool event(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -34,9 +39,16 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void startTyping();
     void showTyped();
     void stopTyping();
+    void endTyping();
     void takeTyped(bool finished);
+    void setRefused(bool refused);
 
     QString m_typed; // digits and separators typed since the last date was taken
+    // A whole date typed that names no day: it stays shown, in red, with a
+    // note at the field ("refused" property), until the next key.
+    bool m_refused = false;
+    const QValidator* m_validator = nullptr; // the field's own check, off while a date is typed
 };

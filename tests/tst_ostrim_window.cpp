@@ -7,6 +7,7 @@
 #include "UiFonts.h"
 
 #include "DateKey.h"
+#include "DatePicker.h"
 
 #include "TextArea.h"
 #include "TextPane.h"
@@ -803,7 +804,12 @@ void TestOstrimWindow::typedDate_data() {
     QTest::newRow("29 February, digits only") << december << "29022024" << QDate(2024, 2, 29) << 1;
     QTest::newRow("29 February, with separators") << december << "29.02.2024" << QDate(2024, 2, 29) << 1;
     QTest::newRow("short, taken with Enter") << december << "1.3.24<Enter>" << QDate(2024, 3, 1) << 1;
+    // Refused: the date stays, the typed text stays in the field, marked,
+    // until the next key.
     QTest::newRow("no such day") << december << "31.02.2024" << december << 0;
+    QTest::newRow("no such day, then Escape") << december << "31.02.2024<Escape>" << december << 0;
+    QTest::newRow("no such day, then a new date")
+        << december << "31.02.202401.03.2024" << QDate(2024, 3, 1) << 1;
     QTest::newRow("half typed, then Escape") << december << "24.11<Escape>" << december << 0;
     QTest::newRow("two dates after another") << december << "01.01.202502.02.2025" << QDate(2025, 2, 2) << 2;
 }
@@ -841,7 +847,23 @@ void TestOstrimWindow::typedDate() {
     QCOMPARE(changes.size(), rebuilds);
     // The listing is that of the date shown.
     QVERIFY(window->Protokoll->toPlainText().startsWith(QStringLiteral("\n\n\nOstrim")));
-    QCOMPARE(window->von->text(), DateKey(result));
+    const bool refused = keys.endsWith(QLatin1String("31.02.2024"));
+    QCOMPARE(window->von->property("refused").toBool(), refused);
+    QCOMPARE(window->von->text(), refused ? QStringLiteral("31.02.2024") : DateKey(result));
+    if (refused) {
+        // In red, and said at the field.
+        QCOMPARE(window->von->findChild<QLineEdit*>()->palette().color(QPalette::Text),
+                 QColor(0xc0, 0x00, 0x00));
+        QCOMPARE(TDatePicker::RefusedText(QStringLiteral("31.02.2024")),
+                 QStringLiteral("Den Tag 31.02.2024 gibt es nicht."));
+        // Enter does not take it; leaving the field gives its date back.
+        QTest::keyClick(window->von, Qt::Key_Return);
+        QCOMPARE(window->von->date(), result);
+        QTest::keyClick(window->von, Qt::Key_Tab);
+        QCOMPARE(window->von->text(), DateKey(result));
+        QVERIFY(!window->von->property("refused").toBool());
+        QCOMPARE(changes.size(), rebuilds);
+    }
 }
 
 void TestOstrimWindow::longPeriodKeepsWindowAnswering() {

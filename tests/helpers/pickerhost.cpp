@@ -1,0 +1,68 @@
+// A date picker of the evaluation window (TDatePicker, 80 x 21 pixels as
+// "von") in a window of its own, for the tests that type into it on a real X
+// server. Lines in:
+//   set YYYY-MM-DD   sets the date (no "changed"), answered "set"
+//   look             answered "look <date> <field's text>|<refused|plain>"
+// Lines out: "ready <x of day> <x of month> <x of year> <y>" (where each part
+// of the shown date lies, in the window), "changed <date>" at each change.
+#include "DatePicker.h"
+#include "QtTranslations.h"
+#include "UiFonts.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    InstallQtTranslations();
+    InstallFontSubstitutes();
+    QTextStream out(stdout);
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Datumsfeld"));
+    window.resize(120, 41);
+    auto* picker = new TDatePicker(&window);
+    picker->setGeometry(10, 10, 80, 21);
+    picker->setDate(QDate(2026, 12, 16));
+    QObject::connect(picker, &QDateEdit::dateChanged, [&out](const QDate& date) {
+        out << "changed " << date.toString(Qt::ISODate) << Qt::endl;
+    });
+    window.show();
+    picker->setFocus();
+    // Where the day, the month and the year of "16.12.2026" stand.
+    QLineEdit* edit = picker->findChild<QLineEdit*>();
+    const QFontMetrics metrics(edit->font());
+    const QString text = edit->text();
+    const int left = 10 + edit->x() + 2;
+    const auto middleOf = [&](int from, int length) {
+        return left + metrics.horizontalAdvance(text.left(from)) +
+               metrics.horizontalAdvance(text.mid(from, length)) / 2;
+    };
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char line[256];
+        const ssize_t got = ::read(STDIN_FILENO, line, sizeof line - 1);
+        if (got <= 0) {
+            app.quit();
+            return;
+        }
+        for (const QByteArray& command : QByteArray(line, got).split('\n')) {
+            const QList<QByteArray> words = command.trimmed().split(' ');
+            if (words.value(0) == "set") {
+                const QSignalBlocker quiet(picker);
+                picker->setDate(QDate::fromString(QString::fromLatin1(words.value(1)), Qt::ISODate));
+                out << "set" << Qt::endl;
+            } else if (words.value(0) == "look") {
+                out << "look " << picker->date().toString(Qt::ISODate) << ' ' << edit->text() << '|'
+                    << (picker->property("refused").toBool() ? "refused" : "plain") << Qt::endl;
+            }
+        }
+    });
+    out << "ready " << middleOf(0, 2) << ' ' << middleOf(3, 2) << ' ' << middleOf(6, 4) << ' '
+        << 10 + picker->height() / 2 << Qt::endl;
+    return app.exec();
+}

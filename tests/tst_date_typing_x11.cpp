@@ -1,0 +1,159 @@
+// A date typed whole into the evaluation window's date field on a real X
+// server (Xvfb), at a person's pace (xdotool, 120 ms a key), with the caret
+// first in the day, the month or the year: the field takes that date, or, for
+// a day that does not exist, none: its date stays and the field shows that
+// the typed day was refused.
+#include "XvfbScreen.h"
+
+#include <QProcess>
+#include <QTest>
+
+class TestDateTypingX11 : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void typedAtAPersonsPace_data();
+    void typedAtAPersonsPace();
+
+private:
+    QString xdotool(const QStringList& arguments);
+    QByteArray line();
+
+    XvfbScreen m_screen;
+    QString m_display;
+    QProcess m_picker;
+    QString m_window;
+    QList<int> m_parts; // x of day, month, year; y
+};
+
+QString TestDateTypingX11::xdotool(const QStringList& arguments) {
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.waitForFinished(60000);
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+}
+
+QByteArray TestDateTypingX11::line() {
+    while (!m_picker.canReadLine()) {
+        if (!m_picker.waitForReadyRead(60000))
+            return "no answer";
+    }
+    return m_picker.readLine().trimmed();
+}
+
+void TestDateTypingX11::initTestCase() {
+    if (!XvfbScreen::toolsPresent())
+        QSKIP("Xvfb or xdotool missing: run the tests through scripts/test.sh");
+    m_display = m_screen.start(QStringLiteral("640x480x24"));
+    QVERIFY2(!m_display.isEmpty(), "Xvfb did not start");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    m_picker.setProcessEnvironment(environment);
+    m_picker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_picker.start(QStringLiteral(PICKERHOST_PATH), {});
+    const QByteArray ready = line();
+    QVERIFY2(ready.startsWith("ready "), ready.constData());
+    for (const QByteArray& number : ready.mid(6).split(' '))
+        m_parts.append(number.toInt());
+    QCOMPARE(m_parts.size(), 4);
+    m_window = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), QStringLiteral("^Datumsfeld$")})
+                   .section(QLatin1Char('\n'), 0, 0);
+    QVERIFY(!m_window.isEmpty());
+    // No window manager here: the window gets the keyboard by hand.
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window});
+}
+
+void TestDateTypingX11::cleanupTestCase() {
+    m_picker.kill();
+    m_picker.waitForFinished();
+}
+
+void TestDateTypingX11::typedAtAPersonsPace_data() {
+    QTest::addColumn<QString>("start"); // the field's date before
+    QTest::addColumn<int>("part");      // where the caret stands first: 0 day, 1 month, 2 year
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("date"); // what the field holds after Return
+    QTest::addColumn<bool>("refused");
+    const QStringList parts{QStringLiteral("day"), QStringLiteral("month"), QStringLiteral("year")};
+    for (int part = 0; part < 3; ++part) {
+        const QByteArray where = parts[part].toLatin1();
+        QTest::addRow("31.02.2024, caret in the %s", where.constData())
+            << QStringLiteral("2026-12-16") << part << QStringLiteral("31.02.2024")
+            << QStringLiteral("2026-12-16") << true;
+        QTest::addRow("31.02.2025, caret in the %s", where.constData())
+            << QStringLiteral("2026-12-16") << part << QStringLiteral("31.02.2025")
+            << QStringLiteral("2026-12-16") << true;
+        QTest::addRow("29.02.2024, caret in the %s", where.constData())
+            << QStringLiteral("2026-12-16") << part << QStringLiteral("29.02.2024")
+            << QStringLiteral("2024-02-29") << false;
+        QTest::addRow("01.03.2025, caret in the %s", where.constData())
+            << QStringLiteral("2026-12-16") << part << QStringLiteral("01.03.2025")
+            << QStringLiteral("2025-03-01") << false;
+        QTest::addRow("24112026, caret in the %s", where.constData())
+            << QStringLiteral("2026-12-16") << part << QStringLiteral("24112026")
+            << QStringLiteral("2026-11-24") << false;
+        // No day that does not exist, whatever the field held before.
+        QTest::addRow("31.02.2024 over 01.03.2025, caret in the %s", where.constData())
+            << QStringLiteral("2025-03-01") << part << QStringLiteral("31.02.2024")
+            << QStringLiteral("2025-03-01") << true;
+        QTest::addRow("31.02.2025 over 28.02.2024, caret in the %s", where.constData())
+            << QStringLiteral("2024-02-28") << part << QStringLiteral("31.02.2025")
+            << QStringLiteral("2024-02-28") << true;
+    }
+}
+
+void TestDateTypingX11::typedAtAPersonsPace() {
+    QFETCH(QString, start);
+    QFETCH(int, part);
+    QFETCH(QString, typed);
+    QFETCH(QString, date);
+    QFETCH(bool, refused);
+    m_picker.write("set " + start.toLatin1() + '\n');
+    // What a row before left unread goes first.
+    QByteArray answer = line();
+    while (answer != "set" && answer != "no answer")
+        answer = line();
+    QCOMPARE(answer, QByteArray("set"));
+    // The caret into that part, with the mouse, as a person puts it there.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window,
+             QString::number(m_parts[part]), QString::number(m_parts[3]), QStringLiteral("click"),
+             QStringLiteral("1")});
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"), typed});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    m_picker.write("look\n");
+    answer = line();
+    // Changes said on the way: one at most, to the date typed.
+    QList<QByteArray> changes;
+    while (answer.startsWith("changed ")) {
+        changes.append(answer.mid(8));
+        answer = line();
+    }
+    QVERIFY2(changes.size() <= 1, changes.join(',').constData());
+    if (!changes.isEmpty())
+        QCOMPARE(QString::fromLatin1(changes.front()), date);
+    QVERIFY2(answer.startsWith("look "), answer.constData());
+    const QList<QByteArray> look = answer.mid(5).split(' ');
+    QCOMPARE(QString::fromLatin1(look.value(0)), date);
+    // A refused day stays in the field, marked, for the person to mend.
+    QCOMPARE(look.value(1).endsWith("|refused"), refused);
+    if (refused)
+        QCOMPARE(QString::fromUtf8(look.value(1).split('|').value(0)), typed);
+    // Escape gives the field its date back.
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    m_picker.write("look\n");
+    QCOMPARE(line(),
+             QByteArray("look ") + date.toLatin1() + ' ' +
+                 QDate::fromString(date, Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy")).toLatin1() +
+                 "|plain");
+}
+
+QTEST_GUILESS_MAIN(TestDateTypingX11)
+#include "tst_date_typing_x11.moc"
