@@ -42,6 +42,18 @@ public:
     // Replaces `count` lines from `first` by lines an earlier replace() gave.
     Entries replaceEntries(qsizetype first, qsizetype count, const Entries& with);
 
+    // Where a text was found: its line, and its column and length in characters.
+    struct Hit {
+        qsizetype line = -1; // -1: nowhere
+        qsizetype column = 0;
+        qsizetype length = 0;
+    };
+    // Where `needle` stands next, from the column of the line on (backward:
+    // the last place that begins before it), round past the text's end (or
+    // start) to where the search began. Letters are compared without regard
+    // to case (the ASCII ones in lines as read).
+    Hit find(const QString& needle, qsizetype line, qsizetype column, bool backward = false) const;
+
     // The lines joined by '\n'.
     QString text() const;
     // The bytes the text was read as (empty once nothing of them is shown any more).
@@ -49,6 +61,7 @@ public:
 
 private:
     QByteArrayView originalLine(qint64 start) const;
+    qsizetype originalEnd(qint64 start) const; // where that line's text ends in the bytes
     qint64 entry(qsizetype index) const {
         return m_wide ? m_wideLines[size_t(index)] : qint64(m_lines[size_t(index)]);
     }

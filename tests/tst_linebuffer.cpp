@@ -2,6 +2,7 @@
 // line begins, with edited lines apart.
 #include "LineBuffer.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 class TestLineBuffer : public QObject {
@@ -12,6 +13,9 @@ private Q_SLOTS:
     void linesOfBytes();
     void editsAndTheirUndo();
     void longLogKeptAsItsBytes();
+    void find_data();
+    void find();
+    void findAgainstAPlainSearch();
 };
 
 void TestLineBuffer::linesOfBytes_data() {
@@ -76,6 +80,133 @@ void TestLineBuffer::longLogKeptAsItsBytes() {
     QCOMPARE(buffer.size(), 2000000);
     QCOMPARE(buffer.bytes().size(), logSize);
     QCOMPARE(buffer.line(1999999), QStringLiteral("08.03.2024 14:05:09 0"));
+}
+
+void TestLineBuffer::find_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("edit"); // "line:text": that line replaced first; empty: none
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("backward");
+    QTest::addColumn<QList<int>>("hit"); // line, column, length; empty: nowhere
+    const QByteArray log = "08.03.2024 14:05:09 346\r\n08.03.2024 14:06:10 347\r\n"
+                           "08.03.2024 14:07:11 348\r\n09.03.2024 10:00:00 1\r\n";
+    QTest::newRow("forward from the start") << log << ""
+                                            << "347" << 0 << 0 << false << QList<int>{1, 20, 3};
+    QTest::newRow("from the hit's column on: the same hit")
+        << log << ""
+        << "347" << 1 << 20 << false << QList<int>{1, 20, 3};
+    QTest::newRow("past it: round the end to it again") << log << ""
+                                                        << "347" << 1 << 21 << false << QList<int>{1, 20, 3};
+    QTest::newRow("the next of several") << log << ""
+                                         << "08.03" << 1 << 1 << false << QList<int>{2, 0, 5};
+    QTest::newRow("backward: the last before") << log << ""
+                                               << "08.03" << 2 << 0 << true << QList<int>{1, 0, 5};
+    QTest::newRow("backward round the start") << log << ""
+                                              << "09.03" << 0 << 0 << true << QList<int>{3, 0, 5};
+    QTest::newRow("nowhere") << log << ""
+                             << "999" << 0 << 0 << false << QList<int>{};
+    QTest::newRow("nowhere, backward") << log << ""
+                                       << "999" << 2 << 3 << true << QList<int>{};
+    QTest::newRow("not across a line end") << log << ""
+                                           << "346\n08" << 0 << 0 << false << QList<int>{};
+    QTest::newRow("letters without regard to case") << QByteArray("Eins\nzwei DREI\n") << ""
+                                                    << "drei" << 0 << 0 << false << QList<int>{1, 5, 4};
+    QTest::newRow("an edited line") << log << "2:geändert 347"
+                                    << "347" << 2 << 0 << false << QList<int>{2, 9, 3};
+    QTest::newRow("not in a line an edit replaced") << log << "1:ohne"
+                                                    << "347" << 0 << 0 << false << QList<int>{};
+    QTest::newRow("columns in characters after an umlaut") << QByteArray("Müller 347\n") << ""
+                                                           << "347" << 0 << 0 << false << QList<int>{0, 7, 3};
+}
+
+void TestLineBuffer::find() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, edit);
+    QFETCH(QString, needle);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    QFETCH(bool, backward);
+    QFETCH(QList<int>, hit);
+    LineBuffer buffer;
+    buffer.setBytes(bytes);
+    if (!edit.isEmpty())
+        buffer.replace(edit.section(QLatin1Char(':'), 0, 0).toInt(), 1, {edit.section(QLatin1Char(':'), 1)});
+    const LineBuffer::Hit found = buffer.find(needle, line, column, backward);
+    if (hit.isEmpty()) {
+        QCOMPARE(found.line, -1);
+        return;
+    }
+    QCOMPARE((QList<int>{int(found.line), int(found.column), int(found.length)}), hit);
+    QCOMPARE(buffer.line(found.line).mid(found.column, found.length).toLower(), needle.toLower());
+}
+
+void TestLineBuffer::findAgainstAPlainSearch() {
+    // A log with edits here and there, searched from random places both ways,
+    // against a search of each line's text in turn. The seed is printed.
+    const quint32 seed = QRandomGenerator::global()->generate();
+    qInfo("seed %u", seed);
+    QRandomGenerator random(seed);
+    QByteArray log;
+    for (int i = 0; i < 3000; ++i)
+        log += "0" + QByteArray::number(1 + random.bounded(9)) + ".03.2024 1" +
+               QByteArray::number(random.bounded(10)) + ":05:09 " + QByteArray::number(random.bounded(400)) +
+               "\r\n";
+    LineBuffer buffer;
+    buffer.setBytes(log);
+    QStringList lines;
+    for (qsizetype i = 0; i < buffer.size(); ++i)
+        lines.append(buffer.line(i));
+    for (int edit = 0; edit < 40; ++edit) {
+        const qsizetype at = random.bounded(int(lines.size()) - 3);
+        const qsizetype count = random.bounded(3);
+        const QStringList with{QStringLiteral("neu %1").arg(random.bounded(400))};
+        buffer.replace(at, count, with);
+        lines.erase(lines.begin() + at, lines.begin() + at + count);
+        lines.insert(at, with.front());
+    }
+    const auto plain = [&](const QString& needle, qsizetype line, qsizetype column, bool backward) {
+        const qsizetype n = lines.size();
+        if (backward) {
+            const qsizetype at = column > 0 ? lines[line].lastIndexOf(needle, column - 1) : -1;
+            if (at >= 0)
+                return QList<int>{int(line), int(at), int(needle.size())};
+            for (qsizetype step = 1; step <= n; ++step) {
+                const qsizetype index = (line - step + n) % n;
+                const qsizetype found = lines[index].lastIndexOf(needle);
+                if (found >= 0)
+                    return QList<int>{int(index), int(found), int(needle.size())};
+            }
+            return QList<int>{};
+        }
+        const qsizetype at = lines[line].indexOf(needle, column);
+        if (at >= 0)
+            return QList<int>{int(line), int(at), int(needle.size())};
+        for (qsizetype step = 1; step <= n; ++step) {
+            const qsizetype index = (line + step) % n;
+            const qsizetype found = lines[index].indexOf(needle);
+            if (found >= 0)
+                return QList<int>{int(index), int(found), int(needle.size())};
+        }
+        return QList<int>{};
+    };
+    for (int search = 0; search < 300; ++search) {
+        const QString needle = QString::number(random.bounded(500));
+        const qsizetype line = random.bounded(int(lines.size()));
+        const qsizetype column = random.bounded(int(lines[line].size()) + 1);
+        const bool backward = random.bounded(2) == 1;
+        const LineBuffer::Hit hit = buffer.find(needle, line, column, backward);
+        const QList<int> found =
+            hit.line < 0 ? QList<int>{} : QList<int>{int(hit.line), int(hit.column), int(hit.length)};
+        QVERIFY2(found == plain(needle, line, column, backward),
+                 qPrintable(QStringLiteral("\"%1\" from %2:%3%4, seed %5")
+                                .arg(needle)
+                                .arg(line)
+                                .arg(column)
+                                .arg(backward ? QStringLiteral(" backward") : QString())
+                                .arg(seed)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLineBuffer)
