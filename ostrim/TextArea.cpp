@@ -137,6 +137,16 @@ void TTextArea::moveCaret(const Position& position, bool select) {
     viewport()->update();
 }
 
+bool TTextArea::find(const QString& needle, bool backward) {
+    const Position from = backward ? qMin(m_caret, m_anchor) : qMax(m_caret, m_anchor);
+    const LineBuffer::Hit hit = m_text.find(needle, from.line, from.column, backward);
+    if (hit.line < 0)
+        return false;
+    moveCaret({hit.line, hit.column}, false);
+    moveCaret({hit.line, hit.column + hit.length}, true);
+    return true;
+}
+
 void TTextArea::removeSelection() {
     if (!hasSelection())
         return;

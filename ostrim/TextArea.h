@@ -40,6 +40,11 @@ public:
     QPoint caret() const { return QPoint(int(m_caret.column), int(m_caret.line)); }
     QString selectedText() const;
 
+    // Selects the next place of `needle` after the selection or the caret
+    // (backward: the last before it), round the text's end, and brings it
+    // into view; false, and nothing changed, where it stands nowhere.
+    bool find(const QString& needle, bool backward);
+
 Q_SIGNALS:
     void textChanged();
 

@@ -1,12 +1,15 @@
 #include "TextPane.h"
 
+#include "FindBar.h"
 #include "LineBuffer.h"
 #include "TextArea.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStackedLayout>
+#include <QVBoxLayout>
 
 TTextPane::TTextPane(QWidget* parent)
     : QWidget(parent) {
@@ -21,10 +24,27 @@ TTextPane::TTextPane(QWidget* parent)
     connect(redo, &QShortcut::activated, m_editor, &QPlainTextEdit::redo);
     m_largeView = new TTextArea(this);
     m_largeView->setObjectName(QStringLiteral("ProtokollLargeView"));
-    m_stack = new QStackedLayout(this);
+    m_stack = new QStackedLayout;
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_stack->addWidget(m_editor);
     m_stack->addWidget(m_largeView);
+    // The find bar under the text, taking room from it only while it is open.
+    m_findBar = new TFindBar(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(m_stack, 1);
+    layout->addWidget(m_findBar);
+    connect(m_findBar, &TFindBar::findRequested, this, &TTextPane::find);
+    connect(m_findBar, &TFindBar::closed, this, [this] { currentView()->setFocus(Qt::OtherFocusReason); });
+    // Ctrl+F opens it, F3 and Shift+F3 find on, from the text or the bar.
+    const auto onKeys = [this](const QKeySequence& keys, auto action) {
+        auto* shortcut = new QShortcut(keys, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    onKeys(QKeySequence::Find, [this] { m_findBar->open(selectedText()); });
+    onKeys(QKeySequence(Qt::Key_F3), [this] { find(false); });
+    onKeys(QKeySequence(Qt::ShiftModifier | Qt::Key_F3), [this] { find(true); });
     // Not a stop of its own for Tab: the view it shows is. The two views stand
     // next to each other in the tab order, the hidden one passed over.
     setFocusPolicy(Qt::NoFocus);
@@ -113,4 +133,37 @@ int TTextPane::blockCount() const {
 void TTextPane::setVerticalScrollBarPolicy(Qt::ScrollBarPolicy policy) {
     m_editor->setVerticalScrollBarPolicy(policy);
     m_largeView->setVerticalScrollBarPolicy(policy);
+}
+
+QString TTextPane::selectedText() const {
+    return currentView() == m_largeView ? m_largeView->selectedText() : m_editor->textCursor().selectedText();
+}
+
+bool TTextPane::find(bool backward) {
+    const QString needle = m_findBar->needle();
+    if (needle.isEmpty()) {
+        m_findBar->open(selectedText());
+        return false;
+    }
+    bool found = false;
+    qsizetype line = 0;
+    if (currentView() == m_largeView) {
+        found = m_largeView->find(needle, backward);
+        line = m_largeView->caret().y();
+    } else {
+        // Qt's own search, round the end as the fast view does.
+        const QTextDocument::FindFlags flags =
+            backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+        found = m_editor->find(needle, flags);
+        if (!found) {
+            const QTextCursor before = m_editor->textCursor();
+            m_editor->moveCursor(backward ? QTextCursor::End : QTextCursor::Start);
+            found = m_editor->find(needle, flags);
+            if (!found)
+                m_editor->setTextCursor(before);
+        }
+        line = m_editor->textCursor().blockNumber();
+    }
+    m_findBar->showHit(found ? line + 1 : 0);
+    return found;
 }

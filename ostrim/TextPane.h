@@ -7,6 +7,7 @@
 
 class QPlainTextEdit;
 class QStackedLayout;
+class TFindBar;
 class TTextArea;
 
 // The text area of the evaluation window (Protokoll). Texts of ordinary size
@@ -17,7 +18,8 @@ class TTextArea;
 // every line before it shows the first) goes into the fast TTextArea, which
 // draws only the lines in view. Both have the same font, frame and scroll
 // bars and take the keyboard focus from each other, so the switch goes
-// unnoticed.
+// unnoticed. Ctrl+F opens a find bar under the text (TFindBar) that finds
+// in either view; F3 and Shift+F3 find the next and the previous place.
 class TTextPane : public QWidget {
     Q_OBJECT
 
@@ -44,6 +46,14 @@ public:
     QWidget* lastInTabOrder() const;
     QPlainTextEdit* editor() const { return m_editor; }
     TTextArea* largeView() const { return m_largeView; }
+    TFindBar* findBar() const { return m_findBar; }
+
+    QString selectedText() const;
+    // Finds the find bar's text after the selection (backward: before it) in
+    // the view shown, selects it and says where it stands; opens the bar
+    // where it holds no text yet. Letters without regard to case, round the
+    // text's end. Nothing in the text changes.
+    bool find(bool backward);
 
 Q_SIGNALS:
     void textChanged();
@@ -56,4 +66,5 @@ private:
     QStackedLayout* m_stack;
     QPlainTextEdit* m_editor;
     TTextArea* m_largeView;
+    TFindBar* m_findBar;
 };

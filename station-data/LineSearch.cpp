@@ -29,15 +29,35 @@ struct FoldedEqual {
         return Fold[static_cast<unsigned char>(a)] == Fold[static_cast<unsigned char>(b)];
     }
 };
-using Searcher = std::boyer_moore_horspool_searcher<QByteArray::const_iterator, FoldedHash, FoldedEqual>;
+// The needle's bytes in a range of bytes: with ASCII letters, without regard
+// to their case; without letters as memmem finds them (as fast as bytes are
+// scanned: a number in a log of millions of lines).
+class Searcher {
+public:
+    explicit Searcher(const QByteArray& needle)
+        : m_needle(needle)
+        , m_folding(std::any_of(needle.cbegin(), needle.cend(),
+                                [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }))
+        , m_folded(m_needle.cbegin(), m_needle.cend(), FoldedHash(), FoldedEqual()) {}
 
-// The first place of the needle in [from, to), or -1.
-qsizetype firstIn(const Searcher& searcher, const char* data, qsizetype from, qsizetype to) {
-    if (from >= to)
-        return -1;
-    const auto [begin, end] = searcher(data + from, data + to);
-    return begin == data + to ? -1 : qsizetype(begin - data);
-}
+    // The first place of the needle in [from, to) of data, or -1.
+    qsizetype first(const char* data, qsizetype from, qsizetype to) const {
+        if (from >= to || to - from < m_needle.size())
+            return -1;
+        if (!m_folding) {
+            const void* at =
+                ::memmem(data + from, size_t(to - from), m_needle.constData(), size_t(m_needle.size()));
+            return at ? qsizetype(static_cast<const char*>(at) - data) : -1;
+        }
+        const auto [begin, end] = m_folded(data + from, data + to);
+        return begin == data + to ? -1 : qsizetype(begin - data);
+    }
+
+private:
+    QByteArray m_needle;
+    bool m_folding;
+    std::boyer_moore_horspool_searcher<QByteArray::const_iterator, FoldedHash, FoldedEqual> m_folded;
+};
 
 qsizetype charsOf(QByteArrayView bytes) {
     const bool ascii =
@@ -58,7 +78,7 @@ LineBuffer::Hit LineBuffer::find(const QString& needle, qsizetype line, qsizetyp
         return {};
     line = qBound<qsizetype>(0, line, lines - 1);
     const QByteArray bytesNeedle = needle.toLocal8Bit();
-    const Searcher searcher(bytesNeedle.cbegin(), bytesNeedle.cend(), FoldedHash(), FoldedEqual());
+    const Searcher searcher(bytesNeedle);
     const char* data = m_bytes.constData();
 
     // Within one line, from the byte or character `from` on (backward: the
@@ -69,18 +89,21 @@ LineBuffer::Hit LineBuffer::find(const QString& needle, qsizetype line, qsizetyp
         if (start < 0) {
             const QString& text = m_edited.at(qsizetype(-start - 1));
             const qsizetype at =
-                backward ? (before <= 0 ? -1 : text.lastIndexOf(needle, qMin(before - 1, text.size() - 1), Qt::CaseInsensitive))
-                         : text.indexOf(needle, from, Qt::CaseInsensitive);
+                backward
+                    ? (before <= 0
+                           ? -1
+                           : text.lastIndexOf(needle, qMin(before - 1, text.size() - 1), Qt::CaseInsensitive))
+                    : text.indexOf(needle, from, Qt::CaseInsensitive);
             return at < 0 ? Hit{} : Hit{index, at, needle.size()};
         }
         const QByteArrayView text = originalLine(start);
         qsizetype found = -1;
         if (backward) {
-            for (qsizetype at = firstIn(searcher, text.data(), 0, text.size()); at >= 0 && at < before;
-                 at = firstIn(searcher, text.data(), at + 1, text.size()))
+            for (qsizetype at = searcher.first(text.data(), 0, text.size()); at >= 0 && at < before;
+                 at = searcher.first(text.data(), at + 1, text.size()))
                 found = at;
         } else {
-            found = firstIn(searcher, text.data(), from, text.size());
+            found = searcher.first(text.data(), from, text.size());
         }
         if (found < 0)
             return {};
@@ -130,7 +153,7 @@ LineBuffer::Hit LineBuffer::find(const QString& needle, qsizetype line, qsizetyp
         const qsizetype runEnd = originalEnd(entry(last));
         qsizetype from = qsizetype(start);
         while (true) {
-            const qsizetype at = firstIn(searcher, data, from, runEnd);
+            const qsizetype at = searcher.first(data, from, runEnd);
             if (at < 0)
                 break;
             // The line it lies in: the last whose start is at or before it.

@@ -3,6 +3,7 @@
 // and triple clicks, word steps, the X11 selection and middle-click paste),
 // and the switch to the fast view for a long log and back, unnoticed. Runs on
 // a real X server (xvfb-run), where the X11 selection exists.
+#include "FindBar.h"
 #include "QtTranslations.h"
 #include "TextArea.h"
 #include "TextPane.h"
@@ -11,6 +12,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -59,6 +63,8 @@ private Q_SLOTS:
     void wordSteps();
     void emojiIsOneCharacter();
     void middleClickPastesTheSelection();
+    void findBar_data();
+    void findBar();
 
 private:
     QPlainTextEdit* editor() const { return pane->editor(); }
@@ -216,6 +222,58 @@ void TestTextPane::middleClickPastesTheSelection() {
     // The middle button pastes it where it is pressed.
     QTest::mouseClick(viewport, Qt::MiddleButton, {}, pointOf(editor(), 21));
     QCOMPARE(pane->toPlainText(), QStringLiteral("Kassensturz am Abend\nKassensturz"));
+}
+
+void TestTextPane::findBar_data() {
+    QTest::addColumn<int>("lines");
+    QTest::newRow("the plain text field") << 400;
+    QTest::newRow("the fast view") << int(TTextPane::LargeTextLines + 5000);
+}
+
+void TestTextPane::findBar() {
+    QFETCH(int, lines);
+    // Numbers 1 to `lines`, one a line: "347" stands in lines 347, 1347, 2347 ...
+    pane->setLines(longLog(lines));
+    const QString text = pane->toPlainText();
+    QWidget* view = pane->currentView();
+    view->setFocus();
+    QCOMPARE(QApplication::focusWidget(), view);
+    // Ctrl+F: the bar opens, its field takes the keys.
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    TFindBar* bar = pane->findBar();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(QApplication::focusWidget(), bar->field);
+    QCOMPARE(bar->field->placeholderText(), QStringLiteral("Suchen"));
+    QTest::keyClicks(bar->field, QStringLiteral("347"));
+    // Enter: the first place, selected and said; the text as it was.
+    QTest::keyClick(bar->field, Qt::Key_Return);
+    QCOMPARE(pane->selectedText(), QStringLiteral("347"));
+    QCOMPARE(bar->where->text(), QStringLiteral("Zeile 347"));
+    // F3 on, Shift+F3 back, Enter and Shift+Enter alike.
+    QTest::keyClick(bar->field, Qt::Key_F3);
+    const QString second = lines > 2000 ? QStringLiteral("Zeile 1.347") : QStringLiteral("Zeile 347");
+    QCOMPARE(bar->where->text(), second);
+    QTest::keyClick(bar->field, Qt::Key_F3, Qt::ShiftModifier);
+    QCOMPARE(bar->where->text(), QStringLiteral("Zeile 347"));
+    QTest::keyClick(bar->field, Qt::Key_Return, Qt::ShiftModifier);
+    // Round the start to the last place.
+    const int lastLine = lines >= 24347 ? 24347 : lines >= 347 ? 347 : 0;
+    QCOMPARE(bar->where->text(), QStringLiteral("Zeile %1").arg(QLocale::system().toString(lastLine)));
+    // Nothing there: said, the selection as it was.
+    bar->field->selectAll();
+    QTest::keyClicks(bar->field, QStringLiteral("Kassensturz"));
+    QTest::keyClick(bar->field, Qt::Key_Return);
+    QCOMPARE(bar->where->text(), QStringLiteral("Nicht gefunden"));
+    QCOMPARE(pane->selectedText(), QStringLiteral("347"));
+    // Escape closes it; the keys go to the text again, which never changed.
+    QTest::keyClick(bar->field, Qt::Key_Escape);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(QApplication::focusWidget(), view);
+    QCOMPARE(pane->toPlainText(), text);
+    // F3 from the text finds on with what the bar held.
+    bar->field->setText(QStringLiteral("08.03.2024 14:05:09 100"));
+    QTest::keyClick(view, Qt::Key_F3);
+    QCOMPARE(pane->selectedText(), QStringLiteral("08.03.2024 14:05:09 100"));
 }
 
 QTEST_MAIN(TestTextPane)
