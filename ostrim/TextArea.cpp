@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
@@ -38,6 +39,10 @@ void TTextArea::setLogBytes(QByteArray bytes) {
 }
 
 void TTextArea::shown() {
+    // A new text: nothing of the one before to undo.
+    m_undo.clear();
+    m_redo.clear();
+    m_editing.reset();
     m_caret = m_anchor = Position{};
     measureWidest();
     verticalScrollBar()->setValue(0);
@@ -49,16 +54,125 @@ QString TTextArea::toPlainText() const {
     return m_text.text();
 }
 
+namespace {
+// The text from one place to another (line, column), lines joined by '\n'.
+QString textBetween(const LineBuffer& text, qsizetype fromLine, qsizetype fromColumn, qsizetype toLine,
+                    qsizetype toColumn) {
+    if (fromLine == toLine)
+        return text.line(fromLine).mid(fromColumn, toColumn - fromColumn);
+    QStringList parts{text.line(fromLine).mid(fromColumn)};
+    for (qsizetype line = fromLine + 1; line < toLine; ++line)
+        parts.append(text.line(line));
+    parts.append(text.line(toLine).left(toColumn));
+    return parts.join(QLatin1Char('\n'));
+}
+
+// A selection of many lines offered to the X11 selection: its text is made
+// only when another program asks for it, from the text as it was (the
+// buffer's copy shares the log's bytes).
+class SelectionData : public QMimeData {
+public:
+    SelectionData(LineBuffer text, qsizetype fromLine, qsizetype fromColumn, qsizetype toLine,
+                  qsizetype toColumn)
+        : m_text(std::move(text))
+        , m_from(fromLine, fromColumn)
+        , m_to(toLine, toColumn) {}
+
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    bool hasFormat(const QString& type) const override { return type == QLatin1String("text/plain"); }
+
+protected:
+    QVariant retrieveData(const QString& type, QMetaType) const override {
+        if (type != QLatin1String("text/plain"))
+            return {};
+        return textBetween(m_text, m_from.first, m_from.second, m_to.first, m_to.second);
+    }
+
+private:
+    LineBuffer m_text;
+    std::pair<qsizetype, qsizetype> m_from;
+    std::pair<qsizetype, qsizetype> m_to;
+};
+} // namespace
+
 QString TTextArea::selectedText() const {
     const Position from = qMin(m_caret, m_anchor);
     const Position to = qMax(m_caret, m_anchor);
-    if (from.line == to.line)
-        return m_text.line(from.line).mid(from.column, to.column - from.column);
-    QStringList parts{m_text.line(from.line).mid(from.column)};
-    for (qsizetype line = from.line + 1; line < to.line; ++line)
-        parts.append(m_text.line(line));
-    parts.append(m_text.line(to.line).left(to.column));
-    return parts.join(QLatin1Char('\n'));
+    return textBetween(m_text, from.line, from.column, to.line, to.column);
+}
+
+QRect TTextArea::characterRect(qsizetype line, qsizetype column) const {
+    return QRect(pointOf(Position{line, column}), QSize(1, lineHeight()));
+}
+
+void TTextArea::offerSelection() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!hasSelection() || !clipboard->supportsSelection())
+        return;
+    const Position from = qMin(m_caret, m_anchor);
+    const Position to = qMax(m_caret, m_anchor);
+    // A few lines at once, as every field does; the whole log only on demand.
+    if (to.line - from.line < 100000)
+        clipboard->setText(selectedText(), QClipboard::Selection);
+    else
+        clipboard->setMimeData(new SelectionData(m_text, from.line, from.column, to.line, to.column),
+                               QClipboard::Selection);
+}
+
+void TTextArea::replaceLines(qsizetype first, qsizetype count, const QStringList& with) {
+    LineBuffer::Entries replaced = m_text.replace(first, count, with);
+    if (m_editing)
+        m_editing->steps.push_back({first, with.size(), std::move(replaced)});
+}
+
+void TTextArea::beginEdit(bool typing) {
+    m_redo.clear();
+    // A character typed right after the one before belongs to its edit.
+    if (typing && !hasSelection() && !m_undo.empty() && m_undo.back().typing &&
+        m_undo.back().caretAfter == m_caret) {
+        m_editing = std::move(m_undo.back());
+        m_undo.pop_back();
+        return;
+    }
+    m_editing = Edit{{}, m_caret, m_anchor, {}, typing};
+}
+
+void TTextArea::endEdit() {
+    if (m_editing && !m_editing->steps.empty()) {
+        m_editing->caretAfter = m_caret;
+        m_undo.push_back(std::move(*m_editing));
+    }
+    m_editing.reset();
+}
+
+TTextArea::Edit TTextArea::apply(Edit edit) {
+    Edit done{{}, edit.caretAfter, edit.caretAfter, edit.caretBefore, false};
+    for (auto step = edit.steps.rbegin(); step != edit.steps.rend(); ++step) {
+        LineBuffer::Entries back = m_text.replaceEntries(step->first, step->count, step->lines);
+        done.steps.push_back({step->first, qsizetype(step->lines.size()), std::move(back)});
+    }
+    m_caret = edit.caretBefore;
+    m_anchor = edit.anchorBefore;
+    m_goalX = -1;
+    measureWidest();
+    changed();
+    return done;
+}
+
+void TTextArea::undo() {
+    if (m_undo.empty())
+        return;
+    Edit edit = std::move(m_undo.back());
+    m_undo.pop_back();
+    m_redo.push_back(apply(std::move(edit)));
+}
+
+void TTextArea::redo() {
+    if (m_redo.empty())
+        return;
+    Edit edit = std::move(m_redo.back());
+    m_redo.pop_back();
+    m_undo.push_back(apply(std::move(edit)));
 }
 
 int TTextArea::lineHeight() const {
@@ -154,7 +268,7 @@ void TTextArea::removeSelection() {
     const Position to = qMax(m_caret, m_anchor);
     const bool widestAffected = m_widest >= from.line && m_widest <= to.line;
     const QString joined = m_text.line(from.line).left(from.column) + m_text.line(to.line).mid(to.column);
-    m_text.replace(from.line, to.line - from.line + 1, {joined});
+    replaceLines(from.line, to.line - from.line + 1, {joined});
     m_caret = m_anchor = from;
     if (widestAffected)
         measureWidest();
@@ -162,7 +276,8 @@ void TTextArea::removeSelection() {
         m_widest -= to.line - from.line;
 }
 
-void TTextArea::insertText(const QString& text) {
+void TTextArea::insertText(const QString& text, bool typing) {
+    beginEdit(typing);
     removeSelection();
     QStringList parts = text.split(QLatin1Char('\n'));
     for (QString& part : parts)
@@ -173,7 +288,7 @@ void TTextArea::insertText(const QString& text) {
     const qsizetype column = parts.last().size();
     parts.last() += tail;
     const qsizetype last = m_caret.line + parts.size() - 1;
-    m_text.replace(m_caret.line, 1, parts);
+    replaceLines(m_caret.line, 1, parts);
     if (m_widest > m_caret.line)
         m_widest += parts.size() - 1;
     for (qsizetype line = m_caret.line; line <= last; ++line) {
@@ -182,6 +297,15 @@ void TTextArea::insertText(const QString& text) {
     }
     m_caret = m_anchor = Position{last, column};
     m_goalX = -1;
+    endEdit();
+    changed();
+}
+
+void TTextArea::removeSelectionAsEdit() {
+    beginEdit();
+    removeSelection();
+    m_goalX = -1;
+    endEdit();
     changed();
 }
 
@@ -217,19 +341,28 @@ TTextArea::Position TTextArea::stepForward(Position from, QTextBoundaryFinder::B
 }
 
 void TTextArea::keyPressEvent(QKeyEvent* event) {
+    if (event == QKeySequence::Undo) {
+        undo();
+        return;
+    }
+    // Redo also on Ctrl+Y, as in the plain text field.
+    if (event == QKeySequence::Redo ||
+        (event->key() == Qt::Key_Y && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier)) {
+        redo();
+        return;
+    }
     if (event == QKeySequence::SelectAll) {
         m_anchor = Position{};
         m_caret = end();
         viewport()->update();
+        offerSelection();
         return;
     }
     if (event == QKeySequence::Copy || event == QKeySequence::Cut) {
         if (hasSelection()) {
             QGuiApplication::clipboard()->setText(selectedText());
-            if (event == QKeySequence::Cut) {
-                removeSelection();
-                changed();
-            }
+            if (event == QKeySequence::Cut)
+                removeSelectionAsEdit();
         }
         return;
     }
@@ -280,21 +413,15 @@ void TTextArea::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Backspace:
         if (!hasSelection())
             m_anchor = stepBack(m_caret, control ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Grapheme);
-        if (hasSelection()) {
-            removeSelection();
-            m_goalX = -1;
-            changed();
-        }
+        if (hasSelection())
+            removeSelectionAsEdit();
         return;
     case Qt::Key_Delete:
         if (!hasSelection())
             m_anchor =
                 stepForward(m_caret, control ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Grapheme);
-        if (hasSelection()) {
-            removeSelection();
-            m_goalX = -1;
-            changed();
-        }
+        if (hasSelection())
+            removeSelectionAsEdit();
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -308,20 +435,86 @@ void TTextArea::keyPressEvent(QKeyEvent* event) {
                                std::all_of(characters.begin(), characters.end(),
                                            [](uint c) { return QChar::isPrint(char32_t(c)); });
         if (printable)
-            insertText(text);
+            insertText(text, true);
         else
             event->ignore();
         return;
     }
     }
     moveCaret(to, select);
+    if (select)
+        offerSelection();
 }
 
 void TTextArea::mousePressEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (event->button() == Qt::MiddleButton) {
+        // The X11 selection, pasted where the button is pressed.
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard->supportsSelection())
+            return;
+        const QString text = clipboard->text(QClipboard::Selection);
+        moveCaret(positionAt(point), false);
+        if (!text.isEmpty())
+            insertText(text);
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     setFocus(Qt::MouseFocusReason);
-    moveCaret(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    // A third click: the line.
+    if (m_sinceDoubleClick.isValid() && m_sinceDoubleClick.elapsed() < QApplication::doubleClickInterval() &&
+        (point - m_doubleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
+        m_sinceDoubleClick.invalidate();
+        selectLineAt(point);
+        return;
+    }
+    moveCaret(positionAt(point), event->modifiers() & Qt::ShiftModifier);
+}
+
+void TTextArea::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_doubleClickPoint = event->position().toPoint();
+    m_sinceDoubleClick.start();
+    selectWordAt(m_doubleClickPoint);
+}
+
+void TTextArea::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        offerSelection();
+}
+
+void TTextArea::selectWordAt(const QPoint& point) {
+    const Position at = positionAt(point);
+    const QString text = m_text.line(at.line);
+    if (text.isEmpty())
+        return moveCaret(at, false);
+    // The word (or the run of blanks) the point is on, as the plain text field takes it.
+    const qsizetype column = qMin(at.column, text.size() - 1);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
+    finder.setPosition(column);
+    qsizetype begin = column;
+    if (!finder.isAtBoundary() || !(finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)) {
+        const qsizetype previous = finder.toPreviousBoundary();
+        begin = previous < 0 ? 0 : previous;
+    }
+    finder.setPosition(begin);
+    const qsizetype next = finder.toNextBoundary();
+    const qsizetype stop = next < 0 ? text.size() : next;
+    moveCaret(Position{at.line, begin}, false);
+    moveCaret(Position{at.line, stop}, true);
+    offerSelection();
+}
+
+void TTextArea::selectLineAt(const QPoint& point) {
+    // The line with its line end, as the plain text field takes it.
+    const Position at = positionAt(point);
+    moveCaret(Position{at.line, 0}, false);
+    moveCaret(at.line + 1 < m_text.size() ? Position{at.line + 1, 0}
+                                          : Position{at.line, m_text.line(at.line).size()},
+              true);
+    offerSelection();
 }
 
 void TTextArea::mouseMoveEvent(QMouseEvent* event) {
@@ -341,13 +534,13 @@ void TTextArea::focusOutEvent(QFocusEvent* event) {
 
 void TTextArea::inputMethodEvent(QInputMethodEvent* event) {
     if (!event->commitString().isEmpty())
-        insertText(event->commitString());
+        insertText(event->commitString(), true);
     event->accept();
 }
 
 QVariant TTextArea::inputMethodQuery(Qt::InputMethodQuery query) const {
     if (query == Qt::ImCursorRectangle)
-        return QRect(pointOf(m_caret), QSize(1, lineHeight()));
+        return characterRect(m_caret.line, m_caret.column);
     if (query == Qt::ImEnabled)
         return true;
     return QAbstractScrollArea::inputMethodQuery(query);

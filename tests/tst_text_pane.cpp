@@ -63,6 +63,8 @@ private Q_SLOTS:
     void wordSteps();
     void emojiIsOneCharacter();
     void middleClickPastesTheSelection();
+    void fastViewAsThePlainField_data();
+    void fastViewAsThePlainField();
     void findBar_data();
     void findBar();
 
@@ -224,6 +226,72 @@ void TestTextPane::middleClickPastesTheSelection() {
     QCOMPARE(pane->toPlainText(), QStringLiteral("Kassensturz am Abend\nKassensturz"));
 }
 
+void TestTextPane::fastViewAsThePlainField_data() {
+    QTest::addColumn<bool>("large");
+    QTest::newRow("the plain text field") << false;
+    QTest::newRow("the fast view") << true;
+}
+
+void TestTextPane::fastViewAsThePlainField() {
+    // The same hands on both views: a short note, or a long log that ends with it.
+    QFETCH(bool, large);
+    QStringList lines;
+    if (large)
+        lines = longLog(TTextPane::LargeTextLines + 1);
+    lines << QStringLiteral("Kassensturz am Abend") << QString();
+    pane->setLines(lines);
+    QCOMPARE(pane->currentView() == pane->largeView(), large);
+    const QString original = pane->toPlainText();
+    QWidget* view = pane->currentView();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier); // the note in view
+    const qsizetype note = lines.size() - 2;
+    QWidget* viewport = large ? pane->largeView()->viewport() : editor()->viewport();
+    const auto pointAt = [&](qsizetype line, qsizetype column) {
+        if (large)
+            return pane->largeView()->characterRect(line, column).center() + QPoint(1, 0);
+        return pointOf(editor(), int(editor()->document()->findBlockByNumber(int(line)).position() + column));
+    };
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QVERIFY(clipboard->supportsSelection());
+
+    // A double click selects the word, which becomes the X11 selection.
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, pointAt(note, 13));
+    QCOMPARE(pane->selectedText(), QStringLiteral("am"));
+    QTRY_COMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("am"));
+    // A third press right after: the line, with its line end.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, pointAt(note, 13));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, pointAt(note, 13));
+    QCOMPARE(pane->selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')),
+             QStringLiteral("Kassensturz am Abend\n"));
+    QTRY_COMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("Kassensturz am Abend\n"));
+    // The middle button pastes it where it is pressed; Ctrl+Z takes it back,
+    // Ctrl+Y and Ctrl+Shift+Z do it again.
+    QTest::mouseClick(viewport, Qt::MiddleButton, {}, pointAt(note + 1, 0));
+    const QString pasted = original + QStringLiteral("Kassensturz am Abend\n");
+    QCOMPARE(pane->toPlainText(), pasted);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(pane->toPlainText(), original);
+    QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(pane->toPlainText(), pasted);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(pane->toPlainText(), pasted);
+    // A word typed is taken back in one.
+    QTest::keyClicks(view, QStringLiteral(" Ende"));
+    QCOMPARE(pane->toPlainText(), pasted + QStringLiteral(" Ende"));
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(pane->toPlainText(), pasted);
+    // Ctrl+A and a key replace everything, and Ctrl+Z brings it all back.
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_X);
+    QCOMPARE(pane->toPlainText(), QStringLiteral("x"));
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(pane->toPlainText(), pasted);
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(pane->toPlainText(), original);
+}
+
 void TestTextPane::findBar_data() {
     QTest::addColumn<int>("lines");
     QTest::newRow("the plain text field") << 400;
@@ -251,7 +319,8 @@ void TestTextPane::findBar() {
     QCOMPARE(bar->where->text(), QStringLiteral("Zeile 347"));
     // F3 on, Shift+F3 back, Enter and Shift+Enter alike.
     QTest::keyClick(bar->field, Qt::Key_F3);
-    const QString second = lines > 2000 ? QStringLiteral("Zeile 1.347") : QStringLiteral("Zeile 347");
+    const QString second =
+        QStringLiteral("Zeile %1").arg(QLocale::system().toString(lines > 2000 ? 1347 : 347));
     QCOMPARE(bar->where->text(), second);
     QTest::keyClick(bar->field, Qt::Key_F3, Qt::ShiftModifier);
     QCOMPARE(bar->where->text(), QStringLiteral("Zeile 347"));
