@@ -1,5 +1,7 @@
 #include "CounterFiles.h"
 
+#include "Descriptor.h"
+
 #include "DurableFile.h"
 #include "FileErrorText.h"
 #include "IniInteger.h"
@@ -23,22 +25,6 @@ constexpr qsizetype SealSize = 64;
 // second it was read (or the next) looks unchanged by them, so it is read
 // again until its time is older than that.
 constexpr qint64 TimeResolution = 2;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 void answered(std::atomic<qint64>* progress, qint64 amount = 1) {
     if (progress)

@@ -1,5 +1,7 @@
 #include "IssueLog.h"
 
+#include "Descriptor.h"
+
 #include "DateKey.h"
 #include "DurableFile.h"
 #include "FileErrorText.h"
@@ -13,24 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-// Closes the descriptor (and so releases its lock) on every path.
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-} // namespace
+namespace {} // namespace
 
 TIssueLog::TIssueLog(QString path)
     : m_path(std::move(path)) {

@@ -101,15 +101,13 @@ void noteOutcome(const PrintRequest& request, const PrintOutcome& outcome) {
     else if (!outcome.notice.isEmpty())
         Diagnostics::note(QStringLiteral("Druck „%1“: %2").arg(request.title, outcome.notice));
 }
-} // namespace
 
-PrintOutcome PageOf(const PrintRequest& request, PrintRequest::Page& page) {
+// Runs a request's steps; what they throw is the outcome's error, and the
+// outcome goes to the diagnostic log.
+template <typename Steps> PrintOutcome run(const PrintRequest& request, Steps steps) {
     PrintOutcome outcome;
     try {
-        const Prepared prepared = prepare(request);
-        if (prepared.printerName.isEmpty())
-            outcome.cancelled = true; // nothing to print on
-        page = prepared.page;
+        steps(outcome);
     } catch (const StationError& error) {
         outcome.error = error.text();
     } catch (const std::exception& error) {
@@ -118,13 +116,22 @@ PrintOutcome PageOf(const PrintRequest& request, PrintRequest::Page& page) {
     noteOutcome(request, outcome);
     return outcome;
 }
+} // namespace
+
+PrintOutcome PageOf(const PrintRequest& request, PrintRequest::Page& page) {
+    return run(request, [&](PrintOutcome& outcome) {
+        const Prepared prepared = prepare(request);
+        if (prepared.printerName.isEmpty())
+            outcome.cancelled = true; // nothing to print on
+        page = prepared.page;
+    });
+}
 
 PrintOutcome Print(const PrintRequest& request) {
-    PrintOutcome outcome;
-    try {
+    return run(request, [&](PrintOutcome& outcome) {
         Prepared prepared = prepare(request);
         if (prepared.printerName.isEmpty())
-            return outcome; // no printer at all: nothing to print on, nothing to say
+            return; // no printer at all: nothing to print on, nothing to say
         const QString& printerName = prepared.printerName;
         const Sheet& sheet = prepared.sheet;
         if (request.printing)
@@ -152,8 +159,7 @@ PrintOutcome Print(const PrintRequest& request) {
         // Cancelled while drawn: nothing goes to the printer.
         if (request.cancelled && request.cancelled->load()) {
             outcome.cancelled = true;
-            noteOutcome(request, outcome);
-            return outcome;
+            return;
         }
         PrintQueue& queue = *prepared.queue;
 
@@ -171,11 +177,5 @@ PrintOutcome Print(const PrintRequest& request) {
         if (!held.isEmpty() && request.waitingText)
             notices.append(request.waitingText(held));
         outcome.notice = notices.join(QLatin1Char('\n'));
-    } catch (const StationError& error) {
-        outcome.error = error.text();
-    } catch (const std::exception& error) {
-        outcome.error = QString::fromLocal8Bit(error.what());
-    }
-    noteOutcome(request, outcome);
-    return outcome;
+    });
 }

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 
 class XvfbScreen {
 public:
@@ -18,16 +19,38 @@ public:
 
     // Starts the screen; its display (":12") once it takes clients, empty where it did not start.
     QString start(const QString& size) {
-        m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                              QStringLiteral("-screen"), QStringLiteral("0"), size});
+        m_xvfb.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                      QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"), size});
         if (!m_xvfb.waitForStarted())
             return {};
         while (!m_xvfb.canReadLine()) {
             if (!m_xvfb.waitForReadyRead(60000))
                 return {};
         }
-        return QLatin1Char(':') + QString::fromLatin1(m_xvfb.readLine().trimmed());
+        m_display = QLatin1Char(':') + QString::fromLatin1(m_xvfb.readLine().trimmed());
+        return m_display;
+    }
+
+    // Runs a program (xdotool, xprop, a helper) on this screen; what it printed.
+    QString run(const QString& program, const QStringList& arguments) const {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_display);
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        process.waitForFinished(60000);
+        return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    }
+
+    // The first visible window of the process with exactly that title, once
+    // it is there (--all: both conditions, not either).
+    QString windowOf(qint64 pid, const QString& title) const {
+        return run(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--sync"),
+                    QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
+                    QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')})
+            .section(QLatin1Char('\n'), 0, 0);
     }
 
     ~XvfbScreen() {
@@ -37,4 +60,5 @@ public:
 
 private:
     QProcess m_xvfb;
+    QString m_display;
 };

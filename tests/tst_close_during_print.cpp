@@ -35,8 +35,6 @@ private Q_SLOTS:
 
 private:
     void cases();
-    QString tool(const QString& program, const QStringList& arguments);
-    QString windowOf(qint64 pid, const QString& title);
     // Starts the program, copied into the folder (its log lies beside it),
     // against the print server.
     bool start(QProcess& program, const QString& binary, const QTemporaryDir& dir,
@@ -71,24 +69,6 @@ void TestCloseDuringPrint::cases() {
     }
 }
 
-QString TestCloseDuringPrint::tool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), m_display);
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    process.waitForFinished(60000);
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
-
-QString TestCloseDuringPrint::windowOf(qint64 pid, const QString& title) {
-    return tool(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
-                 QLatin1Char('^') + title + QLatin1Char('$')})
-        .section(QLatin1Char('\n'), 0, 0);
-}
-
 bool TestCloseDuringPrint::start(QProcess& program, const QString& binary, const QTemporaryDir& dir,
                                  const ProbePrintServer& server) {
     const QString copy = dir.filePath(QFileInfo(binary).fileName());
@@ -109,19 +89,22 @@ bool TestCloseDuringPrint::start(QProcess& program, const QString& binary, const
 }
 
 void TestCloseDuringPrint::closeAndWait(QProcess& program, const QString& window, const QString& boxTitle) {
-    tool(QStringLiteral(WMCLOSE_PATH), {window});
+    m_screen.run(QStringLiteral(WMCLOSE_PATH), {window});
     QElapsedTimer sinceClose;
     sinceClose.start();
     QStringList shownAfterClose;
     while (!program.waitForFinished(100)) {
         // Any box of the program after its window closed is one too many.
         const QStringList windows =
-            tool(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                  QString::number(program.processId()), QStringLiteral("--name"), QStringLiteral(".")})
+            m_screen
+                .run(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--pid"), QString::number(program.processId()), QStringLiteral("--name"),
+                      QStringLiteral(".")})
                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (const QString& id : windows) {
-            const QString name = tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id});
+            const QString name =
+                m_screen.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id});
             if (name == boxTitle && !shownAfterClose.contains(name))
                 shownAfterClose.append(name);
         }
@@ -147,11 +130,11 @@ void TestCloseDuringPrint::kalvo() {
     QTemporaryDir dir;
     QProcess kalvo;
     QVERIFY(start(kalvo, QStringLiteral(KALVO_PATH), dir, server));
-    const QString window = windowOf(kalvo.processId(), QStringLiteral("Garderobe"));
+    const QString window = m_screen.windowOf(kalvo.processId(), QStringLiteral("Garderobe"));
     QVERIFY(!window.isEmpty());
-    tool(QStringLiteral("xdotool"),
-         {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("187"),
-          QStringLiteral("83"), QStringLiteral("click"), QStringLiteral("1")}); // "Nächste Nr"
+    m_screen.run(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("187"),
+                  QStringLiteral("83"), QStringLiteral("click"), QStringLiteral("1")}); // "Nächste Nr"
     // The ticket's request is under way.
     QTRY_VERIFY_WITH_TIMEOUT(!server.operations().isEmpty(), 60000);
     closeAndWait(kalvo, window, QStringLiteral("garderobe"));
@@ -168,16 +151,16 @@ void TestCloseDuringPrint::ostrim() {
     QVERIFY(writeBytes(dir.filePath(QStringLiteral("ticket.ini")), "[Ticket]\r\nNr=0\r\n"));
     QProcess ostrim;
     QVERIFY(start(ostrim, QStringLiteral(OSTRIM_PATH), dir, server));
-    const QString logon = windowOf(ostrim.processId(), QStringLiteral("Logon-PIN"));
+    const QString logon = m_screen.windowOf(ostrim.processId(), QStringLiteral("Logon-PIN"));
     QVERIFY(!logon.isEmpty());
-    tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), logon});
-    tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral(GARDEROBE_DEFAULT_PIN)});
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-    const QString window = windowOf(ostrim.processId(), QStringLiteral("Auswertung"));
+    m_screen.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), logon});
+    m_screen.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral(GARDEROBE_DEFAULT_PIN)});
+    m_screen.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    const QString window = m_screen.windowOf(ostrim.processId(), QStringLiteral("Auswertung"));
     QVERIFY(!window.isEmpty());
-    tool(QStringLiteral("xdotool"),
-         {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("215"),
-          QStringLiteral("82"), QStringLiteral("click"), QStringLiteral("1")}); // "Drucken"
+    m_screen.run(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("215"),
+                  QStringLiteral("82"), QStringLiteral("click"), QStringLiteral("1")}); // "Drucken"
     QTRY_VERIFY_WITH_TIMEOUT(!server.operations().isEmpty(), 60000);
     closeAndWait(ostrim, window, QStringLiteral("Ostrim"));
 }

@@ -18,7 +18,6 @@ private Q_SLOTS:
     void typedAtAPersonsPace();
 
 private:
-    QString xdotool(const QStringList& arguments);
     QByteArray line();
 
     XvfbScreen m_screen;
@@ -27,16 +26,6 @@ private:
     QString m_window;
     QList<int> m_parts; // x of day, month, year; y
 };
-
-QString TestDateTypingX11::xdotool(const QStringList& arguments) {
-    QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), m_display);
-    tool.setProcessEnvironment(environment);
-    tool.start(QStringLiteral("xdotool"), arguments);
-    tool.waitForFinished(60000);
-    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-}
 
 QByteArray TestDateTypingX11::line() {
     while (!m_picker.canReadLine()) {
@@ -63,12 +52,15 @@ void TestDateTypingX11::initTestCase() {
     for (const QByteArray& number : ready.mid(6).split(' '))
         m_parts.append(number.toInt());
     QCOMPARE(m_parts.size(), 4);
-    m_window = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                        QStringLiteral("--name"), QStringLiteral("^Datumsfeld$")})
+    m_window = m_screen
+                   .run(QStringLiteral("xdotool"),
+                        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--name"), QStringLiteral("^Datumsfeld$")})
                    .section(QLatin1Char('\n'), 0, 0);
     QVERIFY(!m_window.isEmpty());
     // No window manager here: the window gets the keyboard by hand.
-    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window});
+    m_screen.run(QStringLiteral("xdotool"),
+                 {QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window});
 }
 
 void TestDateTypingX11::cleanupTestCase() {
@@ -123,11 +115,13 @@ void TestDateTypingX11::typedAtAPersonsPace() {
         answer = line();
     QCOMPARE(answer, QByteArray("set"));
     // The caret into that part, with the mouse, as a person puts it there.
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window,
-             QString::number(m_parts[part]), QString::number(m_parts[3]), QStringLiteral("click"),
-             QStringLiteral("1")});
-    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"), typed});
-    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    m_screen.run(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QStringLiteral("--window"), m_window,
+                  QString::number(m_parts[part]), QString::number(m_parts[3]), QStringLiteral("click"),
+                  QStringLiteral("1")});
+    m_screen.run(QStringLiteral("xdotool"),
+                 {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"), typed});
+    m_screen.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
     m_picker.write("look\n");
     answer = line();
     // Changes said on the way: one at most, to the date typed.
@@ -147,7 +141,7 @@ void TestDateTypingX11::typedAtAPersonsPace() {
     if (refused)
         QCOMPARE(QString::fromUtf8(look.value(1).split('|').value(0)), typed);
     // Escape gives the field its date back.
-    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    m_screen.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
     m_picker.write("look\n");
     QCOMPARE(line(),
              QByteArray("look ") + date.toLatin1() + ' ' +

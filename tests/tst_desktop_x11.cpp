@@ -22,9 +22,6 @@ private Q_SLOTS:
     void secondOstrimOpensBesideTheFirst();
 
 private:
-    QString tool(const QString& program, const QStringList& arguments);
-    // The first visible window of the process with that title (waits for it).
-    QString windowOf(qint64 pid, const QString& title);
     bool start(QProcess& program, const QString& binary, const QTemporaryDir& dir);
     QString logOn(QProcess& ostrim);
 
@@ -37,25 +34,6 @@ void TestDesktopX11::initTestCase() {
         QSKIP("Xvfb or xdotool missing: run the tests through scripts/test.sh");
     m_display = m_screen.start(QStringLiteral("1024x768x24"));
     QVERIFY2(!m_display.isEmpty(), "Xvfb did not start");
-}
-
-QString TestDesktopX11::tool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), m_display);
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    process.waitForFinished(60000);
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-}
-
-QString TestDesktopX11::windowOf(qint64 pid, const QString& title) {
-    // --all: the process's window of that title, not any window of either.
-    return tool(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--sync"),
-                 QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
-                 QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')})
-        .section(QLatin1Char('\n'), 0, 0);
 }
 
 bool TestDesktopX11::start(QProcess& program, const QString& binary, const QTemporaryDir& dir) {
@@ -80,11 +58,11 @@ bool TestDesktopX11::start(QProcess& program, const QString& binary, const QTemp
 }
 
 QString TestDesktopX11::logOn(QProcess& ostrim) {
-    const QString logon = windowOf(ostrim.processId(), QStringLiteral("Logon-PIN"));
-    tool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), logon});
-    tool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral(GARDEROBE_DEFAULT_PIN)});
-    tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-    return windowOf(ostrim.processId(), QStringLiteral("Auswertung"));
+    const QString logon = m_screen.windowOf(ostrim.processId(), QStringLiteral("Logon-PIN"));
+    m_screen.run(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), logon});
+    m_screen.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral(GARDEROBE_DEFAULT_PIN)});
+    m_screen.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    return m_screen.windowOf(ostrim.processId(), QStringLiteral("Auswertung"));
 }
 
 void TestDesktopX11::menuEntryNamesTheWindowClass_data() {
@@ -113,11 +91,11 @@ void TestDesktopX11::menuEntryNamesTheWindowClass() {
     QTemporaryDir dir;
     QProcess program;
     QVERIFY(start(program, binary, dir));
-    const QString window = windowOf(program.processId(), title);
+    const QString window = m_screen.windowOf(program.processId(), title);
     QVERIFY(!window.isEmpty());
     // WM_CLASS(STRING) = "ostrim", "Ostrim": the desktop matches its first part.
     const QString wmClass =
-        tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_CLASS")});
+        m_screen.run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_CLASS")});
     QVERIFY2(wmClass.contains(QStringLiteral("= \"%1\",").arg(named.captured(1))), qPrintable(wmClass));
     program.kill();
     program.waitForFinished();
@@ -129,13 +107,13 @@ void TestDesktopX11::ostrimWindowsHaveItsPicture() {
     QVERIFY(start(ostrim, QStringLiteral(OSTRIM_PATH), dir));
     const auto hasPicture = [this](const QString& window) {
         // _NET_WM_ICON(CARDINAL) = Icon (16 x 16): ... for each size.
-        const QString icon =
-            tool(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_ICON")});
+        const QString icon = m_screen.run(QStringLiteral("xprop"),
+                                          {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_ICON")});
         return icon.contains(QStringLiteral("Icon (16 x 16)")) &&
                icon.contains(QStringLiteral("Icon (48 x 48)"));
     };
     // The logon, then the window.
-    QVERIFY(hasPicture(windowOf(ostrim.processId(), QStringLiteral("Logon-PIN"))));
+    QVERIFY(hasPicture(m_screen.windowOf(ostrim.processId(), QStringLiteral("Logon-PIN"))));
     const QString window = logOn(ostrim);
     QVERIFY(!window.isEmpty());
     QVERIFY(hasPicture(window));
@@ -156,7 +134,7 @@ void TestDesktopX11::secondOstrimOpensBesideTheFirst() {
     const auto placeOf = [this](const QString& window) {
         // "Position: 381,204 (screen: 0)"
         const QString geometry =
-            tool(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
+            m_screen.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
         const QRegularExpressionMatch at =
             QRegularExpression(QStringLiteral("Position: (\\d+),(\\d+)")).match(geometry);
         return at.hasMatch() ? QPoint(at.captured(1).toInt(), at.captured(2).toInt()) : QPoint(-1, -1);
