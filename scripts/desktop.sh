@@ -39,7 +39,7 @@ ensure_display() {
     fi
     export DISPLAY=:77
     if ! xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
-        Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+        Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
         for _ in $(seq 50); do
             xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && break
             sleep 0.1

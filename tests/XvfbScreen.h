@@ -19,9 +19,12 @@ public:
 
     // Starts the screen; its display (":12") once it takes clients, empty where it did not start.
     QString start(const QString& size) {
+        // -noreset: the server would otherwise reset each time its last
+        // client leaves, and drop a program that connects in that moment.
         m_xvfb.start(QStringLiteral("Xvfb"),
                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                      QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"), size});
+                      QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                      QStringLiteral("0"), size});
         if (!m_xvfb.waitForStarted())
             return {};
         while (!m_xvfb.canReadLine()) {

@@ -126,7 +126,9 @@ plant_plugin_folder() { # as the operator: platformthemes/ with the marker theme
 
 # --- A screen, and the programs as each account.
 exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -nolisten tcp -screen 0 800x600x24 >/dev/null 2>&1 &
+# -noreset: without it the server resets whenever its last client leaves,
+# and a program that connects in that moment is dropped and aborts.
+Xvfb -displayfd "$display_fd" -nolisten tcp -noreset -screen 0 800x600x24 >/dev/null 2>&1 &
 xvfb_pid=$!
 read -r -t 60 -u "$display_fd" display
 export DISPLAY=":$display"
