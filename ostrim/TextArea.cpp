@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QIcon>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextBoundaryFinder>
 
 namespace {
@@ -165,6 +168,66 @@ void TTextArea::undo() {
     Edit edit = std::move(m_undo.back());
     m_undo.pop_back();
     m_redo.push_back(apply(std::move(edit)));
+}
+
+void TTextArea::selectAll() {
+    m_anchor = Position{};
+    m_caret = end();
+    viewport()->update();
+    offerSelection();
+}
+
+void TTextArea::copy() {
+    if (hasSelection())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void TTextArea::cut() {
+    if (!hasSelection())
+        return;
+    copy();
+    removeSelectionAsEdit();
+}
+
+void TTextArea::paste() {
+    insertText(QGuiApplication::clipboard()->text());
+}
+
+QMenu* TTextArea::createStandardContextMenu(QWidget* parent) {
+    // The plain text field's entries in its words (Qt's own German texts),
+    // with the key that does the same where the desktop shows keys in menus.
+    const bool showKeys = !QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus) &&
+                          QGuiApplication::styleHints()->showShortcutsInContextMenus();
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("qt_edit_menu"));
+    const auto add = [&](const char* text, std::optional<QKeySequence::StandardKey> key, const char* name,
+                         bool enabled, auto slot) {
+        QString words = QCoreApplication::translate("QWidgetTextControl", text);
+        if (key && showKeys)
+            words += QLatin1Char('\t') + QKeySequence(*key).toString(QKeySequence::NativeText);
+        QAction* action = menu->addAction(words, this, slot);
+        action->setObjectName(QLatin1String(name));
+        action->setIcon(QIcon::fromTheme(QLatin1String(name)));
+        action->setEnabled(enabled);
+    };
+    const bool selection = hasSelection();
+    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    add("&Undo", QKeySequence::Undo, "edit-undo", isUndoAvailable(), &TTextArea::undo);
+    add("&Redo", QKeySequence::Redo, "edit-redo", isRedoAvailable(), &TTextArea::redo);
+    menu->addSeparator();
+    add("Cu&t", QKeySequence::Cut, "edit-cut", selection, &TTextArea::cut);
+    add("&Copy", QKeySequence::Copy, "edit-copy", selection, &TTextArea::copy);
+    add("&Paste", QKeySequence::Paste, "edit-paste", clipboard && clipboard->hasText(), &TTextArea::paste);
+    add("Delete", std::nullopt, "edit-delete", selection, &TTextArea::removeSelectionAsEdit);
+    menu->addSeparator();
+    add("Select All", QKeySequence::SelectAll, "select-all", !(Position{} == end()), &TTextArea::selectAll);
+    return menu;
+}
+
+void TTextArea::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void TTextArea::redo() {
@@ -352,22 +415,19 @@ void TTextArea::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event == QKeySequence::SelectAll) {
-        m_anchor = Position{};
-        m_caret = end();
-        viewport()->update();
-        offerSelection();
+        selectAll();
         return;
     }
-    if (event == QKeySequence::Copy || event == QKeySequence::Cut) {
-        if (hasSelection()) {
-            QGuiApplication::clipboard()->setText(selectedText());
-            if (event == QKeySequence::Cut)
-                removeSelectionAsEdit();
-        }
+    if (event == QKeySequence::Copy) {
+        copy();
+        return;
+    }
+    if (event == QKeySequence::Cut) {
+        cut();
         return;
     }
     if (event == QKeySequence::Paste) {
-        insertText(QGuiApplication::clipboard()->text());
+        paste();
         return;
     }
 

@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QStringList>
 #include <QTextBoundaryFinder>
 
@@ -21,15 +22,16 @@
 // arrow keys with Home, End, Page Up and Page Down (with Ctrl to the start or
 // the end of the text, with Shift to select), Ctrl with the arrows, Backspace
 // and Delete a word at a time, the mouse to place the caret and to select,
-// Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V. Characters are stepped over whole, an
-// emoji or a letter with its accent alike. Tab moves on to the next control.
-// As in Qt's plain text field (which Ostrim uses for texts of ordinary size,
-// TTextPane): a double click selects a word and a third click the line, a
-// selection is the X11 selection and the middle button pastes it, and
-// Ctrl+Z undoes typing, pasting and deleting (typing a run of characters at
-// once) and Ctrl+Shift+Z or Ctrl+Y redoes it, also the whole log replaced by
-// Ctrl+A and a key: an edit keeps of the lines it replaced only where they
-// begin in the log (LineBuffer::Entries, 8 bytes a line).
+// Ctrl+A, Ctrl+C, Ctrl+X and Ctrl+V, and the same in the right button's menu.
+// Characters are stepped over whole, an emoji or a letter with its accent
+// alike. Tab moves on to the next control. As in Qt's plain text field (which
+// Ostrim uses for texts of ordinary size, TTextPane): a double click selects a
+// word and a third click the line, a selection is the X11 selection and the
+// middle button pastes it, and Ctrl+Z undoes typing, pasting and deleting
+// (typing a run of characters at once) and Ctrl+Shift+Z or Ctrl+Y redoes it,
+// also the whole log replaced by Ctrl+A and a key: an edit keeps of the lines
+// it replaced only where they begin in the log (LineBuffer::Entries, 8 bytes a
+// line).
 class TTextArea : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -56,6 +58,13 @@ public:
     void undo();
     void redo();
     QString selectedText() const;
+    void selectAll();
+    void copy();
+    void cut();
+    void paste();
+    // The menu of the right mouse button, entry for entry the plain text
+    // field's (QPlainTextEdit::createStandardContextMenu), in its words.
+    QMenu* createStandardContextMenu(QWidget* parent = nullptr);
 
     // Selects the next place of `needle` after the selection or the caret
     // (backward: the last before it), round the text's end, and brings it
@@ -73,6 +82,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
+#include <QWindow>
 
 namespace {
 QStringList longLog(qsizetype lines) {
@@ -65,11 +66,20 @@ private Q_SLOTS:
     void middleClickPastesTheSelection();
     void fastViewAsThePlainField_data();
     void fastViewAsThePlainField();
+    void rightButtonMenuAsThePlainField_data();
+    void rightButtonMenuAsThePlainField();
     void findBar_data();
     void findBar();
 
 private:
     QPlainTextEdit* editor() const { return pane->editor(); }
+    // "Kassensturz am Abend" and an empty line, alone (the plain field) or
+    // after a long log (the fast view), in view and the view focused; the
+    // note's line.
+    qsizetype showNote(bool large);
+    QWidget* viewport() const;
+    // Where a person points at a character of the text in the current view.
+    QPoint pointAt(qsizetype line, qsizetype column) const;
     std::unique_ptr<TTextPane> pane;
 };
 
@@ -226,6 +236,30 @@ void TestTextPane::middleClickPastesTheSelection() {
     QCOMPARE(pane->toPlainText(), QStringLiteral("Kassensturz am Abend\nKassensturz"));
 }
 
+qsizetype TestTextPane::showNote(bool large) {
+    QStringList lines;
+    if (large)
+        lines = longLog(TTextPane::LargeTextLines + 1);
+    lines << QStringLiteral("Kassensturz am Abend") << QString();
+    pane->setLines(lines);
+    QWidget* view = pane->currentView();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    return lines.size() - 2;
+}
+
+QWidget* TestTextPane::viewport() const {
+    if (pane->currentView() == pane->largeView())
+        return pane->largeView()->viewport();
+    return editor()->viewport();
+}
+
+QPoint TestTextPane::pointAt(qsizetype line, qsizetype column) const {
+    if (pane->currentView() == pane->largeView())
+        return pane->largeView()->characterRect(line, column).center() + QPoint(1, 0);
+    return pointOf(editor(), int(editor()->document()->findBlockByNumber(int(line)).position() + column));
+}
+
 void TestTextPane::fastViewAsThePlainField_data() {
     QTest::addColumn<bool>("large");
     QTest::newRow("the plain text field") << false;
@@ -235,23 +269,11 @@ void TestTextPane::fastViewAsThePlainField_data() {
 void TestTextPane::fastViewAsThePlainField() {
     // The same hands on both views: a short note, or a long log that ends with it.
     QFETCH(bool, large);
-    QStringList lines;
-    if (large)
-        lines = longLog(TTextPane::LargeTextLines + 1);
-    lines << QStringLiteral("Kassensturz am Abend") << QString();
-    pane->setLines(lines);
+    const qsizetype note = showNote(large);
     QCOMPARE(pane->currentView() == pane->largeView(), large);
     const QString original = pane->toPlainText();
     QWidget* view = pane->currentView();
-    view->setFocus();
-    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier); // the note in view
-    const qsizetype note = lines.size() - 2;
-    QWidget* viewport = large ? pane->largeView()->viewport() : editor()->viewport();
-    const auto pointAt = [&](qsizetype line, qsizetype column) {
-        if (large)
-            return pane->largeView()->characterRect(line, column).center() + QPoint(1, 0);
-        return pointOf(editor(), int(editor()->document()->findBlockByNumber(int(line)).position() + column));
-    };
+    QWidget* viewport = this->viewport();
     QClipboard* clipboard = QGuiApplication::clipboard();
     QVERIFY(clipboard->supportsSelection());
 
@@ -290,6 +312,93 @@ void TestTextPane::fastViewAsThePlainField() {
     QCOMPARE(pane->toPlainText(), pasted);
     QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(pane->toPlainText(), original);
+}
+
+void TestTextPane::rightButtonMenuAsThePlainField_data() {
+    fastViewAsThePlainField_data();
+}
+
+void TestTextPane::rightButtonMenuAsThePlainField() {
+    QFETCH(bool, large);
+    const qsizetype note = showNote(large);
+    QCOMPARE(pane->currentView() == pane->largeView(), large);
+    const QString original = pane->toPlainText();
+    QWidget* viewport = this->viewport();
+    const QPoint onAm = pointAt(note, 13);
+    QGuiApplication::clipboard()->setText(QStringLiteral("Mantel"));
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, onAm);
+    QCOMPARE(pane->selectedText(), QStringLiteral("am"));
+
+    // The right button opens the menu where it is pressed; the selection stays.
+    const auto openMenu = [&]() -> QMenu* {
+        // Through the window, as the X server's button comes: Qt makes the
+        // menu's event from the press there.
+        QWindow* window = pane->window()->windowHandle();
+        QTest::mouseClick(window, Qt::RightButton, {}, viewport->mapTo(pane->window(), onAm));
+        QMenu* menu = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            return menu && menu->isVisible();
+        });
+        return shown ? menu : nullptr;
+    };
+    const auto entryOf = [](const QAction* action) {
+        return action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+    };
+    const auto choose = [&](QMenu* menu, const QString& entry) {
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator() && entryOf(action) == entry) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return true;
+            }
+        }
+        return false;
+    };
+    QMenu* menu = openMenu();
+    QVERIFY(menu);
+    QCOMPARE(pane->selectedText(), QStringLiteral("am"));
+    QStringList entries;
+    QList<bool> enabled;
+    QStringList texts;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        entries << entryOf(action);
+        enabled << action->isEnabled();
+        texts << action->text();
+    }
+    QCOMPARE(entries, (QStringList{QStringLiteral("Rückgängig"), QStringLiteral("Wiederherstellen"),
+                                   QStringLiteral("Ausschneiden"), QStringLiteral("Kopieren"),
+                                   QStringLiteral("Einfügen"), QStringLiteral("Löschen"),
+                                   QStringLiteral("Alles auswählen")}));
+    // Nothing to undo yet; a selection to cut, copy and delete; text to paste.
+    QCOMPARE(enabled, (QList<bool>{false, false, true, true, true, true, true}));
+    // Word for word, keys included, the plain field's own menu.
+    const std::unique_ptr<QMenu> plain(editor()->createStandardContextMenu());
+    QStringList plainTexts;
+    for (const QAction* action : plain->actions()) {
+        if (!action->isSeparator())
+            plainTexts << action->text();
+    }
+    QCOMPARE(texts, plainTexts);
+
+    // Each entry does its job.
+    QVERIFY(choose(menu, QStringLiteral("Kopieren")));
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("am"));
+    QVERIFY(choose(openMenu(), QStringLiteral("Löschen")));
+    QCOMPARE(pane->toPlainText(),
+             QString(original).replace(QStringLiteral("Kassensturz am"), QStringLiteral("Kassensturz ")));
+    QVERIFY(choose(openMenu(), QStringLiteral("Einfügen")));
+    QCOMPARE(pane->toPlainText(), original);
+    QVERIFY(choose(openMenu(), QStringLiteral("Rückgängig")));
+    QCOMPARE(pane->toPlainText(),
+             QString(original).replace(QStringLiteral("Kassensturz am"), QStringLiteral("Kassensturz ")));
+    QVERIFY(choose(openMenu(), QStringLiteral("Alles auswählen")));
+    QCOMPARE(pane->selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')), pane->toPlainText());
+    QVERIFY(choose(openMenu(), QStringLiteral("Ausschneiden")));
+    QCOMPARE(pane->toPlainText(), QString());
+    QTRY_VERIFY(!QApplication::activePopupWidget());
 }
 
 void TestTextPane::findBar_data() {
