@@ -109,7 +109,7 @@ QList<QColor> OverviewPage::CounterColours(qsizetype count) {
     // Beyond those, hues a golden angle apart, in three lightnesses by turns:
     // no two alike, however many counters.
     for (qsizetype i = colours.size(); i < count; ++i) {
-        const int hue = int((i * 137.508)) % 360;
+        const int hue = int(double(i) * 137.508) % 360;
         const int value = 140 + int(i % 3) * 45;
         colours.append(QColor::fromHsv(hue, 200, value));
     }

@@ -16,7 +16,9 @@
 
 #include <sys/stat.h>
 
-namespace {
+// Named, not unnamed: the store's snapshot (a member type of TTicketStore)
+// holds one.
+namespace TicketStoreFiles {
 struct FileIdentity {
     bool exists = false;
     dev_t device = 0;
@@ -32,6 +34,10 @@ struct FileIdentity {
                changed.tv_nsec == other.changed.tv_nsec;
     }
 };
+} // namespace TicketStoreFiles
+
+namespace {
+using TicketStoreFiles::FileIdentity;
 
 // The text as ASCII bytes, if it is ASCII and fits.
 bool asciiBytes(QStringView text, char (&bytes)[32]) {
@@ -54,7 +60,7 @@ FileIdentity identityOf(const QByteArray& path) {
 } // namespace
 
 struct TTicketStore::Snapshot {
-    FileIdentity identity;
+    TicketStoreFiles::FileIdentity identity;
     std::optional<quint64> generation; // of the lock file's counter, where it had one
     IniDocument document;
 };
