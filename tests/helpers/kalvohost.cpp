@@ -20,6 +20,7 @@
 // does, messages appear as the program's boxes, and the end of each issue
 // is reported as "ended".
 #include "Clock.h"
+#include "CommandLines.h"
 #include "Datum.h"
 #include "KeyRepeat.h"
 #include "Main.h"
@@ -34,7 +35,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
@@ -124,45 +124,32 @@ int main(int argc, char** argv) {
     });
     out << "ready" << Qt::endl;
 
-    QByteArray pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char chunk[256];
-        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (got <= 0) {
-            QCoreApplication::quit();
-            return;
-        }
-        pending.append(chunk, got);
-        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
-            const QByteArray line = pending.first(end).trimmed();
-            pending.remove(0, end + 1);
-            const qsizetype before = messages.size();
-            if (line == "press") {
-                // Answered when the issue has ended (its files are written on a worker).
-                messagesBefore = before;
-                pressPending = true;
-                Fmain.BTprint->click();
-            } else if (line == "idle") {
-                if (Fmain.BTprint->isEnabled())
-                    out << "idle " << Fmain.currentNr() << Qt::endl;
-                else
-                    idlePending = true;
-            } else if (line.startsWith("time ")) {
-                clock = QDateTime::fromString(QString::fromLatin1(line.mid(5)), Qt::ISODate);
-                Clock::setSource([&clock] { return *clock; });
-                out << "ok" << Qt::endl;
-            } else if (line.startsWith("clock ")) {
-                clock = QDateTime::fromString(QString::fromLatin1(line.mid(6)), Qt::ISODate);
-                Clock::setSource([&clock] { return *clock; });
-                // The clock dialog, left with "Abbruch": its close loads the station anew.
-                QTimer::singleShot(0, &Fmain, [&Fmain] { Fmain.clockDialog()->Button2->click(); });
-                Fmain.SpeedButton1->click();
-                if (messages.size() > before)
-                    out << messages.last() << Qt::endl;
-                else
-                    out << "loaded " << Fmain.lnr->text() << Qt::endl;
-            }
+    const CommandLines input([&](const QByteArray& line) {
+        const qsizetype before = messages.size();
+        if (line == "press") {
+            // Answered when the issue has ended (its files are written on a worker).
+            messagesBefore = before;
+            pressPending = true;
+            Fmain.BTprint->click();
+        } else if (line == "idle") {
+            if (Fmain.BTprint->isEnabled())
+                out << "idle " << Fmain.currentNr() << Qt::endl;
+            else
+                idlePending = true;
+        } else if (line.startsWith("time ")) {
+            clock = QDateTime::fromString(QString::fromLatin1(line.mid(5)), Qt::ISODate);
+            Clock::setSource([&clock] { return *clock; });
+            out << "ok" << Qt::endl;
+        } else if (line.startsWith("clock ")) {
+            clock = QDateTime::fromString(QString::fromLatin1(line.mid(6)), Qt::ISODate);
+            Clock::setSource([&clock] { return *clock; });
+            // The clock dialog, left with "Abbruch": its close loads the station anew.
+            QTimer::singleShot(0, &Fmain, [&Fmain] { Fmain.clockDialog()->Button2->click(); });
+            Fmain.SpeedButton1->click();
+            if (messages.size() > before)
+                out << messages.last() << Qt::endl;
+            else
+                out << "loaded " << Fmain.lnr->text() << Qt::endl;
         }
     });
     return app.exec();

@@ -11,6 +11,7 @@
 // whenever figures are shown; "closed" once the windows are gone. The first
 // argument is the counters' time limit in milliseconds.
 #include "Background.h"
+#include "CommandLines.h"
 #include "Overview.h"
 #include "PrintGate.h"
 #include "ProgramFile.h"
@@ -21,7 +22,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QTextStream>
 
 #include <clocale>
@@ -51,41 +51,32 @@ int main(int argc, char** argv) {
                     << ';';
             out << Qt::endl;
         });
-        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-        QObject::connect(&input, &QSocketNotifier::activated, [&] {
-            char line[256];
-            const ssize_t got = ::read(STDIN_FILENO, line, sizeof line - 1);
-            if (got <= 0) {
+        const CommandLines input([&](const QByteArray& command) {
+            const QList<QByteArray> words = command.split(' ');
+            if (words.value(0) == "period")
+                overview.showPeriod(QDate::fromString(QString::fromLatin1(words.value(1)), Qt::ISODate),
+                                    QDate::fromString(QString::fromLatin1(words.value(2)), Qt::ISODate));
+            else if (words.value(0) == "hours") {
+                // The arrivals of the figures shown, over all hours.
+                const TPeriodOverview::Figures& figures = overview.figures();
+                qint64 arrivals = 0;
+                if (figures.hours) {
+                    for (const qint64 count : figures.hours->arrivals)
+                        arrivals += count;
+                }
+                out << "hours " << arrivals << Qt::endl;
+            } else if (words.value(0) == "look") {
+                // What the window says under the page, and whether it saves.
+                out << "look " << overview.state->text() << '|'
+                    << (overview.save->isEnabled() ? "save" : "no save") << Qt::endl;
+            } else if (words.value(0) == "grab") {
+                // The window as it looks, for a person to see.
+                overview.grab().save(QString::fromLocal8Bit(words.value(1)));
+                out << "grabbed" << Qt::endl;
+            } else if (words.value(0) == "ping")
+                out << "pong" << Qt::endl;
+            else if (words.value(0) == "quit")
                 app.quit();
-                return;
-            }
-            for (const QByteArray& command : QByteArray(line, got).split('\n')) {
-                const QList<QByteArray> words = command.trimmed().split(' ');
-                if (words.value(0) == "period")
-                    overview.showPeriod(QDate::fromString(QString::fromLatin1(words.value(1)), Qt::ISODate),
-                                        QDate::fromString(QString::fromLatin1(words.value(2)), Qt::ISODate));
-                else if (words.value(0) == "hours") {
-                    // The arrivals of the figures shown, over all hours.
-                    const TPeriodOverview::Figures& figures = overview.figures();
-                    qint64 arrivals = 0;
-                    if (figures.hours) {
-                        for (const qint64 count : figures.hours->arrivals)
-                            arrivals += count;
-                    }
-                    out << "hours " << arrivals << Qt::endl;
-                } else if (words.value(0) == "look") {
-                    // What the window says under the page, and whether it saves.
-                    out << "look " << overview.state->text() << '|'
-                        << (overview.save->isEnabled() ? "save" : "no save") << Qt::endl;
-                } else if (words.value(0) == "grab") {
-                    // The window as it looks, for a person to see.
-                    overview.grab().save(QString::fromLocal8Bit(words.value(1)));
-                    out << "grabbed" << Qt::endl;
-                } else if (words.value(0) == "ping")
-                    out << "pong" << Qt::endl;
-                else if (words.value(0) == "quit")
-                    app.quit();
-            }
         });
         out << "ready" << Qt::endl;
         exitCode = app.exec();

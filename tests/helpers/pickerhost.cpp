@@ -5,6 +5,7 @@
 //   look             answered "look <date> <field's text>|<refused|plain>"
 // Lines out: "ready <x of day> <x of month> <x of year> <y>" (where each part
 // of the shown date lies, in the window), "changed <date>" at each change.
+#include "CommandLines.h"
 #include "DatePicker.h"
 #include "QtTranslations.h"
 #include "UiFonts.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QSignalBlocker>
-#include <QSocketNotifier>
 #include <QTextStream>
 
 #include <unistd.h>
@@ -42,24 +42,15 @@ int main(int argc, char** argv) {
         return left + metrics.horizontalAdvance(text.left(from)) +
                metrics.horizontalAdvance(text.mid(from, length)) / 2;
     };
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char line[256];
-        const ssize_t got = ::read(STDIN_FILENO, line, sizeof line - 1);
-        if (got <= 0) {
-            app.quit();
-            return;
-        }
-        for (const QByteArray& command : QByteArray(line, got).split('\n')) {
-            const QList<QByteArray> words = command.trimmed().split(' ');
-            if (words.value(0) == "set") {
-                const QSignalBlocker quiet(picker);
-                picker->setDate(QDate::fromString(QString::fromLatin1(words.value(1)), Qt::ISODate));
-                out << "set" << Qt::endl;
-            } else if (words.value(0) == "look") {
-                out << "look " << picker->date().toString(Qt::ISODate) << ' ' << edit->text() << '|'
-                    << (picker->property("refused").toBool() ? "refused" : "plain") << Qt::endl;
-            }
+    const CommandLines input([&](const QByteArray& command) {
+        const QList<QByteArray> words = command.split(' ');
+        if (words.value(0) == "set") {
+            const QSignalBlocker quiet(picker);
+            picker->setDate(QDate::fromString(QString::fromLatin1(words.value(1)), Qt::ISODate));
+            out << "set" << Qt::endl;
+        } else if (words.value(0) == "look") {
+            out << "look " << picker->date().toString(Qt::ISODate) << ' ' << edit->text() << '|'
+                << (picker->property("refused").toBool() ? "refused" : "plain") << Qt::endl;
         }
     });
     out << "ready " << middleOf(0, 2) << ' ' << middleOf(3, 2) << ' ' << middleOf(6, 4) << ' '
