@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DateKey.h"
+#include "RegionalDate.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -54,10 +54,10 @@ inline int generatedDayCount(int i) {
 
 // A ticket.ini of `days` consecutive days ending yesterday, as Kalvo leaves it.
 inline QByteArray generatedTicketIni(const QDate& lastDay, int days) {
-    QByteArray content = "[Ticket]\r\nTag=" + DateKey(lastDay).toLocal8Bit() + "\r\nNr=57\r\n";
+    QByteArray content = "[Ticket]\r\nTag=" + RegionalDate(lastDay).toLocal8Bit() + "\r\nNr=57\r\n";
     content += "[Optionen]\r\nDrucker=-1\r\n";
     for (int i = days - 1; i >= 0; --i)
-        content += '[' + DateKey(lastDay.addDays(-i)).toLocal8Bit() +
+        content += '[' + RegionalDate(lastDay.addDays(-i)).toLocal8Bit() +
                    "]\r\nNr=" + QByteArray::number(generatedDayCount(i)) + "\r\n";
     return content;
 }
@@ -67,7 +67,7 @@ inline QByteArray generatedIssueLog(const QDate& lastDay, int days) {
     QByteArray content;
     content.reserve(qsizetype(days) * 200 * 24);
     for (int i = days - 1; i >= 0; --i) {
-        const QByteArray key = DateKey(lastDay.addDays(-i)).toLocal8Bit();
+        const QByteArray key = RegionalDate(lastDay.addDays(-i)).toLocal8Bit();
         for (int number = 1; number <= generatedDayCount(i); ++number)
             content += key + " 18:" + QByteArray::number(10 + number % 50) + ":00 " +
                        QByteArray::number(number) + "\r\n";

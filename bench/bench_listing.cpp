@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     constexpr int days = 7300;
     writeFile(path, generatedTicketIni(today.addDays(-1), days));
     // Written once through the store, as Kalvo leaves it.
-    TTicketStore(path).WriteIssue(DateKey(today), 1);
+    TTicketStore(path).WriteIssue(RegionalDate(today), 1);
 
     constexpr int runs = 51;
     const auto parse = [&] {

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         // 10 years, 137 lines a day.
         QByteArray log;
         for (QDate day = lastDay.addDays(-3649); day <= lastDay; day = day.addDays(1)) {
-            const QByteArray key = DateKey(day).toLocal8Bit();
+            const QByteArray key = RegionalDate(day).toLocal8Bit();
             for (int number = 1; number <= 137; ++number)
                 log += key + ' ' + QByteArray::number(17 + number % 6) + ":05:09 " +
                        QByteArray::number(number) + "\r\n";

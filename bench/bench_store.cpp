@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     qint32 number = 0;
     const double issue = medianMicros(runs, [&] {
         ++number;
-        TTicketStore(iniPath).WriteIssue(DateKey(today), number);
+        TTicketStore(iniPath).WriteIssue(RegionalDate(today), number);
         TIssueLog(logPath).AppendIssue(QDateTime::currentDateTime(), number);
     });
 
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         ::close(fd);
     });
 
-    const QString someDay = DateKey(today.addDays(-4000));
+    const QString someDay = RegionalDate(today.addDays(-4000));
     const double freshRead = medianMicros(runs, [&] { TTicketStore(iniPath).ReadDayCount(someDay); });
     const TTicketStore openStore(iniPath);
     openStore.ReadDayCount(someDay);

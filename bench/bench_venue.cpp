@@ -36,7 +36,7 @@ void writeCounter(const QString& folder, const QDate& lastDay) {
     QByteArray log;
     int lines = 0;
     for (QDate day = lastDay.addDays(-3649); lines < 500000; day = day.addDays(1)) {
-        const QByteArray key = DateKey(day).toLocal8Bit();
+        const QByteArray key = RegionalDate(day).toLocal8Bit();
         for (int number = 1; number <= 137 && lines < 500000; ++number, ++lines)
             log += key + ' ' + QByteArray::number(17 + number % 6) + ":05:09 " + QByteArray::number(number) +
                    "\r\n";

@@ -3,9 +3,10 @@
 #include "Background.h"
 
 #include "Clock.h"
-#include "DateKey.h"
 #include "PrintPipeline.h"
 #include "PrintProgress.h"
+#include "StationPaths.h"
+#include "TicketStore.h"
 
 #include <QFont>
 #include <QPainter>
@@ -86,7 +87,9 @@ PrintOutcome TAusdruck::Print(const Request& request, const std::function<void()
             painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop, text);
         };
         line(VenueTopMm, arial(12), QStringLiteral("Eishalle Brammelsee"));
-        line(DateTopMm, arial(10), DateKey(Clock::now().date()));
+        // The date as the station's files write it, whoever runs the program.
+        const StationCalendar calendar = TTicketStore(TStationPaths::IniPath()).ReadDays().calendar();
+        line(DateTopMm, arial(10), QString::fromUtf8(calendar.key(Clock::now().date())));
         line(NumberTopMm, arial(48, true), QString::number(request.number));
     };
     return ::Print(job);

@@ -3,7 +3,6 @@
 #include "Background.h"
 #include "Clock.h"
 #include "ClockIcon.h"
-#include "DateKey.h"
 #include "Datum.h"
 #include "Diagnostics.h"
 #include "Guarded.h"
@@ -11,6 +10,7 @@
 #include "IssueLog.h"
 #include "Messages.h"
 #include "ProgramFile.h"
+#include "RegionalDate.h"
 #include "StationLock.h"
 #include "StationPaths.h"
 #include "TicketPrinter.h"
@@ -88,7 +88,7 @@ void TFmain::FormCreate() {
 void TFmain::load() {
     m_loaded = false;
     const QDateTime now = Clock::now();
-    lzeit->setText(QStringLiteral("%1 %2").arg(WeekdayName(now.date()), LogTimeStamp(now)));
+    showTime(now);
     FIniPath = TStationPaths::IniPath();
     if (!m_station)
         m_station = std::make_unique<StationLock>(FIniPath);
@@ -99,18 +99,21 @@ void TFmain::load() {
     {
         const TTicketStore store(FIniPath);
         store.CheckUsable();
-        const QString today = DateKey(now.date());
-        if (TTicketStore::SameTag(store.ReadTag(), today))
-            stored = store.ReadCounter();
-        // The day's own count holds where the clock visited another day since.
-        stored = qMax(stored, qint64(store.ReadDayCount(today)));
+        // The station's calendar, whoever runs the program: today is the
+        // same day in its files for every account.
+        m_calendar = store.ReadDays().calendar();
+        // [Ticket] Nr where it is today's, and the day's own count, which
+        // holds where the clock visited another day since; in every format
+        // the station's files use.
+        stored = store.ReadHighestOfDay(now.date());
         FPrinterIndex = store.ReadPrinterIndex();
     }
+    showTime(now);
     // The log witnesses what was handed out today: a store that lost its
     // count (replaced, overwritten, edited by hand, restored from a backup)
     // must not hand out today's numbers a second time.
     QMap<QDate, qint32> otherDays;
-    const qint32 logged = log.HighestNumberOfDay(now.date(), &m_logMark, &otherDays);
+    const qint32 logged = log.HighestNumberOfDay(m_calendar, now.date(), &m_logMark, &otherDays);
     FCurrentNr = qint32(qMax(stored, qint64(logged)));
     showNumber(FCurrentNr);
     m_loadedDay = now.date();
@@ -121,26 +124,29 @@ void TFmain::load() {
     restoreDayCounts(otherDays);
 }
 
+void TFmain::showTime(const QDateTime& now) {
+    lzeit->setText(
+        QStringLiteral("%1 %2").arg(WeekdayName(now.date()), QString::fromUtf8(m_calendar.stamp(now))));
+}
+
 void TFmain::restoreDayCounts(const QMap<QDate, qint32>& logged) {
     // The days' counts are the venue's figures: where the store holds less
     // than the log witnesses, the log's count goes back into the store.
-    QList<std::pair<QString, qint32>> behind;
+    QList<std::pair<QDate, qint32>> behind;
     {
         const TTicketStore store(FIniPath);
         for (auto day = logged.cbegin(); day != logged.cend(); ++day) {
-            const QString key = DateKey(day.key());
-            if (day.value() > 0 && store.ReadDayCount(key) < day.value())
-                behind.append({key, day.value()});
+            if (day.value() > 0 && store.ReadHighestOfDay(day.key()) < day.value())
+                behind.append({day.key(), day.value()});
         }
     }
     if (behind.isEmpty())
         return;
-    const QStringList raised = TTicketStore(FIniPath).RaiseDayCounts(behind);
-    const QString today = DateKey(m_loadedDay);
+    const QList<QDate> raised = TTicketStore(FIniPath).RaiseDayCounts(behind);
     QStringList others;
-    for (const auto& [key, count] : behind) {
-        if (key != today && raised.contains(key))
-            others.append(QStringLiteral("%1 (%2)").arg(key).arg(count));
+    for (const auto& [day, count] : behind) {
+        if (day != m_loadedDay && raised.contains(day))
+            others.append(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(m_calendar.key(day))).arg(count));
     }
     if (!others.isEmpty())
         Messages::showWarning(
@@ -193,6 +199,8 @@ void TFmain::BTprintClick() {
 void TFmain::issueWritten(IssueWork done) {
     m_logMark = done.logMark;
     m_continuedLogMark = done.continuedLogMark;
+    if (done.number > 0)
+        m_calendar = done.calendar;
     if (done.number > 0)
         FCurrentNr = done.number;
     // Shown once stored and logged; a step that failed ends the issue there.
@@ -290,17 +298,18 @@ TFmain::IssueWork TFmain::writeIssue(IssueWork work) {
         const TIssueLog log(work.logPath);
         TTicketStore(work.iniPath)
             .WriteNextIssue(
-                DateKey(today), work.continued.isValid() ? DateKey(work.continued) : QString(),
-                [&] {
-                    const qint32 logged = log.HighestNumberOfDay(today, &work.logMark);
-                    return work.continued.isValid()
-                               ? qMax(logged, log.HighestNumberOfDay(work.continued, &work.continuedLogMark))
-                               : logged;
+                today, work.continued,
+                [&](const StationCalendar& calendar, const QDate& day) {
+                    TTicketStore::Logged logged;
+                    TIssueLog::DayMark* mark = day == today ? &work.logMark : &work.continuedLogMark;
+                    logged.highest = log.HighestNumberOfDay(calendar, day, mark, nullptr, &logged.highestOwn);
+                    return logged;
                 },
-                [&](qint32 issued) {
+                [&](qint32 issued, const StationCalendar& calendar) {
                     // Stored: it is this window's number now, whatever the log says.
                     work.number = issued;
-                    log.AppendIssue(work.now, issued);
+                    work.calendar = calendar;
+                    log.AppendIssue(calendar, work.now, issued);
                 });
     } catch (const StationError& error) {
         work.error = error.text();

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "IssueLog.h"
+#include "StationCalendar.h"
 
 #include <memory>
 
@@ -66,7 +67,8 @@ private:
         QString iniPath;
         QString logPath;
         QDateTime now;
-        QDate continued; // the day whose numbers go on past midnight, if any
+        QDate continued;          // the day whose numbers go on past midnight, if any
+        StationCalendar calendar; // the station's, as the issue found it
         TIssueLog::DayMark logMark;
         TIssueLog::DayMark continuedLogMark;
         qint32 number = 0; // stored, once it is
@@ -84,6 +86,8 @@ private:
     void reportStoreBehind(const QDate& day, qint32 logged);
     // Puts back into the store the days' counts that the log witnesses.
     void restoreDayCounts(const QMap<QDate, qint32>& logged);
+    // The time line: the weekday and the log time stamp of the moment.
+    void showTime(const QDateTime& now);
 
     qint32 FPrinterIndex = 0;
     qint32 FCurrentNr = 0;
@@ -97,7 +101,8 @@ private:
     // How far the log was read for a day: an issue reads only what came since.
     TIssueLog::DayMark m_logMark;
     TIssueLog::DayMark m_continuedLogMark;
-    QDate m_loadedDay; // the day of the last load, whose numbers go on past midnight
+    StationCalendar m_calendar; // the station's, as the last load or issue read it
+    QDate m_loadedDay;          // the day of the last load, whose numbers go on past midnight
     TicketPrinter* m_ausdruck = nullptr;
     QString m_printNotice; // a held job of the issue under way
     bool m_closed = false; // the operator closed the window

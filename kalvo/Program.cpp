@@ -1,4 +1,5 @@
 #include "Background.h"
+#include "DisplayPlatform.h"
 #include "Bericht.h"
 #include "KeyRepeat.h"
 #include "Main.h"
@@ -11,6 +12,8 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    if (!ChooseDisplayPlatform("Kalvo"))
+        return 1;
     QApplication app(argc, argv);
     // Each issue parses the whole store anew; its memory is reused, not
     // faulted in again from the system at every issue.

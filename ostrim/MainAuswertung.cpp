@@ -4,7 +4,7 @@
 
 #include "ButtonIcons.h"
 #include "Clock.h"
-#include "DateKey.h"
+#include "RegionalDate.h"
 #include "DatePicker.h"
 #include "EnterPressesButton.h"
 #include "Guarded.h"

@@ -38,7 +38,7 @@ QString OverviewPage::ReversedPeriodLine(const TPeriodOverview::Figures& figures
     if (!days.first.isValid() || !days.last.isValid() || days.first <= days.last)
         return {};
     return QStringLiteral("Der erste Tag (%1) liegt nach dem letzten (%2): Der Zeitraum hat keine Tage.")
-        .arg(DateKey(days.first), DateKey(days.last));
+        .arg(RegionalDate(days.first), RegionalDate(days.last));
 }
 
 QString OverviewPage::HoursTitle(const TPeriodOverview::Figures& figures) {
@@ -64,7 +64,7 @@ QString OverviewPage::HoursTitle(const TPeriodOverview::Figures& figures) {
     // Where the log misses days the totals count, the two would disagree
     // without a word: say which days the hours come from.
     if (firstTickets < from || lastTickets > to)
-        return title + QStringLiteral(", aus dem Protokoll vom %1 bis %2").arg(DateKey(from), DateKey(to));
+        return title + QStringLiteral(", aus dem Protokoll vom %1 bis %2").arg(RegionalDate(from), RegionalDate(to));
     return title;
 }
 
@@ -96,7 +96,7 @@ QStringList OverviewPage::FigureLines(const TPeriodOverview::Figures& figures) {
     };
     if (totals.busiestDay.isValid())
         lines.append(QStringLiteral("Stärkster Tag: %1 mit %2 Marken")
-                         .arg(DateKey(totals.busiestDay), locale.toString(totals.busiestCount)));
+                         .arg(RegionalDate(totals.busiestDay), locale.toString(totals.busiestCount)));
     else
         lines.append(QStringLiteral("Stärkster Tag: –"));
     return lines;
@@ -139,7 +139,7 @@ QStringList OverviewPage::CounterLines(const TPeriodOverview::Figures& figures) 
                                                             : QStringLiteral("Tage mit Marken"));
         if (totals.busiestDay.isValid())
             line += QStringLiteral(", stärkster Tag %1 mit %2")
-                        .arg(DateKey(totals.busiestDay), locale.toString(totals.busiestCount));
+                        .arg(RegionalDate(totals.busiestDay), locale.toString(totals.busiestCount));
         lines.append(line);
     }
     return lines;
@@ -168,7 +168,7 @@ OverviewPage::Painted OverviewPage::Paint(QPainter& painter, const QRectF& area,
 
     QString heading = QStringLiteral("Übersicht");
     if (figures.days.first.isValid())
-        heading += QStringLiteral(" %1 – %2").arg(DateKey(figures.days.first), DateKey(figures.days.last));
+        heading += QStringLiteral(" %1 – %2").arg(RegionalDate(figures.days.first), RegionalDate(figures.days.last));
     if (!figures.stationName.isEmpty())
         heading += QStringLiteral(", ") + figures.stationName;
     textLine(pageFont(13, true), heading);

@@ -1,4 +1,5 @@
 #include "Background.h"
+#include "DisplayPlatform.h"
 #include "MainAuswertung.h"
 #include "MemoryTuning.h"
 #include "PrintService.h"
@@ -8,6 +9,8 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    if (!ChooseDisplayPlatform("Ostrim"))
+        return 1;
     KeepFreedMemoryForReuse();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Ostrim"));

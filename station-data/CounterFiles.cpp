@@ -55,13 +55,10 @@ bool isEmptyFolder(const QString& folder) {
     return empty;
 }
 
-// A counter's store as the day counts read it: the parsed text of one read.
+// A counter's store as the day counts read it: the days of one read.
 struct DocumentStore {
-    const IniDocument& document;
-    qint32 ReadDayCount(const QString& dateKey) const {
-        const std::optional<QByteArrayView> value = document.valueView(dateKey.toLocal8Bit(), "Nr");
-        return value ? ParseIniInteger(*value).value_or(0) : 0;
-    }
+    const StationDays& days;
+    qint64 ReadDayCount(const QDate& day) const { return days.count(day); }
 };
 
 void addHours(TPeriodOverview::Hours& into, const TPeriodOverview::Hours& more) {
@@ -105,6 +102,7 @@ void TCounterFiles::refreshStore(std::atomic<qint64>* progress) {
         m_reached = false;
         m_reason = std::move(reason);
         m_store.reset();
+        m_days.reset();
     };
     const QString folder = QFileInfo(m_station.iniPath).absolutePath();
     struct stat info {};
@@ -155,14 +153,21 @@ void TCounterFiles::refreshStore(std::atomic<qint64>* progress) {
         return notReached(reasonOf(m_station.iniPath, error));
     m_lastIniBytes = content.size();
     m_store = std::make_shared<const IniDocument>(std::move(content));
+    m_days = std::make_shared<const StationDays>(*m_store);
     m_storeStamp = stamp;
     m_storeReadAt = readAt;
     m_reached = true;
     m_reason.clear();
 }
 
-void TCounterFiles::restartLog() {
-    m_lines = {};
+StationCalendar TCounterFiles::storeCalendar() const {
+    if (m_station.own)
+        return TTicketStore(m_station.iniPath).ReadDays().calendar();
+    return m_days ? m_days->calendar() : StationCalendar();
+}
+
+void TCounterFiles::restartLog(const StationCalendar& calendar) {
+    m_lines = TPeriodOverview::ArrivalTally(calendar);
     m_logDone = 0;
     m_logSeal.clear();
     m_unfinished.clear();
@@ -204,8 +209,11 @@ void TCounterFiles::refreshLog(std::atomic<qint64>* progress) {
         m_lastLogBytes += qMax<ssize_t>(got, 0);
         same = got == ssize_t(seal.size()) && seal == m_logSeal;
     }
-    if (!same)
-        restartLog();
+    // The log's days are read as the store's calendar reads them; another
+    // calendar (the store's days now in another format) reads them anew.
+    const StationCalendar calendar = storeCalendar();
+    if (!same || !(calendar == m_lines.calendar()))
+        restartLog(calendar);
     m_logStamp = stamp;
 
     // The log from the point read up to, in blocks; only whole lines are
@@ -257,9 +265,9 @@ TPeriodOverview::Counter TCounterFiles::Figures(const QDate& first, const QDate&
         const TTicketStore store(m_station.iniPath);
         counter.days = TPeriodOverview::ReadDays(store, first, last, cancelled);
     } else {
-        const IniDocument empty;
+        const StationDays empty;
         counter.days =
-            TPeriodOverview::ReadDays(DocumentStore{m_store ? *m_store : empty}, first, last, cancelled);
+            TPeriodOverview::ReadDays(DocumentStore{m_days ? *m_days : empty}, first, last, cancelled);
     }
     counter.totals = TPeriodOverview::Sum(counter.days);
     if (!m_logError.isEmpty()) {
@@ -268,7 +276,7 @@ TPeriodOverview::Counter TCounterFiles::Figures(const QDate& first, const QDate&
     }
     TPeriodOverview::Hours hours = m_lines.hours(first, last);
     if (!m_unfinished.isEmpty()) {
-        TPeriodOverview::ArrivalTally lastLine;
+        TPeriodOverview::ArrivalTally lastLine(m_lines.calendar());
         lastLine.add(m_unfinished.constData(), m_unfinished.size());
         addHours(hours, lastLine.hours(first, last));
     }

@@ -2,6 +2,7 @@
 
 #include "IniDocument.h"
 #include "PeriodOverview.h"
+#include "StationDays.h"
 #include "Stations.h"
 
 #include <QByteArray>
@@ -61,7 +62,10 @@ private:
 
     void refreshStore(std::atomic<qint64>* progress);
     void refreshLog(std::atomic<qint64>* progress);
-    void restartLog();
+    // Reads the log again from its start, its days in the calendar given.
+    void restartLog(const StationCalendar& calendar);
+    // The calendar of the counter's store as last read.
+    StationCalendar storeCalendar() const;
 
     Station m_station;
     // ticket.ini of another counter
@@ -70,6 +74,7 @@ private:
     Stamp m_storeStamp;
     qint64 m_storeReadAt = 0; // the wall clock (s) of the last read of it
     std::shared_ptr<const IniDocument> m_store;
+    std::shared_ptr<const StationDays> m_days; // of m_store
     // data.sys
     QString m_logError;
     Stamp m_logStamp;

@@ -145,6 +145,15 @@ void IniDocument::parse() {
     }
 }
 
+QList<QByteArrayView> IniDocument::sectionNames() const {
+    QList<QByteArrayView> names;
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        if (m_lines[i].kind == Kind::Section && findSection(name(m_lines[i])) == i)
+            names.append(name(m_lines[i]));
+    }
+    return names;
+}
+
 qsizetype IniDocument::findSectionLinear(QByteArrayView section) const {
     const QByteArrayView wanted = trimmed(section);
     for (qsizetype i = 0; i < m_lines.size(); ++i) {

@@ -56,6 +56,10 @@ public:
     // as written there, in the order of the file: entries() passes them over.
     QList<QByteArray> repeatedKeys(QByteArrayView section) const;
 
+    // The names of the sections in the order of the file, each name once
+    // (as it is written at its first header), without the blanks around it.
+    QList<QByteArrayView> sectionNames() const;
+
     // The content with key=value written into the section.
     QByteArray withValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) const;
 

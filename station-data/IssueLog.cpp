@@ -2,9 +2,9 @@
 
 #include "Descriptor.h"
 
-#include "DateKey.h"
 #include "DurableFile.h"
 #include "FileErrorText.h"
+#include "StationCalendar.h"
 #include "StationError.h"
 
 #include <QFile>
@@ -53,6 +53,10 @@ void TIssueLog::EnsureExists() const {
 }
 
 void TIssueLog::AppendIssue(const QDateTime& moment, qint32 number) const {
+    AppendIssue(StationCalendar(), moment, number);
+}
+
+void TIssueLog::AppendIssue(const StationCalendar& calendar, const QDateTime& moment, qint32 number) const {
     const QString path = target();
     const Descriptor file(DurableFile::openRegular(path, O_WRONLY | O_APPEND));
     if (file.get() < 0)
@@ -65,7 +69,7 @@ void TIssueLog::AppendIssue(const QDateTime& moment, qint32 number) const {
     if (::fstat(file.get(), &info) != 0)
         fail(errno, path);
 
-    const QByteArray line = LogTimeStamp(moment).toLocal8Bit() + ' ' + QByteArray::number(number) + "\r\n";
+    const QByteArray line = calendar.stamp(moment) + ' ' + QByteArray::number(number) + "\r\n";
     const char* cursor = line.constData();
     qsizetype left = line.size();
     int error = 0;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class StationCalendar;
+
 // Access to data.sys, the journal of issued tickets: one line
 // "<log time stamp> <number>" CR LF per ticket.
 //
@@ -27,6 +29,9 @@ public:
 
     // Appends one line to the existing file and returns when it is on disk. A
     // missing file is not created. A failed write leaves the file as it was.
+    // The line's time stamp is written in the station's calendar; without
+    // one, in the German format of a station without days.
+    void AppendIssue(const StationCalendar& calendar, const QDateTime& moment, qint32 number) const;
     void AppendIssue(const QDateTime& moment, qint32 number) const;
 
     // The whole text as lines; "Datei <path> kann nicht geöffnet werden" when
@@ -43,6 +48,8 @@ public:
         quint64 inode = 0;
         qint64 scannedTo = 0;
         qint32 highest = 0;
+        qint32 highestOwn = 0;
+        QList<QByteArray> keys; // the keys of the day the read looked for
     };
 
     // The highest number the log holds for the day, 0 for none: what Kalvo
@@ -56,6 +63,14 @@ public:
     // "<log time stamp> <number>" are passed over. A missing log holds nothing.
     // With `otherDays`, the read is one from the end, and it also gives the
     // highest number of each other day whose lines it met.
+    //
+    // A line is the day's where its date key is one of the keys under which
+    // the station's calendar may hold the day (StationCalendar::keysOf);
+    // `highestOwn`, where given, gets the highest under the station's own
+    // key alone. Without a calendar, the German format of a station without
+    // days is read.
+    qint32 HighestNumberOfDay(const StationCalendar& calendar, const QDate& day, DayMark* mark = nullptr,
+                              QMap<QDate, qint32>* otherDays = nullptr, qint32* highestOwn = nullptr) const;
     qint32 HighestNumberOfDay(const QDate& day, DayMark* mark = nullptr,
                               QMap<QDate, qint32>* otherDays = nullptr) const;
 

@@ -1,9 +1,9 @@
 // The end of the issue log, read backwards: the numbers a day has logged.
 #include "IssueLog.h"
 
-#include "DateKey.h"
 #include "DurableFile.h"
 #include "FileErrorText.h"
+#include "StationCalendar.h"
 #include "StationError.h"
 
 #include <QHash>
@@ -39,22 +39,27 @@ constexpr qsizetype BlockSize = 65536;
 
 enum class Step { Go, Stop };
 
-// The date keys of the days around the day, each with its distance in days.
+// The date keys of the days around the day, in each format the station's
+// files use, each with its distance in days.
 class KnownDays {
 public:
-    explicit KnownDays(const QDate& day) {
-        DateKeySequence key(day.addDays(-KnownDaysEitherSide));
-        m_keys.reserve(2 * KnownDaysEitherSide + 1);
+    KnownDays(const StationCalendar& calendar, const QDate& day)
+        : m_dayKeys(calendar.keysOf(day)) {
+        m_offsets.reserve((2 * KnownDaysEitherSide + 1) * m_dayKeys.size());
         for (int offset = -KnownDaysEitherSide; offset <= KnownDaysEitherSide; ++offset) {
-            m_keys.append(key.key().toLocal8Bit());
-            key.stepDay();
+            if (offset == 0)
+                continue;
+            for (const QByteArray& key : calendar.keysOf(day.addDays(offset)))
+                m_offsets.insert(key, offset);
         }
-        m_offsets.reserve(m_keys.size());
-        for (qsizetype i = 0; i < m_keys.size(); ++i)
-            m_offsets.insert(m_keys.at(i), int(i) - KnownDaysEitherSide);
+        // A key of the day is the day's, also where another format writes
+        // another day the same way.
+        for (const QByteArray& key : std::as_const(m_dayKeys))
+            m_offsets.insert(key, 0);
     }
 
-    const QByteArray& dayKey() const { return m_keys.at(KnownDaysEitherSide); }
+    // The day's keys, the station's own first.
+    const QList<QByteArray>& dayKeys() const { return m_dayKeys; }
     // The distance of the key's day from the day, if it is one of them.
     std::optional<int> offsetOf(QByteArrayView key) const {
         const auto found = m_offsets.constFind(key.toByteArray());
@@ -64,7 +69,7 @@ public:
     }
 
 private:
-    QList<QByteArray> m_keys;
+    QList<QByteArray> m_dayKeys;
     QHash<QByteArray, int> m_offsets;
 };
 
@@ -89,12 +94,22 @@ bool stampOfKey(QByteArrayView stamp, QByteArrayView key) {
     return stamp.startsWith(key) && (stamp.size() == key.size() || stamp[key.size()] == ' ');
 }
 
+// Which of the keys the stamp begins with: -1 for none.
+qsizetype keyOfStamp(QByteArrayView stamp, const QList<QByteArray>& keys) {
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (stampOfKey(stamp, keys.at(i)))
+            return i;
+    }
+    return -1;
+}
+
 class DayScan {
 public:
-    explicit DayScan(const QDate& day)
-        : m_days(day) {}
+    DayScan(const StationCalendar& calendar, const QDate& day)
+        : m_days(calendar, day) {}
 
     qint32 highest() const { return m_highest; }
+    qint32 highestOwn() const { return m_highestOwn; }
     // The highest number of each other day met, by its distance from the day.
     const QHash<int, qint32>& otherDays() const { return m_highestOf; }
 
@@ -106,8 +121,10 @@ public:
         qint32 number = 0;
         if (!splitLine(line, stamp, number))
             return Step::Go; // no log line: passed over
-        if (stampOfKey(stamp, m_days.dayKey())) {
+        if (const qsizetype key = keyOfStamp(stamp, m_days.dayKeys()); key >= 0) {
             m_highest = qMax(m_highest, number);
+            if (key == 0)
+                m_highestOwn = qMax(m_highestOwn, number);
             m_passedOver.clear();
             m_lastOther.clear();
             return Step::Go;
@@ -155,6 +172,7 @@ private:
     int m_lastOtherOffset = 0;
     int m_farRuns = 0;
     qint32 m_highest = 0;
+    qint32 m_highestOwn = 0;
 };
 
 // Reads the bytes [start, end) of the file, whole.
@@ -174,13 +192,21 @@ int readRange(int fd, off_t start, off_t end, QByteArray& bytes) {
 } // namespace
 
 qint32 TIssueLog::HighestNumberOfDay(const QDate& day, DayMark* mark, QMap<QDate, qint32>* otherDays) const {
+    return HighestNumberOfDay(StationCalendar(), day, mark, otherDays);
+}
+
+qint32 TIssueLog::HighestNumberOfDay(const StationCalendar& calendar, const QDate& day, DayMark* mark,
+                                     QMap<QDate, qint32>* otherDays, qint32* highestOwn) const {
     const QString path = target();
+    const QList<QByteArray> dayKeys = calendar.keysOf(day);
     const int fd = DurableFile::openRegular(path, O_RDONLY);
     if (otherDays)
         otherDays->clear();
     if (fd == -ENOENT) {
         if (mark)
             *mark = DayMark{};
+        if (highestOwn)
+            *highestOwn = 0;
         return 0;
     }
     if (fd < 0)
@@ -195,29 +221,35 @@ qint32 TIssueLog::HighestNumberOfDay(const QDate& day, DayMark* mark, QMap<QDate
 
     // The log only grows: after a scan of this file for this day, only what
     // was appended since is read.
-    if (mark && !otherDays && mark->day == day && mark->device == quint64(info.st_dev) &&
-        mark->inode == quint64(info.st_ino) && mark->scannedTo <= qint64(info.st_size)) {
+    if (mark && !otherDays && mark->day == day && mark->keys == dayKeys &&
+        mark->device == quint64(info.st_dev) && mark->inode == quint64(info.st_ino) &&
+        mark->scannedTo <= qint64(info.st_size)) {
         QByteArray appended;
         if (const int error = readRange(fd, off_t(mark->scannedTo), info.st_size, appended))
             failWith(error);
         ::close(fd);
         // Whole lines only: a line being written is read at the next scan.
         const qsizetype complete = appended.lastIndexOf('\n') + 1;
-        const QByteArray key = DateKey(day).toLocal8Bit();
         for (qsizetype begin = 0; begin < complete;) {
             const qsizetype end = appended.indexOf('\n', begin);
             QByteArrayView stamp;
             qint32 number = 0;
-            if (splitLine(QByteArrayView(appended).sliced(begin, end - begin), stamp, number) &&
-                stampOfKey(stamp, key))
-                mark->highest = qMax(mark->highest, number);
+            if (splitLine(QByteArrayView(appended).sliced(begin, end - begin), stamp, number)) {
+                const qsizetype key = keyOfStamp(stamp, dayKeys);
+                if (key >= 0)
+                    mark->highest = qMax(mark->highest, number);
+                if (key == 0)
+                    mark->highestOwn = qMax(mark->highestOwn, number);
+            }
             begin = end + 1;
         }
         mark->scannedTo += complete;
+        if (highestOwn)
+            *highestOwn = mark->highestOwn;
         return mark->highest;
     }
 
-    DayScan scan(day);
+    DayScan scan(calendar, day);
     // Lines are taken from the last to the first; `partial` holds the start
     // of the line that the block read before this one began within.
     QByteArray partial;
@@ -255,9 +287,16 @@ qint32 TIssueLog::HighestNumberOfDay(const QDate& day, DayMark* mark, QMap<QDate
     if (mark) {
         // The next scan goes on after this one's end; where the last line was
         // still being written, it reads the whole end again.
-        *mark = endsWithLineEnd ? DayMark{day, quint64(info.st_dev), quint64(info.st_ino),
-                                          qint64(info.st_size), scan.highest()}
+        *mark = endsWithLineEnd ? DayMark{day,
+                                          quint64(info.st_dev),
+                                          quint64(info.st_ino),
+                                          qint64(info.st_size),
+                                          scan.highest(),
+                                          scan.highestOwn(),
+                                          dayKeys}
                                 : DayMark{};
     }
+    if (highestOwn)
+        *highestOwn = scan.highestOwn();
     return scan.highest();
 }

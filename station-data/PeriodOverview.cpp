@@ -19,47 +19,28 @@
 #include <sys/stat.h>
 
 namespace {
-// The date of a date key, read as strptime reads the regional short date;
-// the whole text must be the date.
-QDate parseDateKey(const char* text, qsizetype length) {
-    char buffer[64];
-    if (length <= 0 || length >= qsizetype(sizeof buffer))
-        return {};
-    std::memcpy(buffer, text, size_t(length));
-    buffer[length] = '\0';
-    std::tm tm{};
-    const char* end = strptime(buffer, "%x", &tm);
-    if (!end || *end != '\0')
-        return {};
-    return QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
-}
-
-// The hour of a long time as the regional settings write it; -1 if it is none.
-int parseHour(const char* text, qsizetype length, bool twentyFourHourFirst) {
-    if (twentyFourHourFirst) {
-        // "14:05:09", " 9:05:09": the hour stands first.
-        qsizetype i = 0;
-        while (i < length && text[i] == ' ')
-            ++i;
-        int hour = 0;
-        qsizetype digits = 0;
-        while (i < length && text[i] >= '0' && text[i] <= '9' && digits < 3) {
-            hour = hour * 10 + (text[i] - '0');
-            ++i;
-            ++digits;
-        }
-        if (digits >= 1 && digits <= 2 && hour < 24 && i < length && !(text[i] >= '0' && text[i] <= '9'))
-            return hour;
-        return -1;
+// The hour of a log line's time, in any of the formats the station calendar
+// knows: the first number, on the 24-hour clock unless AM or PM follows;
+// -1 if it is none.
+int parseHour(const char* text, qsizetype length) {
+    qsizetype i = 0;
+    while (i < length && text[i] == ' ')
+        ++i;
+    int hour = 0;
+    qsizetype digits = 0;
+    while (i < length && text[i] >= '0' && text[i] <= '9' && digits < 3) {
+        hour = hour * 10 + (text[i] - '0');
+        ++i;
+        ++digits;
     }
-    char buffer[64];
-    if (length <= 0 || length >= qsizetype(sizeof buffer))
+    if (digits < 1 || digits > 2 || hour > 23 || i >= length || text[i] != ':')
         return -1;
-    std::memcpy(buffer, text, size_t(length));
-    buffer[length] = '\0';
-    std::tm tm{};
-    const char* end = strptime(buffer, "%X", &tm);
-    return end && *end == '\0' ? tm.tm_hour : -1;
+    const QByteArrayView rest(text + i, length - i);
+    if (rest.endsWith(" PM") && hour >= 1 && hour <= 12)
+        return hour % 12 + 12;
+    if (rest.endsWith(" AM") && hour >= 1 && hour <= 12)
+        return hour % 12;
+    return hour;
 }
 
 bool isNumber(const char* text, qsizetype length) {
@@ -180,16 +161,13 @@ std::vector<TPeriodOverview::Bar> TPeriodOverview::Bars(const Days& days, Unit u
 }
 
 TPeriodOverview::Hours TPeriodOverview::CountArrivals(const QByteArray& log, const QDate& first,
-                                                      const QDate& last) {
-    ArrivalTally tally;
+                                                      const QDate& last, const StationCalendar& calendar) {
+    ArrivalTally tally(calendar);
     tally.add(log.constData(), log.size());
     return tally.hours(first, last);
 }
 
 void TPeriodOverview::ArrivalTally::add(const char* data, qsizetype size) {
-    const QByteArrayView timeFormat(nl_langinfo(T_FMT));
-    const bool hourFirst = timeFormat.startsWith("%H") || timeFormat.startsWith("%k") ||
-                           timeFormat.startsWith("%-H") || timeFormat.startsWith("%OH");
     // The day of the line before: most lines are of the same day.
     auto day = m_days.end();
     for (qsizetype begin = 0; begin < size;) {
@@ -224,7 +202,7 @@ void TPeriodOverview::ArrivalTally::add(const char* data, qsizetype size) {
             for (qsizetype split = stampLength; split > 0; --split) {
                 if (split != stampLength && line[split] != ' ')
                     continue;
-                date = parseDateKey(line, split);
+                date = m_calendar.read(QByteArrayView(line, split)).day;
                 if (date.isValid()) {
                     keyLength = split;
                     m_lastKey = QByteArray(line, split);
@@ -239,7 +217,7 @@ void TPeriodOverview::ArrivalTally::add(const char* data, qsizetype size) {
         }
         int hour = 0;
         if (keyLength < stampLength) {
-            hour = parseHour(line + keyLength + 1, stampLength - keyLength - 1, hourFirst);
+            hour = parseHour(line + keyLength + 1, stampLength - keyLength - 1);
             if (hour < 0) {
                 ++m_unreadable;
                 continue;
@@ -407,7 +385,7 @@ QByteArray TPeriodOverview::Csv(const Figures& figures) {
     };
     QByteArray csv = "\xEF\xBB\xBF";
     csv += head("Datum", "Marken");
-    DateKeySequence key(figures.days.first);
+    RegionalDateSequence key(figures.days.first);
     for (qsizetype i = 0; i < figures.days.size(); ++i) {
         if (i > 0)
             key.stepDay();

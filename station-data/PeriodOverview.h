@@ -1,6 +1,7 @@
 #pragma once
 
-#include "DateKey.h"
+#include "RegionalDate.h"
+#include "StationCalendar.h"
 #include "Stations.h"
 
 #include <QByteArray>
@@ -42,12 +43,12 @@ Days ReadDays(const Store& store, const QDate& first, const QDate& last,
     if (count <= 0)
         return days;
     days.counts.reserve(size_t(count));
-    DateKeySequence day(first);
+    QDate day = first;
     for (qint64 read = 1;; ++read) {
-        days.counts.push_back(qMax<qint64>(0, store.ReadDayCount(day.key())));
+        days.counts.push_back(qMax<qint64>(0, store.ReadDayCount(day)));
         if (read == count || (cancelled && read % 4096 == 0 && cancelled->load(std::memory_order_relaxed)))
             break;
-        day.stepDay();
+        day = day.addDays(1);
     }
     return days;
 }
@@ -95,12 +96,19 @@ struct Hours {
 // the period, by hour. A line written in the first second of a day (date and
 // number only) counts for hour 0; lines of other days count nowhere; lines
 // that cannot be read are counted as such.
-Hours CountArrivals(const QByteArray& log, const QDate& first, const QDate& last);
+// The days are read in the station's calendar.
+Hours CountArrivals(const QByteArray& log, const QDate& first, const QDate& last,
+                    const StationCalendar& calendar = StationCalendar());
 
 // The arrivals of a log by day and hour, counted once and added to as the log
 // grows, so that any period's hours come without reading the log again.
 class ArrivalTally {
 public:
+    // The lines' days are read in the station's calendar.
+    explicit ArrivalTally(StationCalendar calendar = StationCalendar())
+        : m_calendar(std::move(calendar)) {}
+    const StationCalendar& calendar() const { return m_calendar; }
+
     // Counts the lines of `data`, the log's next bytes; a last line without
     // its line end counts as a line.
     void add(const char* data, qsizetype size);
@@ -108,6 +116,7 @@ public:
     Hours hours(const QDate& first, const QDate& last) const;
 
 private:
+    StationCalendar m_calendar;
     std::map<QDate, std::array<qint64, 24>> m_days;
     qint64 m_unreadable = 0;
     // Lines of one day follow each other: their date key is read once.

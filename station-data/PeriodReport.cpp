@@ -18,8 +18,8 @@ void TPeriodReport::AppendTail(TextLines& lines) {
     lines.append(u".");
 }
 
-void TPeriodReport::AppendDayLine(TextLines& lines, QStringView dateKey, qint32 count) {
-    char digits[12];
+void TPeriodReport::AppendDayLine(TextLines& lines, QStringView dateKey, qint64 count) {
+    char digits[24];
     const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), count);
     Q_ASSERT(error == std::errc());
     const qsizetype countLength = end - digits;
@@ -34,7 +34,24 @@ void TPeriodReport::AppendDayLine(TextLines& lines, QStringView dateKey, qint32 
         out[2 + i] = QLatin1Char(digits[i]);
 }
 
-QString TPeriodReport::DayLine(QStringView dateKey, qint32 count) {
+void TPeriodReport::AppendUnread(TextLines& lines, const QList<StationDays::Unread>& unread) {
+    for (const StationDays::Unread& section : unread) {
+        const QString name = QString::fromUtf8(section.name);
+        if (!section.countedOn.isValid()) {
+            lines.append(QStringLiteral("  Nicht lesbar: [%1] Nr=%2").arg(name).arg(section.count));
+            continue;
+        }
+        QStringList others;
+        for (const QDate& day : section.alternatives)
+            others.append(RegionalDate(day));
+        lines.append(QStringLiteral("  Nicht eindeutig: [%1] Nr=%2 ist gezählt am %3, kann auch der %4 sein")
+                         .arg(name)
+                         .arg(section.count)
+                         .arg(RegionalDate(section.countedOn), others.join(QStringLiteral(" oder "))));
+    }
+}
+
+QString TPeriodReport::DayLine(QStringView dateKey, qint64 count) {
     TextLines line;
     AppendDayLine(line, dateKey, count);
     return line.text();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "DateKey.h"
+#include "RegionalDate.h"
+#include "StationDays.h"
 #include "TextLines.h"
 
 #include <QDate>
@@ -8,19 +9,27 @@
 #include <atomic>
 
 // The listing of a period: for each day with a ticket count above 0, in
-// ascending order, "  <date key>: <count>", between a head and a tail.
+// ascending order, "  <date>: <count>", between a head and a tail. The date
+// is shown in the regional short date of whoever looks (RegionalDate); the
+// count is the day's, over every key its store names it by (StationDays).
 namespace TPeriodReport {
 
 inline constexpr int TailSpaceLines = 17;
 
 void AppendHead(TextLines& lines);
 void AppendTail(TextLines& lines);
-// Adds the line "  <date key>: <count>".
-void AppendDayLine(TextLines& lines, QStringView dateKey, qint32 count);
-QString DayLine(QStringView dateKey, qint32 count);
+// Adds the line "  <date>: <count>".
+void AppendDayLine(TextLines& lines, QStringView date, qint64 count);
+QString DayLine(QStringView date, qint64 count);
+// After the days: the sections with tickets that name no day, or that may
+// name two ("  Nicht lesbar: [12/17] Nr=3", "  Nicht eindeutig: [01/02/26]
+// Nr=3 ist gezählt am 02.01.2026, kann auch der 01.02.2026 sein"), so that no
+// ticket goes unsaid and no reading is a silent guess.
+void AppendUnread(TextLines& lines, const QList<StationDays::Unread>& unread);
 
 // Reads each day of the period once, in ascending order, through the store's
-// ReadDayCount and nothing else. A first day after the last day reads no day.
+// ReadDayCount, then what it could not read as a day (ReadDays().unread()).
+// A first day after the last day reads no day.
 // A build on another thread stops early, with a listing cut short, once
 // `cancelled` is set.
 template <typename Store>
@@ -34,18 +43,21 @@ TextLines Build(const Store& store, const QDate& firstDay, const QDate& lastDay,
     }
     AppendHead(lines);
     if (days > 0) {
-        DateKeySequence day(firstDay);
+        RegionalDateSequence shown(firstDay);
+        QDate day = firstDay;
         for (qint64 read = 1;; ++read) {
-            const qint32 count = store.ReadDayCount(day.key());
+            const qint64 count = store.ReadDayCount(day);
             if (count > 0)
-                AppendDayLine(lines, day.key(), count);
+                AppendDayLine(lines, shown.key(), count);
             if (read == days)
                 break;
             if (cancelled && read % 4096 == 0 && cancelled->load(std::memory_order_relaxed))
                 break;
-            day.stepDay();
+            shown.stepDay();
+            day = day.addDays(1);
         }
     }
+    AppendUnread(lines, store.ReadDays().unread());
     AppendTail(lines);
     return lines;
 }

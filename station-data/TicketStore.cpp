@@ -63,6 +63,7 @@ struct TTicketStore::Snapshot {
     TicketStoreFiles::FileIdentity identity;
     std::optional<quint64> generation; // of the lock file's counter, where it had one
     IniDocument document;
+    std::optional<StationDays> days; // made at the first question for them
 };
 
 TTicketStore::TTicketStore(QString path)
@@ -187,51 +188,93 @@ void TTicketStore::update(const std::function<QByteArray(const IniDocument&)>& c
         whileLocked();
 }
 
-qint32 TTicketStore::WriteNextIssue(const QString& dateKey, const QString& continuedDateKey,
-                                    const std::function<qint32()>& loggedHighest,
-                                    const std::function<void(qint32)>& whileLocked) {
-    const QByteArray key = dateKey.toLocal8Bit();
-    const QByteArray continuedKey = continuedDateKey.toLocal8Bit();
+qint64 TTicketStore::HighestOfDay(const IniDocument& document, const StationCalendar& calendar,
+                                  const QDate& day) {
+    qint64 highest = 0;
+    if (const std::optional<QByteArray> tag = document.value("Ticket", "Tag");
+        tag && calendar.mayName(*tag, day))
+        highest = CounterValue(document.valueView("Ticket", "Nr"));
+    for (const QByteArrayView name : document.sectionNames()) {
+        if (calendar.mayName(name, day))
+            highest = qMax(highest, CounterValue(document.valueView(name, "Nr")));
+    }
+    return highest;
+}
+
+qint32 TTicketStore::WriteNextIssue(const QDate& day, const QDate& continued,
+                                    const std::function<Logged(const StationCalendar&, const QDate&)>& logged,
+                                    const std::function<void(qint32, const StationCalendar&)>& whileLocked) {
     qint32 number = 0;
-    QByteArray text;
+    std::optional<StationCalendar> calendar;
     update(
         [&](const IniDocument& document) {
             // Read under the lock, from the files as they are now: whatever
             // another station issued, or whatever replaced the store, counts.
-            qint64 highest = 0;
+            calendar.emplace(document);
+            const QByteArray key = calendar->key(day);
+            // The numbers of the station's own key (and of the day it
+            // continues), and those other formats' keys of the day hold.
+            qint64 own = 0;
+            qint64 other = 0;
             const std::optional<QByteArray> tag = document.value("Ticket", "Tag");
-            if (tag &&
-                (SameTag(QString::fromLocal8Bit(*tag), dateKey) ||
-                 (!continuedDateKey.isEmpty() && SameTag(QString::fromLocal8Bit(*tag), continuedDateKey))))
-                highest = qMax(highest, CounterValue(document.valueView("Ticket", "Nr")));
-            highest = qMax(highest, CounterValue(document.valueView(key, "Nr")));
-            if (!continuedKey.isEmpty())
-                highest = qMax(highest, CounterValue(document.valueView(continuedKey, "Nr")));
-            highest = qMax(highest, qint64(loggedHighest()));
+            const qint64 tagged = CounterValue(document.valueView("Ticket", "Nr"));
+            if (tag && SameTag(QString::fromLocal8Bit(*tag), QString::fromLocal8Bit(key)))
+                own = tagged;
+            else if (tag && calendar->mayName(*tag, day))
+                other = tagged;
+            for (const QByteArrayView name : document.sectionNames()) {
+                if (!calendar->mayName(name, day))
+                    continue;
+                const qint64 count = CounterValue(document.valueView(name, "Nr"));
+                if (SameTag(QString::fromLocal8Bit(name), QString::fromLocal8Bit(key)))
+                    own = qMax(own, count);
+                else
+                    other = qMax(other, count);
+            }
+            const Logged log = logged ? logged(*calendar, day) : Logged{};
+            own = qMax(own, qint64(log.highestOwn));
+            other = qMax(other, qint64(log.highest));
+            if (continued.isValid()) {
+                own = qMax(own, HighestOfDay(document, *calendar, continued));
+                if (logged)
+                    own = qMax(own, qint64(logged(*calendar, continued).highest));
+            }
+            const qint64 highest = qMax(own, other);
             if (highest >= std::numeric_limits<qint32>::max())
-                throw StationError(LargestNumberText(dateKey));
+                throw StationError(LargestNumberText(QString::fromLocal8Bit(key)));
             number = qint32(highest + 1);
-            text = FormatIniInteger(number);
-            return document.withValues({{"Ticket", "Tag", key}, {"Ticket", "Nr", text}, {key, "Nr", text}});
+            const QByteArray text = FormatIniInteger(number);
+            std::vector<IniDocument::Assignment> assignments{
+                {"Ticket", "Tag", key}, {"Ticket", "Nr", text}, {key, "Nr", text}};
+            // Numbers another format's key of the day handed out are not this
+            // key's tickets.
+            QByteArray passedOver;
+            if (other > own) {
+                const std::optional<QByteArrayView> before = document.valueView(key, "Ausgelassen");
+                const qint64 already = before ? qMax<qint64>(0, ParseIniInteger(*before).value_or(0)) : 0;
+                passedOver = QByteArray::number(already + (other - own));
+                assignments.push_back({key, "Ausgelassen", passedOver});
+            }
+            return document.withValues(assignments);
         },
         [&] {
             if (whileLocked)
-                whileLocked(number);
+                whileLocked(number, *calendar);
         });
     return number;
 }
 
-QStringList TTicketStore::RaiseDayCounts(const QList<std::pair<QString, qint32>>& counts) {
-    QStringList raised;
+QList<QDate> TTicketStore::RaiseDayCounts(const QList<std::pair<QDate, qint32>>& counts) {
+    QList<QDate> raised;
     QList<QByteArray> keys;
     QList<QByteArray> values;
     update([&](const IniDocument& document) {
-        for (const auto& [dateKey, count] : counts) {
-            const QByteArray key = dateKey.toLocal8Bit();
-            if (CounterValue(document.valueView(key, "Nr")) >= count)
+        const StationCalendar calendar(document);
+        for (const auto& [day, count] : counts) {
+            if (HighestOfDay(document, calendar, day) >= count)
                 continue;
-            raised.append(dateKey);
-            keys.append(key);
+            raised.append(day);
+            keys.append(calendar.key(day));
             values.append(FormatIniInteger(count));
         }
         std::vector<IniDocument::Assignment> assignments;
@@ -240,6 +283,21 @@ QStringList TTicketStore::RaiseDayCounts(const QList<std::pair<QString, qint32>>
         return document.withValues(assignments);
     });
     return raised;
+}
+
+const StationDays& TTicketStore::ReadDays() const {
+    const IniDocument& document = current();
+    if (!m_snapshot->days)
+        m_snapshot->days.emplace(document);
+    return *m_snapshot->days;
+}
+
+qint64 TTicketStore::ReadDayCount(const QDate& day) const {
+    return ReadDays().count(day);
+}
+
+qint64 TTicketStore::ReadHighestOfDay(const QDate& day) const {
+    return HighestOfDay(current(), ReadDays().calendar(), day);
 }
 
 qint64 TTicketStore::CounterValue(const std::optional<QByteArrayView>& value) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IniDocument.h"
+#include "StationDays.h"
 
 #include <QString>
 
@@ -51,27 +52,48 @@ public:
     qint32 ReadCounter() const;
     qint32 ReadPrinterIndex() const;
     void WriteIssue(const QString& dateKey, qint32 number);
+    // What the log holds of the day, read under the store's lock: its
+    // highest number, and the highest under the station's own key.
+    struct Logged {
+        qint32 highest = 0;
+        qint32 highestOwn = 0;
+    };
     // Issues the day's next number and returns it. Under the store's write
-    // lock it reads the store as it is now and asks `loggedHighest` for the
-    // highest number the log holds for the days (read under the lock too),
-    // and writes one more than the highest of those, of [Ticket] Nr where
-    // [Ticket] Tag names one of the days, and of the days' Nr: the issue's
-    // day, and the day whose numbering it continues (`continuedDateKey`, the
-    // day a station loaded on before midnight passed; empty for none). It
-    // calls `whileLocked` with the number before the lock is released (the
-    // log's line), so that no other station reads the files in between.
-    // Raises StationError(LargestNumberText()) where the day has reached the
-    // largest number, and writes nothing then.
-    qint32 WriteNextIssue(const QString& dateKey, const QString& continuedDateKey,
-                          const std::function<qint32()>& loggedHighest,
-                          const std::function<void(qint32)>& whileLocked);
+    // lock it reads the store as it is now and asks `logged` what the log
+    // holds for the day (read under the lock too, with the station's
+    // calendar as the store now gives it), and writes one more than the
+    // highest of [Ticket] Nr where [Ticket] Tag names the day, of the counts
+    // of every section that names the day in any format the station's files
+    // use, and of the log's: the issue's day, and the day whose numbering it
+    // continues (`continued`, the day a station loaded on before midnight
+    // passed; invalid for none). The number goes under the station's key for
+    // the day (StationCalendar); where it passes over higher numbers that
+    // another format's section of the day holds, the section notes how many
+    // (`Ausgelassen`, see StationDays). It calls `whileLocked` with the number
+    // and the calendar before the lock is released (the log's line), so that
+    // no other station reads the files in between. Raises
+    // StationError(LargestNumberText()) where the day has reached the largest
+    // number, and writes nothing then.
+    qint32 WriteNextIssue(const QDate& day, const QDate& continued,
+                          const std::function<Logged(const StationCalendar&, const QDate&)>& logged,
+                          const std::function<void(qint32, const StationCalendar&)>& whileLocked);
     static QString LargestNumberText(const QString& dateKey);
-    // Raises each day's count to the number given where the store holds
-    // less (the log witnesses that more was handed out, after the store was
-    // put back from an older copy, say); no count is lowered. Returns the
-    // date keys of the days it raised.
-    QStringList RaiseDayCounts(const QList<std::pair<QString, qint32>>& counts);
+    // Raises each day's count to the number given where no section of the
+    // day holds as much (the log witnesses that more was handed out, after
+    // the store was put back from an older copy, say); no count is lowered.
+    // The count goes under the station's key for the day. Returns the days
+    // it raised.
+    QList<QDate> RaiseDayCounts(const QList<std::pair<QDate, qint32>>& counts);
 
+    // The station's days: each day's tickets over all its sections, and the
+    // calendar the store gives (StationDays).
+    const StationDays& ReadDays() const;
+    // The day's tickets over all the sections that name it.
+    qint64 ReadDayCount(const QDate& day) const;
+    // The highest number the store holds for the day: of [Ticket] Nr where
+    // [Ticket] Tag names it, and of each section that may name it.
+    qint64 ReadHighestOfDay(const QDate& day) const;
+    // The count of the section named exactly so.
     qint32 ReadDayCount(const QString& dateKey) const;
     QString ReadPinValue() const;
     // The keys of a section with their values, in the order of the file.
@@ -99,6 +121,8 @@ private:
     const IniDocument& current() const;
     const IniDocument& reread() const;
     QByteArray readContent() const;
+    static qint64 HighestOfDay(const IniDocument& document, const StationCalendar& calendar,
+                               const QDate& day);
     QString readString(QByteArrayView section, QByteArrayView key, const QString& fallback) const;
     qint32 readInteger(QByteArrayView section, QByteArrayView key, qint32 fallback) const;
     void write(std::initializer_list<IniDocument::Assignment> entries);

@@ -1,6 +1,6 @@
 #include "DatePicker.h"
 
-#include "DateKey.h"
+#include "RegionalDate.h"
 
 #include <QApplication>
 #include <QKeyEvent>

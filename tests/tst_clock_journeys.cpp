@@ -3,7 +3,7 @@
 // issues there, and sets it right again; stations are restarted; the store is
 // lost on the way. Whatever the order of the days, no number is handed out
 // twice on one day, and no day's count in ticket.ini ever goes down.
-#include "DateKey.h"
+#include "RegionalDate.h"
 #include "StationProcess.h"
 #include "TestFiles.h"
 #include "TicketStore.h"
@@ -96,10 +96,10 @@ void TestClockJourneys::journey() {
     // The day before the journey was a busy one already.
     QByteArray before;
     for (int number = 1; number <= 40; ++number)
-        before += DateKey(Start.date().addDays(-1)).toLocal8Bit() + " 18:00:00 " +
+        before += RegionalDate(Start.date().addDays(-1)).toLocal8Bit() + " 18:00:00 " +
                   QByteArray::number(number) + "\r\n";
     QVERIFY(writeBytes(logPath, before));
-    QVERIFY(writeBytes(iniPath, "[" + DateKey(Start.date().addDays(-1)).toLocal8Bit() + "]\r\nNr=40\r\n"));
+    QVERIFY(writeBytes(iniPath, "[" + RegionalDate(Start.date().addDays(-1)).toLocal8Bit() + "]\r\nNr=40\r\n"));
 
     QDateTime clock = Start;
     auto station = std::make_unique<StationProcess>();
@@ -125,7 +125,7 @@ void TestClockJourneys::journey() {
                 QCOMPARE(station->setTime(clock), QByteArray("ok"));
                 const QByteArray answer = station->press();
                 QVERIFY2(answer.startsWith("issued "), answer.constData());
-                const QString key = DateKey(clock.date());
+                const QString key = RegionalDate(clock.date());
                 const qint32 number = answer.mid(7).toInt();
                 counts[key] = qMax(counts.value(key), number);
             }
@@ -154,7 +154,7 @@ void TestClockJourneys::journey() {
     const QString faults = journeyFaults(iniPath, logPath);
     QVERIFY2(faults.isEmpty(), qPrintable(faults));
     if (!steps.contains(QLatin1String("lose store")))
-        QVERIFY(TTicketStore(iniPath).ReadDayCount(DateKey(Start.date().addDays(-1))) >= 40);
+        QVERIFY(TTicketStore(iniPath).ReadDayCount(RegionalDate(Start.date().addDays(-1))) >= 40);
 }
 
 QTEST_GUILESS_MAIN(TestClockJourneys)

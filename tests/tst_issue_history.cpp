@@ -10,7 +10,7 @@
 // log holds distinct numbers within each day, and (after a last start, which
 // puts back what the log witnesses) every day's count in the store is at
 // least its highest logged number.
-#include "DateKey.h"
+#include "RegionalDate.h"
 #include "StationProcess.h"
 #include "TestFiles.h"
 #include "TicketStore.h"
@@ -108,7 +108,7 @@ void TestIssueHistory::history() {
                            .arg(clockOf(slot).toString(Qt::ISODate), QString::fromUtf8(answer));
             QVERIFY2(answer.startsWith("issued "), fail(QString::fromUtf8(answer)));
             const qint32 number = answer.mid(7).toInt();
-            const QString day = DateKey(clockOf(slot).date());
+            const QString day = RegionalDate(clockOf(slot).date());
             QVERIFY2(!issued[day].contains(number),
                      fail(QStringLiteral("%1 twice on %2").arg(number).arg(day)));
             issued[day].insert(number);

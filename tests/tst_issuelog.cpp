@@ -1,4 +1,5 @@
-#include "DateKey.h"
+#include "StationCalendar.h"
+#include "RegionalDate.h"
 #include "IssueLog.h"
 #include "StationError.h"
 #include "TestFiles.h"
@@ -214,7 +215,7 @@ void TestIssueLog::diskFull() {
 namespace {
 // One line of the log as Kalvo writes it.
 QByteArray logLine(const QDateTime& moment, qint32 number) {
-    return LogTimeStamp(moment).toLocal8Bit() + ' ' + QByteArray::number(number) + "\r\n";
+    return StationCalendar().stamp(moment) + ' ' + QByteArray::number(number) + "\r\n";
 }
 
 QByteArray dayLines(const QDate& day, qint32 from, qint32 to) {

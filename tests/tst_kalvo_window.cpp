@@ -1,4 +1,4 @@
-#include "DateKey.h"
+#include "RegionalDate.h"
 #include "Datum.h"
 #include "Main.h"
 #include "RecordingPrinter.h"
@@ -652,7 +652,7 @@ void TestKalvoWindow::kalvoStartedInReadOnlyFolder() {
     };
     // The stations run on the real clock.
     StationFixture::write(f->iniPath,
-                          "[Ticket]\r\nTag=" + DateKey(QDate::currentDate()).toLatin1() + "\r\nNr=13\r\n");
+                          "[Ticket]\r\nTag=" + RegionalDate(QDate::currentDate()).toLatin1() + "\r\nNr=13\r\n");
     // A folder it may read but not write: the station is held all the same
     // (holding the folder needs no write right), and a second Kalvo is refused.
     QVERIFY(::chmod(QFile::encodeName(f->dir.path()).constData(), 0555) == 0);

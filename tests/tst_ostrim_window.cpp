@@ -6,7 +6,7 @@
 #include "TicketStore.h"
 #include "UiFonts.h"
 
-#include "DateKey.h"
+#include "RegionalDate.h"
 #include "DatePicker.h"
 
 #include "TextArea.h"
@@ -849,7 +849,7 @@ void TestOstrimWindow::typedDate() {
     QVERIFY(window->Protokoll->toPlainText().startsWith(QStringLiteral("\n\n\nOstrim")));
     const bool refused = keys.endsWith(QLatin1String("31.02.2024"));
     QCOMPARE(window->von->property("refused").toBool(), refused);
-    QCOMPARE(window->von->text(), refused ? QStringLiteral("31.02.2024") : DateKey(result));
+    QCOMPARE(window->von->text(), refused ? QStringLiteral("31.02.2024") : RegionalDate(result));
     if (refused) {
         // In red, and said at the field.
         QCOMPARE(window->von->findChild<QLineEdit*>()->palette().color(QPalette::Text),
@@ -860,7 +860,7 @@ void TestOstrimWindow::typedDate() {
         QTest::keyClick(window->von, Qt::Key_Return);
         QCOMPARE(window->von->date(), result);
         QTest::keyClick(window->von, Qt::Key_Tab);
-        QCOMPARE(window->von->text(), DateKey(result));
+        QCOMPARE(window->von->text(), RegionalDate(result));
         QVERIFY(!window->von->property("refused").toBool());
         QCOMPARE(changes.size(), rebuilds);
     }

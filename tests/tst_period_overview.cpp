@@ -12,7 +12,9 @@
 namespace {
 struct TableStore {
     QMap<QString, qint32> counts;
-    qint32 ReadDayCount(const QString& dateKey) const { return counts.value(dateKey, 0); }
+    qint64 ReadDayCount(const QDate& day) const {
+        return counts.value(QString::fromUtf8(StationCalendar().key(day)), 0);
+    }
 };
 
 using Counts = QMap<QString, qint32>;
@@ -135,7 +137,7 @@ void TestPeriodOverview::bars() {
     // One ticket a day: every bar counts the days of the period it covers.
     Counts store;
     for (QDate day = first; day <= last; day = day.addDays(1))
-        store.insert(DateKey(day), 1);
+        store.insert(RegionalDate(day), 1);
     const TPeriodOverview::Days days = TPeriodOverview::ReadDays(TableStore{store}, first, last);
     QCOMPARE(int(TPeriodOverview::UnitFor(days)), unit);
     const auto bars = TPeriodOverview::Bars(days, TPeriodOverview::Unit(unit));
@@ -253,13 +255,16 @@ void TestPeriodOverview::arrivals() {
 }
 
 void TestPeriodOverview::arrivalsUnderOtherTimeFormat() {
-    // en_US writes 12-hour times with AM and PM.
-    QVERIFY(std::setlocale(LC_TIME, "en_US.UTF-8"));
-    const QByteArray log = LogTimeStamp(QDateTime(QDate(2024, 3, 8), QTime(14, 5, 9))).toUtf8() + " 1\r\n" +
-                           LogTimeStamp(QDateTime(QDate(2024, 3, 8), QTime(9, 5, 9))).toUtf8() + " 2\r\n" +
-                           LogTimeStamp(QDateTime(QDate(2024, 3, 8), QTime(0, 0, 0))).toUtf8() + " 3\r\n";
+    // A station whose days were written under en_US: 12-hour times with AM
+    // and PM, whoever looks.
+    const StationCalendar american(QList<QByteArrayView>{"12/17/2026"});
+    QCOMPARE(american.format().locale, "en_US");
+    const QByteArray log = american.stamp(QDateTime(QDate(2024, 3, 8), QTime(14, 5, 9))) + " 1\r\n" +
+                           american.stamp(QDateTime(QDate(2024, 3, 8), QTime(9, 5, 9))) + " 2\r\n" +
+                           american.stamp(QDateTime(QDate(2024, 3, 8), QTime(0, 0, 0))) + " 3\r\n";
+    QCOMPARE(log.left(23), QByteArray("03/08/2024 02:05:09 PM "));
     const TPeriodOverview::Hours counted =
-        TPeriodOverview::CountArrivals(log, QDate(2024, 3, 8), QDate(2024, 3, 8));
+        TPeriodOverview::CountArrivals(log, QDate(2024, 3, 8), QDate(2024, 3, 8), american);
     QCOMPARE(counted.unreadable, qint64(0));
     QCOMPARE(counted.arrivals[14], qint64(1));
     QCOMPARE(counted.arrivals[9], qint64(1));

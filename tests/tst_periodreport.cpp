@@ -13,13 +13,16 @@
 namespace {
 // A store that answers from a table and notes every day asked for; it has no
 // other operation, so Build can call nothing else.
+// (The days are noted by their German date key.)
 struct RecordingStore {
     QMap<QString, qint32> counts;
     mutable QStringList asked;
-    qint32 ReadDayCount(const QString& dateKey) const {
+    qint64 ReadDayCount(const QDate& day) const {
+        const QString dateKey = QString::fromUtf8(StationCalendar().key(day));
         asked.append(dateKey);
         return counts.value(dateKey, 0);
     }
+    StationDays ReadDays() const { return {}; }
 };
 
 // The real store, with an action run before the read of one day.
@@ -27,11 +30,12 @@ struct StoreWithInterruption {
     const TTicketStore& store;
     QString interruptedDay;
     std::function<void()> interruption;
-    qint32 ReadDayCount(const QString& dateKey) const {
-        if (dateKey == interruptedDay)
+    qint64 ReadDayCount(const QDate& day) const {
+        if (QString::fromUtf8(StationCalendar().key(day)) == interruptedDay)
             interruption();
-        return store.ReadDayCount(dateKey);
+        return store.ReadDayCount(day);
     }
+    const StationDays& ReadDays() const { return store.ReadDays(); }
 };
 } // namespace
 
@@ -159,7 +163,7 @@ void TestPeriodReport::ticketIssuedDuringListingCounts() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ticket.ini"));
     for (int day = 1; day <= 9; ++day)
-        TTicketStore(path).WriteIssue(DateKey(QDate(2024, 3, day)), day);
+        TTicketStore(path).WriteIssue(RegionalDate(QDate(2024, 3, day)), day);
     const TTicketStore store(path);
     // Kalvo issues tickets for the 7th and the 10th while the listing is at the 5th.
     const StoreWithInterruption interrupted{
@@ -170,7 +174,7 @@ void TestPeriodReport::ticketIssuedDuringListingCounts() {
     QStringList dayLines;
     for (int day = 1; day <= 10; ++day) {
         const int count = day == 7 ? 70 : day == 10 ? 1 : day;
-        dayLines.append(TPeriodReport::DayLine(DateKey(QDate(2024, 3, day)), count));
+        dayLines.append(TPeriodReport::DayLine(RegionalDate(QDate(2024, 3, day)), count));
     }
     QCOMPARE(TPeriodReport::Build(interrupted, QDate(2024, 3, 1), QDate(2024, 3, 10)).toStringList(),
              expectedListing(dayLines));

@@ -1,7 +1,7 @@
 // Kalvo and the date pickers under regional settings whose short dates are
 // written in other ways: a blank-padded day (bg_BG), day and month without
 // padding (cs_CZ), other digits (fa_IR).
-#include "DateKey.h"
+#include "RegionalDate.h"
 #include "DatePicker.h"
 #include "Main.h"
 #include "PrintWait.h"
@@ -43,7 +43,7 @@ void TestRegional::dayContinuesUnderPaddedDay() {
     StationFixture f;
     if (!std::setlocale(LC_TIME, "bg_BG.UTF-8"))
         QSKIP("locale bg_BG.UTF-8 missing: run the tests through scripts/test.sh");
-    QCOMPARE(DateKey(day).toLatin1(), key);
+    QCOMPARE(RegionalDate(day).toLatin1(), key);
     f.now = QDateTime(day, QTime(10, 0, 0));
     RecordingPrinter printer;
     auto window = std::make_unique<TFmain>();
@@ -64,7 +64,7 @@ void TestRegional::dayContinuesUnderPaddedDay() {
     const QByteArray content = StationFixture::read(f.iniPath);
     QVERIFY2(content.contains("Tag=" + key + "\r\n"), content.constData());
     QVERIFY2(content.contains("[" + key + "]\r\nNr=3\r\n"), content.constData());
-    QCOMPARE(TTicketStore(f.iniPath).ReadDayCount(DateKey(day)), 3);
+    QCOMPARE(TTicketStore(f.iniPath).ReadDayCount(RegionalDate(day)), 3);
     QVERIFY(StationFixture::read(f.logPath).startsWith(key + " 10:00:00 1\r\n"));
 }
 

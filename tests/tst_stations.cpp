@@ -1,8 +1,9 @@
 // The counters of a venue evaluated together: the list in [Stationen], each
 // counter's folder read (or not reached, with the reason), the figures of all
 // of them and their CSV against a count of their own.
+#include "StationCalendar.h"
 #include "CounterFiles.h"
-#include "DateKey.h"
+#include "RegionalDate.h"
 #include "DurableFile.h"
 #include "PeriodOverview.h"
 #include "Stations.h"
@@ -29,11 +30,11 @@ struct CounterFolder {
         QByteArray ini = "[Ticket]\r\nTag=31.12.2024\r\nNr=1\r\n";
         QByteArray log;
         for (auto day = counts.cbegin(); day != counts.cend(); ++day) {
-            ini += '[' + DateKey(day.key()).toLocal8Bit() + "]\r\nNr=" + QByteArray::number(day.value()) +
+            ini += '[' + RegionalDate(day.key()).toLocal8Bit() + "]\r\nNr=" + QByteArray::number(day.value()) +
                    "\r\n";
             int number = 0;
             for (const int hour : hours.value(day.key()))
-                log += LogTimeStamp(QDateTime(day.key(), QTime(hour, 5, 9))).toLocal8Bit() + ' ' +
+                log += StationCalendar().stamp(QDateTime(day.key(), QTime(hour, 5, 9))) + ' ' +
                        QByteArray::number(++number) + "\r\n";
         }
         writeBytes(folder + QStringLiteral("/ticket.ini"), ini);
@@ -133,7 +134,7 @@ void TestStations::csvAgainstACountOfItsOwn() {
     qint64 sums[3] = {0, 0, 0};
     for (QDate day = first; day <= last; day = day.addDays(1)) {
         qint64 sum = 0;
-        expected += DateKey(day).toUtf8();
+        expected += RegionalDate(day).toUtf8();
         for (int i = 0; i < 3; ++i) {
             const qint32 count = counters[i].counts.value(day);
             expected += ';' + QByteArray::number(count);
@@ -347,7 +348,7 @@ void TestStations::keptFilesFollowTheFiles() {
         stored = counts;
         QByteArray text = "[Ticket]\r\nNr=1\r\n";
         for (auto day = counts.cbegin(); day != counts.cend(); ++day)
-            text += '[' + DateKey(day.key()).toLocal8Bit() + "]\r\nNr=" + QByteArray::number(day.value()) +
+            text += '[' + RegionalDate(day.key()).toLocal8Bit() + "]\r\nNr=" + QByteArray::number(day.value()) +
                     "\r\n";
         QCOMPARE(DurableFile::replace(ini, text), 0);
     };
@@ -355,8 +356,7 @@ void TestStations::keptFilesFollowTheFiles() {
         QByteArray bytes;
         for (int i = 0; i < lines; ++i) {
             const QDate day = QDate(2024, 2, 20).addDays(random.bounded(40));
-            bytes += LogTimeStamp(QDateTime(day, QTime(int(random.bounded(24)), int(random.bounded(60)), 7)))
-                         .toLocal8Bit() +
+            bytes += StationCalendar().stamp(QDateTime(day, QTime(int(random.bounded(24)), int(random.bounded(60)), 7))) +
                      ' ' + QByteArray::number(random.bounded(1, 500)) + "\r\n";
             counts[day] += 1;
         }

@@ -1,5 +1,6 @@
-#include "DateKey.h"
 #include "DurableFile.h"
+#include "IniDocument.h"
+#include "RegionalDate.h"
 #include "StationError.h"
 #include "TestFiles.h"
 #include "TicketStore.h"
@@ -148,12 +149,12 @@ void TestTicketStore::tagCaseInsensitiveNames() {
 
 void TestTicketStore::dayWrittenUnderOtherFormat() {
     QVERIFY(std::setlocale(LC_TIME, "en_US.UTF-8"));
-    const QString englishKey = DateKey(QDate(2024, 3, 8));
+    const QString englishKey = RegionalDate(QDate(2024, 3, 8));
     TTicketStore(m_path).WriteIssue(englishKey, 5);
     QVERIFY(std::setlocale(LC_TIME, "de_DE.UTF-8"));
     const TTicketStore store(m_path);
-    QCOMPARE(store.ReadDayCount(DateKey(QDate(2024, 3, 8))), 0);
-    QVERIFY(store.ReadTag() != DateKey(QDate(2024, 3, 8)));
+    QCOMPARE(store.ReadDayCount(RegionalDate(QDate(2024, 3, 8))), 0);
+    QVERIFY(store.ReadTag() != RegionalDate(QDate(2024, 3, 8)));
     QCOMPARE(store.ReadDayCount(englishKey), 5);
 }
 
@@ -252,60 +253,98 @@ void TestTicketStore::nextIssue_data() {
     QTest::addColumn<QByteArray>("store");
     QTest::addColumn<int>("logged");
     QTest::addColumn<int>("next");
-    QTest::newRow("no store, no log") << QByteArray() << 0 << 1;
+    QTest::addColumn<QByteArray>("key"); // the key it goes under
+    QTest::addColumn<qint64>("tickets"); // the day's tickets after it
+    QTest::newRow("no store, no log") << QByteArray() << 0 << 1 << QByteArray("08.03.2024") << qint64(1);
     QTest::newRow("the counter of the day")
-        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=5\r\n[08.03.2024]\r\nNr=5\r\n") << 0 << 6;
+        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=5\r\n[08.03.2024]\r\nNr=5\r\n") << 0 << 6
+        << QByteArray("08.03.2024") << qint64(6);
     QTest::newRow("the counter of another day does not count")
-        << QByteArray("[Ticket]\r\nTag=07.03.2024\r\nNr=40\r\n[07.03.2024]\r\nNr=40\r\n") << 0 << 1;
+        << QByteArray("[Ticket]\r\nTag=07.03.2024\r\nNr=40\r\n[07.03.2024]\r\nNr=40\r\n") << 0 << 1
+        << QByteArray("08.03.2024") << qint64(1);
     // The clock went to the 7th and back: the counter is the 7th's, the
     // day's own count still says what the 8th handed out.
     QTest::newRow("the day's count after a visit to another day")
         << QByteArray(
                "[Ticket]\r\nTag=07.03.2024\r\nNr=41\r\n[07.03.2024]\r\nNr=41\r\n[08.03.2024]\r\nNr=5\r\n")
-        << 0 << 6;
+        << 0 << 6 << QByteArray("08.03.2024") << qint64(6);
     QTest::newRow("the log ahead of the store")
-        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=2\r\n[08.03.2024]\r\nNr=2\r\n") << 9 << 10;
+        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=2\r\n[08.03.2024]\r\nNr=2\r\n") << 9 << 10
+        << QByteArray("08.03.2024") << qint64(10);
     QTest::newRow("the counter ahead of the day's count")
-        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=12\r\n[08.03.2024]\r\nNr=3\r\n") << 4 << 13;
-    QTest::newRow("the tag with blanks around it")
-        << QByteArray("[Ticket]\r\nTag = 08.03.2024 \r\nNr=7\r\n") << 0 << 8;
-    QTest::newRow("a negative count counts nothing") << QByteArray("[08.03.2024]\r\nNr=-20\r\n") << 0 << 1;
+        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=12\r\n[08.03.2024]\r\nNr=3\r\n") << 4 << 13
+        << QByteArray("08.03.2024") << qint64(13);
+    QTest::newRow("the tag with blanks around it") << QByteArray("[Ticket]\r\nTag = 08.03.2024 \r\nNr=7\r\n")
+                                                   << 0 << 8 << QByteArray("08.03.2024") << qint64(8);
+    QTest::newRow("a negative count counts nothing")
+        << QByteArray("[08.03.2024]\r\nNr=-20\r\n") << 0 << 1 << QByteArray("08.03.2024") << qint64(1);
+    // Three accounts with three regional settings each counted the day from
+    // 1 under a key of their own: the station goes on after all of them.
+    QTest::newRow("keys of the day in three formats")
+        << QByteArray("[Ticket]\r\nTag=03/08/24\r\nNr=1\r\n[07.03.2024]\r\nNr=9\r\n[08.03.2024]\r\nNr=2\r\n"
+                      "[03/08/2024]\r\nNr=2\r\n[03/08/24]\r\nNr=1\r\n")
+        << 0 << 3 << QByteArray("08.03.2024") << qint64(6);
+    QTest::newRow("another format's key ahead: the numbers passed over are its tickets")
+        << QByteArray("[07.03.2024]\r\nNr=9\r\n[08.03.2024]\r\nNr=2\r\n[03/08/2024]\r\nNr=5\r\n") << 0 << 6
+        << QByteArray("08.03.2024") << qint64(2 + 5 + 1);
+    QTest::newRow("another format's log lines ahead")
+        << QByteArray("[07.03.2024]\r\nNr=9\r\n[08.03.2024]\r\nNr=2\r\n") << -7 << 8
+        << QByteArray("08.03.2024") << qint64(3);
+    QTest::newRow("a station that always ran under en_US keeps its keys")
+        << QByteArray(
+               "[Ticket]\r\nTag=03/08/2024\r\nNr=4\r\n[03/07/2024]\r\nNr=9\r\n[03/08/2024]\r\nNr=4\r\n")
+        << 0 << 5 << QByteArray("03/08/2024") << qint64(5);
 }
 
 void TestTicketStore::nextIssue() {
     QFETCH(QByteArray, store);
     QFETCH(int, logged);
     QFETCH(int, next);
+    QFETCH(QByteArray, key);
+    QFETCH(qint64, tickets);
     if (!store.isEmpty())
         writeBytes(m_path, store);
     QList<qint32> whileLocked;
+    const QDate day(2024, 3, 8);
+    // A negative figure stands for log lines under another format's key.
+    const TTicketStore::Logged log{qAbs(logged), logged > 0 ? logged : 0};
     const qint32 number = TTicketStore(m_path).WriteNextIssue(
-        QStringLiteral("08.03.2024"), QString(), [&] { return logged; },
-        [&](qint32 issued) { whileLocked.append(issued); });
+        day, QDate(),
+        [&](const StationCalendar&, const QDate& asked) {
+            return asked == day ? log : TTicketStore::Logged{};
+        },
+        [&](qint32 issued, const StationCalendar& calendar) {
+            whileLocked.append(issued);
+            QCOMPARE(calendar.key(day), key);
+        });
     QCOMPARE(number, next);
     QCOMPARE(whileLocked, QList<qint32>{next});
     const TTicketStore after(m_path);
-    QCOMPARE(after.ReadTag(), QStringLiteral("08.03.2024"));
+    QCOMPARE(after.ReadTag(), QString::fromUtf8(key));
     QCOMPARE(after.ReadCounter(), next);
-    QCOMPARE(after.ReadDayCount(QStringLiteral("08.03.2024")), next);
+    QCOMPARE(after.ReadDayCount(QString::fromUtf8(key)), next);
+    QCOMPARE(after.ReadDayCount(day), tickets);
     // Other days keep their counts.
-    if (store.contains("[07.03.2024]"))
-        QVERIFY(after.ReadDayCount(QStringLiteral("07.03.2024")) >= 40);
+    QCOMPARE(after.ReadDayCount(QDate(2024, 3, 7)), StationDays(IniDocument(store)).count(QDate(2024, 3, 7)));
 }
 
 void TestTicketStore::nextIssueContinuesPastMidnight() {
     // A station loaded on the 7th goes on past midnight: its numbers go on,
     // dated the 8th, as long as it is not loaded anew.
     writeBytes(m_path, "[Ticket]\r\nTag=07.03.2024\r\nNr=57\r\n[07.03.2024]\r\nNr=57\r\n");
-    QCOMPARE(TTicketStore(m_path).WriteNextIssue(QStringLiteral("08.03.2024"), QStringLiteral("07.03.2024"),
-                                                 [] { return 0; }, {}),
+    const auto nothingLogged = [](const StationCalendar&, const QDate&) { return TTicketStore::Logged{}; };
+    QCOMPARE(TTicketStore(m_path).WriteNextIssue(QDate(2024, 3, 8), QDate(2024, 3, 7), nothingLogged, {}),
              58);
     QCOMPARE(TTicketStore(m_path).ReadDayCount(QStringLiteral("08.03.2024")), 58);
     QCOMPARE(TTicketStore(m_path).ReadDayCount(QStringLiteral("07.03.2024")), 57);
     // The 7th's log counts too, where the store lost the count.
     writeBytes(m_path, QByteArray());
-    QCOMPARE(TTicketStore(m_path).WriteNextIssue(QStringLiteral("08.03.2024"), QStringLiteral("07.03.2024"),
-                                                 [] { return 70; }, {}),
+    QCOMPARE(TTicketStore(m_path).WriteNextIssue(
+                 QDate(2024, 3, 8), QDate(2024, 3, 7),
+                 [](const StationCalendar&, const QDate& day) {
+                     return day == QDate(2024, 3, 7) ? TTicketStore::Logged{70, 70} : TTicketStore::Logged{};
+                 },
+                 {}),
              71);
 }
 
@@ -327,8 +366,11 @@ void TestTicketStore::nextIssuePastTheLargestNumber() {
     bool logCalled = false;
     const QString error = errorOf([&] {
         TTicketStore(m_path).WriteNextIssue(
-            QStringLiteral("08.03.2024"), QString(), [&] { return logged; },
-            [&](qint32) { logCalled = true; });
+            QDate(2024, 3, 8), QDate(),
+            [&](const StationCalendar&, const QDate&) {
+                return TTicketStore::Logged{logged, logged};
+            },
+            [&](qint32, const StationCalendar&) { logCalled = true; });
     });
     QCOMPARE(error, QStringLiteral(
                         "Für den 08.03.2024 ist die höchste Nummer (2147483647) schon ausgegeben. Es kann "
@@ -341,9 +383,9 @@ void TestTicketStore::nextIssueLogsUnderTheLock() {
     // What runs with the number still holds the store's lock: another
     // writer cannot get in between the store and the log.
     QString seen;
-    TTicketStore(m_path).WriteNextIssue(
-        QStringLiteral("08.03.2024"), QString(), [] { return 0; },
-        [&](qint32) { seen = errorOf([&] { TTicketStore(m_path).WritePinValue(QStringLiteral("1")); }); });
+    TTicketStore(m_path).WriteNextIssue(QDate(2024, 3, 8), QDate(), {}, [&](qint32, const StationCalendar&) {
+        seen = errorOf([&] { TTicketStore(m_path).WritePinValue(QStringLiteral("1")); });
+    });
     QVERIFY2(seen.contains(QStringLiteral("ist von einem anderen Programm gesperrt")), qPrintable(seen));
 }
 

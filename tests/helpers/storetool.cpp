@@ -1,6 +1,6 @@
 // Child process for the station data tests: performs writes the way Kalvo and
 // Ostrim do, so that tests can kill it, race it or run it without rights.
-#include "DateKey.h"
+#include "RegionalDate.h"
 #include "DurableFile.h"
 #include "IssueLog.h"
 #include "StationError.h"
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
             for (bool first = true;; first = false) {
                 ++number;
                 const QDate day = QDate(2024, 1, 1).addDays(number / 50);
-                store.WriteIssue(DateKey(day), number);
+                store.WriteIssue(RegionalDate(day), number);
                 if (first) {
                     std::fputs("written\n", stdout);
                     std::fflush(stdout);
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
                 QByteArray content;
                 for (QDate day(2024, 1, 1); day.year() == 2024; day = day.addDays(1))
                     content +=
-                        '[' + DateKey(day).toLocal8Bit() + "]\r\nNr=" + QByteArray::number(version) + "\r\n";
+                        '[' + RegionalDate(day).toLocal8Bit() + "]\r\nNr=" + QByteArray::number(version) + "\r\n";
                 if (DurableFile::replace(path, content) != 0) {
                     out << "cannot write\n";
                     return 1;

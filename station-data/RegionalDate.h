@@ -4,19 +4,24 @@
 #include <QDateTime>
 #include <QString>
 
-// Dates and times in the formats of the C library's LC_TIME locale, which is
-// what the regional settings are on Linux: %x (short date), %X (long time),
-// %A (full weekday name).
+// Dates as the person at the screen reads them: in the formats of the C
+// library's LC_TIME locale, which is what the regional settings are on Linux:
+// %x (short date), %A (full weekday name). Where the account has no regional
+// setting (C, POSIX, or one the machine has not generated), the German one.
+//
+// For what is shown and printed only. What the station's files hold is
+// written and read in the station's calendar (StationCalendar), never in
+// these.
 
-// The date key that names a day section of ticket.ini: the short date.
-QString DateKey(const QDate& date);
+// The short date.
+QString RegionalDate(const QDate& date);
 
-// The date keys of consecutive days, one after the other in one string. A
+// The short dates of consecutive days, one after the other in one string. A
 // step to the next day rewrites the digits in place, so that a listing of
 // many years need not format each date anew.
-class DateKeySequence {
+class RegionalDateSequence {
 public:
-    explicit DateKeySequence(const QDate& firstDay);
+    explicit RegionalDateSequence(const QDate& firstDay);
 
     const QString& key() const { return m_key; }
     void stepDay() {
@@ -53,18 +58,14 @@ private:
 };
 
 // The same, always through strftime("%x"); DateKey gives the same text faster.
-QString DateKeyViaStrftime(const QDate& date);
-
-// The date key, then, unless the time in whole seconds is 00:00:00, one blank
-// and the long time.
-QString LogTimeStamp(const QDateTime& moment);
+QString RegionalDateViaStrftime(const QDate& date);
 
 // The full name of the date's weekday.
 QString WeekdayName(const QDate& date);
 
 // The short date format of LC_TIME written as a Qt date format ("dd.MM.yyyy"
 // for de_DE, "d.M.yyyy" for cs_CZ), for date pickers that show the date as
-// the date key does: day, month and year each as a field of its own, the
+// the listing does: day, month and year each as a field of its own, the
 // year always with four digits.
 QString ShortDateDisplayFormat();
 

@@ -1,18 +1,16 @@
-#include "DateKey.h"
+#include "RegionalDate.h"
 
 #include <QTest>
 
 #include <clocale>
 
-class TestDateKey : public QObject {
+class TestRegionalDate : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void cleanup() { std::setlocale(LC_TIME, "de_DE.UTF-8"); }
     void dateKey_data();
     void dateKey();
-    void logTimeStamp_data();
-    void logTimeStamp();
     void fastKeyMatchesStrftime_data();
     void fastKeyMatchesStrftime();
     void sequenceMatchesStrftime_data();
@@ -22,7 +20,7 @@ private Q_SLOTS:
     void weekday();
 };
 
-void TestDateKey::dateKey_data() {
+void TestRegionalDate::dateKey_data() {
     QTest::addColumn<QByteArray>("locale");
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("key");
@@ -34,64 +32,41 @@ void TestDateKey::dateKey_data() {
                                     << QStringLiteral("31.12.2026");
     QTest::newRow("en 8 March 2024") << QByteArray("en_US.UTF-8") << QDate(2024, 3, 8)
                                      << QStringLiteral("03/08/2024");
+    // No regional setting of the account's own (or one the machine lacks,
+    // which the C library takes as C): the programs' German.
+    QTest::newRow("C") << QByteArray("C") << QDate(2024, 3, 8) << QStringLiteral("08.03.2024");
+    QTest::newRow("POSIX") << QByteArray("POSIX") << QDate(2024, 3, 8) << QStringLiteral("08.03.2024");
 }
 
-void TestDateKey::dateKey() {
+void TestRegionalDate::dateKey() {
     QFETCH(QByteArray, locale);
     QFETCH(QDate, date);
     QFETCH(QString, key);
     QVERIFY2(std::setlocale(LC_TIME, locale.constData()), "locale missing: run scripts/setup.sh");
-    QCOMPARE(DateKey(date), key);
+    QCOMPARE(RegionalDate(date), key);
     // A time of day makes no difference.
-    QCOMPARE(DateKey(QDateTime(date, QTime(23, 59, 59)).date()), key);
+    QCOMPARE(RegionalDate(QDateTime(date, QTime(23, 59, 59)).date()), key);
 }
 
-void TestDateKey::logTimeStamp_data() {
-    QTest::addColumn<QByteArray>("locale");
-    QTest::addColumn<QDateTime>("moment");
-    QTest::addColumn<QString>("stamp");
-    const QByteArray de("de_DE.UTF-8");
-    QTest::newRow("afternoon") << de << QDateTime(QDate(2024, 3, 8), QTime(14, 5, 9))
-                               << QStringLiteral("08.03.2024 14:05:09");
-    QTest::newRow("first second of the day")
-        << de << QDateTime(QDate(2024, 3, 9), QTime(0, 0, 0, 400)) << QStringLiteral("09.03.2024");
-    QTest::newRow("half a second past midnight")
-        << de << QDateTime(QDate(2024, 3, 9), QTime(0, 0, 0, 500)) << QStringLiteral("09.03.2024");
-    QTest::newRow("one second past midnight")
-        << de << QDateTime(QDate(2024, 3, 9), QTime(0, 0, 1)) << QStringLiteral("09.03.2024 00:00:01");
-    QTest::newRow("last second") << de << QDateTime(QDate(2024, 3, 9), QTime(23, 59, 59, 999))
-                                 << QStringLiteral("09.03.2024 23:59:59");
-    QTest::newRow("en") << QByteArray("en_US.UTF-8") << QDateTime(QDate(2024, 3, 8), QTime(14, 5, 9))
-                        << QStringLiteral("03/08/2024 02:05:09 PM");
-}
-
-void TestDateKey::logTimeStamp() {
-    QFETCH(QByteArray, locale);
-    QFETCH(QDateTime, moment);
-    QFETCH(QString, stamp);
-    QVERIFY2(std::setlocale(LC_TIME, locale.constData()), "locale missing: run scripts/setup.sh");
-    QCOMPARE(LogTimeStamp(moment), stamp);
-}
-
-void TestDateKey::fastKeyMatchesStrftime_data() {
+void TestRegionalDate::fastKeyMatchesStrftime_data() {
     QTest::addColumn<QByteArray>("locale");
     QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8");
     QTest::newRow("en_US") << QByteArray("en_US.UTF-8");
     QTest::newRow("C") << QByteArray("C");
 }
 
-void TestDateKey::fastKeyMatchesStrftime() {
+void TestRegionalDate::fastKeyMatchesStrftime() {
     QFETCH(QByteArray, locale);
     QVERIFY2(std::setlocale(LC_TIME, locale.constData()), "locale missing: run scripts/setup.sh");
     for (QDate day(1990, 1, 1); day <= QDate(2060, 12, 31); day = day.addDays(1)) {
-        if (DateKey(day) != DateKeyViaStrftime(day))
+        if (RegionalDate(day) != RegionalDateViaStrftime(day))
             QFAIL(qPrintable(QStringLiteral("%1: %2 != %3")
-                                 .arg(day.toString(Qt::ISODate), DateKey(day), DateKeyViaStrftime(day))));
+                                 .arg(day.toString(Qt::ISODate), RegionalDate(day), RegionalDateViaStrftime(day))));
     }
-    QCOMPARE(DateKey(QDate(999, 12, 31)), DateKeyViaStrftime(QDate(999, 12, 31)));
+    QCOMPARE(RegionalDate(QDate(999, 12, 31)), RegionalDateViaStrftime(QDate(999, 12, 31)));
 }
 
-void TestDateKey::sequenceMatchesStrftime_data() {
+void TestRegionalDate::sequenceMatchesStrftime_data() {
     QTest::addColumn<QByteArray>("locale");
     QTest::addColumn<QDate>("first");
     QTest::addColumn<QDate>("last");
@@ -106,24 +81,24 @@ void TestDateKey::sequenceMatchesStrftime_data() {
     }
 }
 
-void TestDateKey::sequenceMatchesStrftime() {
+void TestRegionalDate::sequenceMatchesStrftime() {
     QFETCH(QByteArray, locale);
     QFETCH(QDate, first);
     QFETCH(QDate, last);
     QVERIFY2(std::setlocale(LC_TIME, locale.constData()), "locale missing: run scripts/setup.sh");
-    DateKeySequence sequence(first);
+    RegionalDateSequence sequence(first);
     for (QDate day = first;; day = day.addDays(1)) {
-        if (sequence.key() != DateKeyViaStrftime(day))
+        if (sequence.key() != RegionalDateViaStrftime(day))
             QFAIL(qPrintable(QStringLiteral("%1: %2 != %3")
-                                 .arg(day.toString(Qt::ISODate), sequence.key(), DateKeyViaStrftime(day))));
+                                 .arg(day.toString(Qt::ISODate), sequence.key(), RegionalDateViaStrftime(day))));
         if (day == last)
             break;
         sequence.stepDay();
     }
 }
 
-void TestDateKey::sequenceLeavesCopiesAlone() {
-    DateKeySequence sequence(QDate(2024, 2, 27));
+void TestRegionalDate::sequenceLeavesCopiesAlone() {
+    RegionalDateSequence sequence(QDate(2024, 2, 27));
     const QString kept = sequence.key();
     sequence.stepDay();
     sequence.stepDay();
@@ -131,16 +106,17 @@ void TestDateKey::sequenceLeavesCopiesAlone() {
     QCOMPARE(sequence.key(), QStringLiteral("29.02.2024"));
 }
 
-void TestDateKey::weekday_data() {
+void TestRegionalDate::weekday_data() {
     QTest::addColumn<QByteArray>("locale");
     QTest::addColumn<QDate>("date");
     QTest::addColumn<QString>("name");
     QTest::newRow("Freitag") << QByteArray("de_DE.UTF-8") << QDate(2024, 3, 8) << QStringLiteral("Freitag");
     QTest::newRow("Sonntag") << QByteArray("de_DE.UTF-8") << QDate(2024, 3, 10) << QStringLiteral("Sonntag");
     QTest::newRow("Friday") << QByteArray("en_US.UTF-8") << QDate(2024, 3, 8) << QStringLiteral("Friday");
+    QTest::newRow("C") << QByteArray("C") << QDate(2024, 3, 8) << QStringLiteral("Freitag");
 }
 
-void TestDateKey::weekday() {
+void TestRegionalDate::weekday() {
     QFETCH(QByteArray, locale);
     QFETCH(QDate, date);
     QFETCH(QString, name);
@@ -148,5 +124,5 @@ void TestDateKey::weekday() {
     QCOMPARE(WeekdayName(date), name);
 }
 
-QTEST_GUILESS_MAIN(TestDateKey)
-#include "tst_datekey.moc"
+QTEST_GUILESS_MAIN(TestRegionalDate)
+#include "tst_regional_date.moc"

@@ -1,10 +1,24 @@
-#include "DateKey.h"
+#include "RegionalDate.h"
 
 #include <clocale>
+#include <cstring>
 #include <ctime>
 #include <langinfo.h>
 
 namespace {
+// The account has no regional setting of its own: C or POSIX, which is also
+// what the C library falls back to for a setting the machine lacks.
+bool withoutRegionalSetting() {
+    const char* name = std::setlocale(LC_TIME, nullptr);
+    return !name || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0 ||
+           std::strncmp(name, "C.", 2) == 0;
+}
+
+// The short date format; the German one without a regional setting.
+const char* shortDateFormat() {
+    return withoutRegionalSetting() ? "%d.%m.%Y" : nl_langinfo(D_FMT);
+}
+
 QString formatLocal(const char* format, const QDate& date, const QTime& time) {
     std::tm tm{};
     tm.tm_year = date.year() - 1900;
@@ -37,7 +51,7 @@ struct ShortDatePlan {
 ShortDatePlan compilePlan(const char* localeName) {
     ShortDatePlan plan;
     plan.locale = localeName;
-    const QByteArrayView format(nl_langinfo(D_FMT));
+    const QByteArrayView format(shortDateFormat());
     for (qsizetype i = 0; i < format.size(); ++i) {
         const char c = format[i];
         if (c != '%') {
@@ -80,11 +94,11 @@ int daysInMonth(int year, int month) {
 }
 } // namespace
 
-QString DateKeyViaStrftime(const QDate& date) {
-    return formatLocal("%x", date, QTime(0, 0));
+QString RegionalDateViaStrftime(const QDate& date) {
+    return formatLocal(withoutRegionalSetting() ? "%d.%m.%Y" : "%x", date, QTime(0, 0));
 }
 
-DateKeySequence::DateKeySequence(const QDate& firstDay) {
+RegionalDateSequence::RegionalDateSequence(const QDate& firstDay) {
     const ShortDatePlan& plan = currentPlan();
     if (plan.usable && plan.steps.size() <= 32)
         m_steps = plan.steps;
@@ -92,7 +106,7 @@ DateKeySequence::DateKeySequence(const QDate& firstDay) {
     writeKey();
 }
 
-void DateKeySequence::stepAcrossMonthEnd() {
+void RegionalDateSequence::stepAcrossMonthEnd() {
     if (!m_laidOut) {
         QDate(m_year, m_month, m_day).addDays(1).getDate(&m_year, &m_month, &m_day);
     } else if (m_day < daysInMonth(m_year, m_month)) {
@@ -107,7 +121,7 @@ void DateKeySequence::stepAcrossMonthEnd() {
     writeKey();
 }
 
-void DateKeySequence::layOut() {
+void RegionalDateSequence::layOut() {
     m_key.clear();
     m_key.reserve(m_steps.size() * 4);
     m_fields.clear();
@@ -132,10 +146,10 @@ void DateKeySequence::layOut() {
     m_laidOut = true;
 }
 
-void DateKeySequence::writeKey() {
+void RegionalDateSequence::writeKey() {
     // Four-digit years only: other years have other widths.
     if (m_steps.isEmpty() || m_year < 1000 || m_year > 9999 || !QDate::isValid(m_year, m_month, m_day)) {
-        m_key = DateKeyViaStrftime(QDate(m_year, m_month, m_day));
+        m_key = RegionalDateViaStrftime(QDate(m_year, m_month, m_day));
         m_laidOut = false;
         m_dayPosition = -1;
         return;
@@ -161,25 +175,21 @@ void DateKeySequence::writeKey() {
     }
 }
 
-QString DateKey(const QDate& date) {
-    return DateKeySequence(date).key();
-}
-
-QString LogTimeStamp(const QDateTime& moment) {
-    const QTime time = moment.time();
-    const QTime wholeSeconds(time.hour(), time.minute(), time.second());
-    QString stamp = DateKey(moment.date());
-    if (wholeSeconds != QTime(0, 0, 0))
-        stamp += QLatin1Char(' ') + formatLocal("%X", moment.date(), wholeSeconds);
-    return stamp;
+QString RegionalDate(const QDate& date) {
+    return RegionalDateSequence(date).key();
 }
 
 QString WeekdayName(const QDate& date) {
+    if (withoutRegionalSetting()) {
+        static const char* const names[] = {"Montag",  "Dienstag", "Mittwoch", "Donnerstag",
+                                            "Freitag", "Samstag",  "Sonntag"};
+        return QString::fromLatin1(names[date.dayOfWeek() - 1]);
+    }
     return formatLocal("%A", date, QTime(0, 0));
 }
 
 QString ShortDateDisplayFormat() {
-    const QString posix = QString::fromLocal8Bit(nl_langinfo(D_FMT));
+    const QString posix = QString::fromLocal8Bit(shortDateFormat());
     QString format;
     for (qsizetype i = 0; i < posix.size(); ++i) {
         const QChar c = posix[i];
