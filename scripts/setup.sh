@@ -58,7 +58,7 @@ install_missing "${packages[@]}"
 # day, unpadded day and month, other digits).
 wanted_locales=("de_DE.UTF-8 UTF-8" "en_US.UTF-8 UTF-8")
 if [[ "$mode" == --test ]]; then
-    wanted_locales+=("bg_BG.UTF-8 UTF-8" "cs_CZ.UTF-8 UTF-8" "fa_IR UTF-8")
+    wanted_locales+=("en_GB.UTF-8 UTF-8" "bg_BG.UTF-8 UTF-8" "cs_CZ.UTF-8 UTF-8" "fa_IR UTF-8")
 fi
 need_locales=0
 for entry in "${wanted_locales[@]}"; do

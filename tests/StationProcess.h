@@ -10,6 +10,10 @@
 
 class StationProcess {
 public:
+    // The regional setting (LANG) of the account that starts it; without
+    // one, the test's own environment.
+    void setRegionalSetting(const QString& locale) { m_locale = locale; }
+
     // Starts a station on the folder with its clock at `clock`; true once it
     // is ready, false where it refused to start (another Kalvo holds the
     // folder) or did not answer. With `anotherComputer` it stands for a PC
@@ -20,6 +24,11 @@ public:
         environment.insert(QStringLiteral("Windir"), windir);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("KALVOHOST_CLOCK"), clock.toString(Qt::ISODate));
+        if (!m_locale.isEmpty()) {
+            for (const char* name : {"LC_ALL", "LC_TIME", "LC_CTYPE", "LANGUAGE"})
+                environment.remove(QString::fromLatin1(name));
+            environment.insert(QStringLiteral("LANG"), m_locale);
+        }
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList arguments = prefix;
@@ -83,4 +92,5 @@ private:
 
     QProcess m_process;
     QByteArray m_last;
+    QString m_locale;
 };

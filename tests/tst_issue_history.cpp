@@ -6,11 +6,16 @@
 // removed by another account. A seeded random sequence; the seed is printed
 // and can be given again with GARDEROBE_HISTORY_SEED to replay a history.
 //
+// Each start is made under a regional setting drawn from a table, as the
+// accounts of a shared station PC have them (German, American, British,
+// Bulgarian, Czech, none): the station's calendar is the same for all.
+//
 // Checked all along: no number is issued twice on one day. At the end: the
-// log holds distinct numbers within each day, and (after a last start, which
-// puts back what the log witnesses) every day's count in the store is at
-// least its highest logged number.
-#include "RegionalDate.h"
+// log holds distinct numbers within each day, whatever format a line's date
+// is in, and (after a last start, which puts back what the log witnesses)
+// every day's count in the store is at least its highest logged number.
+#include "IniDocument.h"
+#include "StationCalendar.h"
 #include "StationProcess.h"
 #include "TestFiles.h"
 #include "TicketStore.h"
@@ -35,6 +40,24 @@ constexpr int Steps = 300;
 constexpr int Slots = 3;
 constexpr int OtherComputer = 2;
 const QDateTime Start(QDate(2026, 12, 17), QTime(9, 0));
+const QStringList RegionalSettings{QStringLiteral("de_DE.UTF-8"), QStringLiteral("en_US.UTF-8"),
+                                   QStringLiteral("en_GB.UTF-8"), QStringLiteral("bg_BG.UTF-8"),
+                                   QStringLiteral("cs_CZ.UTF-8"), QStringLiteral("C")};
+
+// The day a log line's date key names, in whichever format it was written;
+// invalid where formats disagree or none reads it.
+QDate dayOfKey(const QByteArray& key) {
+    QDate day;
+    for (const DayFormat& format : DayFormats::all()) {
+        const QDate read = DayFormats::read(format, key);
+        if (!read.isValid())
+            continue;
+        if (day.isValid() && day != read)
+            return {};
+        day = read;
+    }
+    return day;
+}
 
 struct Station {
     std::unique_ptr<StationProcess> process;
@@ -46,7 +69,7 @@ class TestIssueHistory : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(std::setlocale(LC_TIME, "de_DE.UTF-8")); }
+    void initTestCase() { QVERIFY(std::setlocale(LC_TIME, "C")); }
     void history();
 
 private:
@@ -72,7 +95,7 @@ void TestIssueHistory::history() {
     std::array<Station, Slots> stations;
     QDateTime trueTime = Start;         // what the clocks should say; time passes
     int thisPcOffset = 0;               // days this PC's clock stands off the true day
-    QMap<QString, QSet<qint32>> issued; // each day's numbers, as the stations answered
+    QMap<QDate, QSet<qint32>> issued; // each day's numbers, as the stations answered
     QStringList journal;
 
     const auto clockOf = [&](int slot) {
@@ -86,6 +109,9 @@ void TestIssueHistory::history() {
     };
     const auto startStation = [&](int slot) {
         stations[slot].process = std::make_unique<StationProcess>();
+        const QString locale = RegionalSettings.at(int(random.bounded(quint32(RegionalSettings.size()))));
+        stations[slot].process->setRegionalSetting(locale);
+        journal << QStringLiteral("station %1 starts under LANG=%2").arg(slot).arg(locale);
         const bool ready = stations[slot].process->start(dir.path(), clockOf(slot), slot == OtherComputer);
         if (ready)
             return QByteArray("ready");
@@ -108,9 +134,9 @@ void TestIssueHistory::history() {
                            .arg(clockOf(slot).toString(Qt::ISODate), QString::fromUtf8(answer));
             QVERIFY2(answer.startsWith("issued "), fail(QString::fromUtf8(answer)));
             const qint32 number = answer.mid(7).toInt();
-            const QString day = RegionalDate(clockOf(slot).date());
+            const QDate day = clockOf(slot).date();
             QVERIFY2(!issued[day].contains(number),
-                     fail(QStringLiteral("%1 twice on %2").arg(number).arg(day)));
+                     fail(QStringLiteral("%1 twice on %2").arg(number).arg(day.toString(Qt::ISODate))));
             issued[day].insert(number);
         } else if (roll < 52) {
             // Time passes, over midnight now and then: no load.
@@ -199,24 +225,31 @@ void TestIssueHistory::history() {
     }
 
     // The log: distinct numbers within each day, and all that the stations said they issued.
-    QMap<QString, QList<qint32>> logged;
+    QMap<QDate, QList<qint32>> logged;
     for (const QByteArray& raw : fileBytes(logPath).split('\n')) {
         const QByteArray line = raw.trimmed();
-        if (!line.isEmpty())
-            logged[QString::fromLocal8Bit(line.split(' ').first())].append(line.split(' ').last().toInt());
+        if (line.isEmpty())
+            continue;
+        // "<date> [<time>] <number>": the date is what stands before the
+        // time's first colon's word, or before the number.
+        const QByteArray stamp = line.left(line.lastIndexOf(' '));
+        QDate day;
+        for (qsizetype cut = stamp.size(); cut > 0 && !day.isValid(); cut = stamp.left(cut).lastIndexOf(' '))
+            day = dayOfKey(stamp.left(cut));
+        QVERIFY2(day.isValid(), fail(QStringLiteral("a log line without a day: ") + QString::fromUtf8(line)));
+        logged[day].append(line.split(' ').last().toInt());
     }
     const TTicketStore store(iniPath);
     for (auto day = logged.cbegin(); day != logged.cend(); ++day) {
+        const QString name = day.key().toString(Qt::ISODate);
         const QSet<qint32> distinct(day.value().cbegin(), day.value().cend());
-        QVERIFY2(distinct.size() == day.value().size(),
-                 fail(day.key() + QStringLiteral(": a number twice in the log")));
-        QVERIFY2(distinct == issued.value(day.key()),
-                 fail(day.key() + QStringLiteral(": the log is not what was issued")));
+        QVERIFY2(distinct.size() == day.value().size(), fail(name + QStringLiteral(": a number twice in the log")));
+        QVERIFY2(distinct == issued.value(day.key()), fail(name + QStringLiteral(": the log is not what was issued")));
         const qint32 highest = *std::max_element(day.value().cbegin(), day.value().cend());
-        QVERIFY2(store.ReadDayCount(day.key()) >= highest,
+        QVERIFY2(store.ReadHighestOfDay(day.key()) >= highest,
                  fail(QStringLiteral("%1 counts %2 in the store, below the logged %3")
-                          .arg(day.key())
-                          .arg(store.ReadDayCount(day.key()))
+                          .arg(name)
+                          .arg(store.ReadHighestOfDay(day.key()))
                           .arg(highest)));
     }
     QVERIFY2(issued.size() == logged.size(), fail(QStringLiteral("days issued but not logged")));

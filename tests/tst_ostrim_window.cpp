@@ -23,6 +23,8 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>
+
+#include <clocale>
 #include <numeric>
 #include <optional>
 
@@ -59,6 +61,8 @@ private Q_SLOTS:
     void presets_data();
     void presets();
     void yesterdayOnNewYear();
+    void sameDaysUnderEveryRegionalSetting_data();
+    void sameDaysUnderEveryRegionalSetting();
     void todayPicksUpNewTickets();
     void pickerChangeRebuilds();
     void rawLogAndBack();
@@ -422,6 +426,44 @@ void TestOstrimWindow::yesterdayOnNewYear() {
     QCOMPARE(window->von->date(), QDate(2024, 12, 31));
     QCOMPARE(window->Protokoll->toPlainText(),
              listing({QStringLiteral("  31.12.2024: 300")}).join(QLatin1Char('\n')));
+}
+
+void TestOstrimWindow::sameDaysUnderEveryRegionalSetting_data() {
+    QTest::addColumn<QByteArray>("locale");
+    for (const char* locale : {"de_DE.UTF-8", "en_US.UTF-8", "en_GB.UTF-8", "bg_BG.UTF-8", "cs_CZ.UTF-8", "C"})
+        QTest::newRow(locale) << QByteArray(locale);
+}
+
+void TestOstrimWindow::sameDaysUnderEveryRegionalSetting() {
+    // One station's days, read by managers with different regional settings
+    // (or one the machine has not generated, which the C library takes as
+    // C): every one of them sees the same days with the same tickets, each
+    // date in the manager's own format. The 8th holds keys of three
+    // accounts' formats (an evening of the old program): one line, all its
+    // tickets.
+    QFETCH(QByteArray, locale);
+    QVERIFY2(std::setlocale(LC_ALL, locale.constData()), "locale missing: run scripts/setup.sh --test");
+    StationFixture::write(f->iniPath,
+                          "[Ticket]\r\nTag=03/08/24\r\nNr=1\r\n[02.03.2024]\r\nNr=987\r\n"
+                          "[05.03.2024]\r\nNr=12\r\n[08.03.2024]\r\nNr=2\r\n[03/08/2024]\r\nNr=2\r\n"
+                          "[03/08/24]\r\nNr=1\r\n");
+    const auto window = loggedIn();
+    QTest::mouseClick(window->SpeedButton3, Qt::LeftButton); // "7 Tage"
+    const QList<std::pair<QDate, int>> expected{
+        {QDate(2024, 3, 2), 987}, {QDate(2024, 3, 5), 12}, {QDate(2024, 3, 8), 5}};
+    QStringList dayLines;
+    for (const auto& [day, count] : expected)
+        dayLines << QStringLiteral("  %1: %2").arg(RegionalDate(day)).arg(count);
+    // The American and the C key of the 8th may also be the 3rd of August
+    // (French, British): the listing says how it read them.
+    for (const auto& [key, count] : {std::pair{"03/08/2024", 2}, std::pair{"03/08/24", 1}})
+        dayLines << QStringLiteral("  Nicht eindeutig: [%1] Nr=%2 ist gezählt am %3, kann auch der %4 sein")
+                        .arg(QLatin1String(key))
+                        .arg(count)
+                        .arg(RegionalDate(QDate(2024, 3, 8)), RegionalDate(QDate(2024, 8, 3)));
+    const QString text = window->Protokoll->toPlainText();
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    QCOMPARE(text, listing(dayLines).join(QLatin1Char('\n')));
 }
 
 void TestOstrimWindow::todayPicksUpNewTickets() {

@@ -56,8 +56,8 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    // Under the regional setting the environment gives, as Kalvo.
     QApplication app(argc, argv);
-    std::setlocale(LC_TIME, "de_DE.UTF-8");
     QCoreApplication::setApplicationName(QStringLiteral("garderobe"));
     InstallFontSubstitutes();
     // The log lies beside the station's store, not beside this helper.
