@@ -1,18 +1,6 @@
 # What the two programs need around them when started from the README.
 # shellcheck shell=bash
 
-# Dates follow LC_TIME. A machine without regional settings (C or POSIX) gets
-# the German ones, so that the date keys read 08.03.2024 and not 03/08/24.
-use_regional_settings() {
-    local current="${LC_ALL:-${LC_TIME:-${LANG:-}}}"
-    case "$current" in
-        "" | C | C.* | POSIX) export LC_TIME=de_DE.UTF-8 ;;
-    esac
-    if [[ -n "${LC_ALL:-}" && "$LC_ALL" == C* ]]; then
-        unset LC_ALL
-    fi
-}
-
 # A print system that runs, and, only on a machine without any printer, a PDF
 # queue as the default: each ticket then lands as a PDF in ~/PDF.
 ensure_printing() {

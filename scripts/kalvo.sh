@@ -14,7 +14,6 @@ source "$ROOT/scripts/desktop.sh"
 setcap cap_sys_time+ep "$BUILD/bin/garderobe-setclock"
 setcap -r "$BUILD/bin/kalvo" 2>/dev/null || true
 
-use_regional_settings
 ensure_printing
 ensure_display
 exec "$BUILD/bin/kalvo"

@@ -9,7 +9,6 @@ bash "$ROOT/scripts/setup.sh" ostrim
 # shellcheck source=desktop.sh
 source "$ROOT/scripts/desktop.sh"
 
-use_regional_settings
 ensure_printing
 ensure_display
 exec "$BUILD/bin/ostrim"

@@ -27,7 +27,7 @@ targets=("$@")
 
 RUNTIME_PACKAGES=(
     cmake g++ ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libc-l10n
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland qt6-translations-l10n libc-l10n
     locales fonts-liberation
     cups cups-client printer-driver-cups-pdf libcups2-dev poppler-utils
     libcap2-bin xvfb xauth x11-utils libxcb-xkb-dev
@@ -36,7 +36,7 @@ RUNTIME_PACKAGES=(
 # check the package as Debian and the desktops would.
 TEST_PACKAGES=(
     util-linux xdotool dpkg-dev file lintian binutils qt6-base-private-dev
-    appstream desktop-file-utils sshfs openssh-server
+    appstream desktop-file-utils sshfs openssh-server weston
 )
 # What building the Debian package needs (dpkg-shlibdeps computes its
 # dependencies, dpkg-buildflags gives Debian's hardening flags).

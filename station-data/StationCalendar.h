@@ -84,9 +84,11 @@ public:
     // each format that the store's days are read in, the station's own first.
     QList<QByteArray> keysOf(const QDate& day) const;
 
-    // Whether both read and write keys alike.
+    // Whether both write the same keys and look for a day under the same
+    // ones. (How an ambiguous key is read may still differ, where the store
+    // now names more days in one of its formats.)
     bool operator==(const StationCalendar& other) const {
-        return m_format == other.m_format && m_used == other.m_used && m_votes == other.m_votes;
+        return m_format == other.m_format && m_used == other.m_used;
     }
 
 private:

@@ -48,6 +48,7 @@ PROGRAMS=/opt/garderobe
 ASIDE=/var/lib/garderobe-1.0.0 # where the upgrade keeps aside what a member left
 ROOTS_FOLDER=/var/lib/garderobe-e2e-roots # a folder of root's, for a member's link to point at
 work="$(mktemp -d)"
+wayland_runtime="/tmp/garderobe-e2e-wayland-$$" # the Wayland session's runtime folder, the operator's
 chmod 755 "$work"
 xvfb_pid=""
 cleanup() {
@@ -64,7 +65,7 @@ cleanup() {
     done
     getent group garderobe >/dev/null && groupdel garderobe
     getent group "$NEXT_GROUP" >/dev/null && groupdel "$NEXT_GROUP"
-    rm -rf "$PROGRAMS" "$STORE" "$ASIDE" "$ROOTS_FOLDER" "$work" "$MARKER"
+    rm -rf "$PROGRAMS" "$STORE" "$ASIDE" "$ROOTS_FOLDER" "$work" "$MARKER" "$wayland_runtime"
 }
 trap cleanup EXIT
 
@@ -262,6 +263,60 @@ check "the manager changes the PIN" change_pin_as "$MANAGER" "${GARDEROBE_DEFAUL
 check "Ostrim opens for the new PIN" opens_with_pin "$OPERATOR" 5678
 check "the operator issues again" issue_as "$OPERATOR" 1
 check "ticket.ini counts 4 for today" grep -q $'^Nr=4\r$' "$STORE/ticket.ini"
+
+# --- One calendar for the station: accounts with other regional settings
+# start Kalvo as the menu does (its entry's Exec line) and count on the
+# station's numbers in the station's format.
+menu_command() { sed -n 's/^Exec=//p' /usr/share/applications/example.eishalle_brammelsee.kalvo.desktop; }
+issue_under() { # issue_under USER LANG: one number, Kalvo started from its menu entry under that setting
+    local account="$1" lang="$2" before window
+    before="$(log_lines)"
+    # shellcheck disable=SC2046
+    as_account "$account" LANG="$lang" LC_TIME="$lang" $(menu_command) >"$work/kalvo-$account.log" 2>&1 &
+    window="$(window_of Garderobe)"
+    xdotool windowfocus --sync "$window"
+    xdotool key space
+    wait_for has_lines $((before + 1)) || return 1
+    end_program "$account" kalvo
+}
+check "the menu entry starts the launcher the package installs" test "$(menu_command)" == kalvo
+check "the operator under en_US issues from the menu" issue_under "$OPERATOR" en_US.UTF-8
+check "the manager under C issues from the menu" issue_under "$MANAGER" C
+check "their numbers are 5 and 6 of today, in the station's format" \
+    test "$(tail -n 2 "$STORE/data.sys" | cut -d' ' -f1,3 | tr -d '\r' | tr '\n' ' ')" == "$today 5 $today 6 "
+check "ticket.ini holds one section for today" test "$(grep -c "^\[$today\]" "$STORE/ticket.ini")" -eq 1
+
+# --- Wayland: a session without X (a compositor of its own, headless).
+wayland_session() { # wayland_session USER COMMAND...: the account's session on Wayland alone
+    local account="$1"
+    shift
+    setpriv --reuid="$account" --regid="$account" --init-groups \
+        env -i HOME="/home/$account" USER="$account" PATH=/usr/bin:/bin LANG=de_DE.UTF-8 \
+        XDG_RUNTIME_DIR="$wayland_runtime" WAYLAND_DISPLAY=garderobe-e2e CUPS_SERVER="$CUPS_SERVER" "$@"
+}
+kalvo_on_wayland() { # the window is made (the compositor is told its title) and Kalvo runs on
+    mkdir -p "$wayland_runtime" && chown "$OPERATOR" "$wayland_runtime" && chmod 700 "$wayland_runtime"
+    wayland_session "$OPERATOR" weston --backend=headless-backend.so --socket=garderobe-e2e \
+        >"$work/weston.log" 2>&1 &
+    wait_for test -S "$wayland_runtime/garderobe-e2e" || return 1
+    wayland_session "$OPERATOR" WAYLAND_DEBUG=1 kalvo >"$work/kalvo-wayland.log" 2>&1 &
+    local kalvo=$!
+    wait_for grep -q 'set_title("Garderobe")' "$work/kalvo-wayland.log" || return 1
+    kill -0 "$kalvo" || return 1
+    end_program "$OPERATOR" kalvo
+    end_program "$OPERATOR" weston
+    ! grep -q "Could not find the Qt platform plugin" "$work/kalvo-wayland.log"
+}
+kalvo_without_compositor() { # WAYLAND_DISPLAY names nothing: a German message, exit 1, no abort
+    local code=0
+    wayland_session "$OPERATOR" WAYLAND_DISPLAY=nothing-here kalvo >"$work/kalvo-nowhere.log" 2>&1 || code=$?
+    [[ "$code" -eq 1 ]] && grep -q "Kalvo kann kein Fenster öffnen" "$work/kalvo-nowhere.log"
+}
+if command -v weston >/dev/null; then
+    check "Kalvo runs on Wayland without X" kalvo_on_wayland
+fi
+check "Kalvo without a reachable display says so in German, no abort" kalvo_without_compositor
+
 group_writable() { # group_writable FILE: of the station's group, writable for it
     [[ "$(stat -c %G "$1")" == garderobe && "$((0$(stat -c %a "$1") & 020))" -ne 0 ]]
 }

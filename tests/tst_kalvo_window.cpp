@@ -222,17 +222,26 @@ void TestKalvoWindow::laterDayRestarts() {
 
 void TestKalvoWindow::todayWithoutCounter_data() {
     QTest::addColumn<QByteArray>("ticket");
-    QTest::newRow("Nr missing") << QByteArray("[Ticket]\r\nTag=08.03.2024\r\n");
-    QTest::newRow("Nr no number") << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=elf\r\n");
-    QTest::newRow("Nr empty") << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=\r\n");
-    QTest::newRow("Tag under another date format") << QByteArray("[Ticket]\r\nTag=8.3.2024\r\nNr=5\r\n");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Nr missing") << QByteArray("[Ticket]\r\nTag=08.03.2024\r\n") << QStringLiteral("0");
+    QTest::newRow("Nr no number") << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=elf\r\n") << QStringLiteral("0");
+    QTest::newRow("Nr empty") << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=\r\n") << QStringLiteral("0");
+    QTest::newRow("Tag of another day") << QByteArray("[Ticket]\r\nTag=07.03.2024\r\nNr=5\r\n")
+                                        << QStringLiteral("0");
+    // Today, written under another account's regional setting: the same
+    // day, whose numbers are not handed out again.
+    QTest::newRow("Tag of today under another date format") << QByteArray("[Ticket]\r\nTag=8.3.2024\r\nNr=5\r\n")
+                                                            << QStringLiteral("5");
+    QTest::newRow("Tag of today, American") << QByteArray("[Ticket]\r\nTag=03/08/2024\r\nNr=7\r\n")
+                                            << QStringLiteral("7");
 }
 
 void TestKalvoWindow::todayWithoutCounter() {
     QFETCH(QByteArray, ticket);
+    QFETCH(QString, shown);
     StationFixture::write(f->iniPath, ticket);
     const auto window = start();
-    QCOMPARE(window->lnr->text(), QStringLiteral("0"));
+    QCOMPARE(window->lnr->text(), shown);
 }
 
 void TestKalvoWindow::pastMidnightContinues() {

@@ -41,9 +41,11 @@ void TestRegional::dayContinuesUnderPaddedDay() {
     QFETCH(QDate, day);
     QFETCH(QByteArray, key);
     StationFixture f;
-    if (!std::setlocale(LC_TIME, "bg_BG.UTF-8"))
-        QSKIP("locale bg_BG.UTF-8 missing: run the tests through scripts/test.sh");
-    QCOMPARE(RegionalDate(day).toLatin1(), key);
+    // A station whose days were written under bg_BG (an earlier day with a
+    // blank before its single digit), run now by an account without that
+    // setting: the station keeps its format.
+    StationFixture::write(f.iniPath, "[ 5.02.2024]\r\nNr=4\r\n");
+    QVERIFY(std::setlocale(LC_TIME, "C"));
     f.now = QDateTime(day, QTime(10, 0, 0));
     RecordingPrinter printer;
     auto window = std::make_unique<TFmain>();
@@ -60,11 +62,12 @@ void TestRegional::dayContinuesUnderPaddedDay() {
     QCOMPARE(window->lnr->text(), QStringLiteral("3"));
     QVERIFY(f.errors().isEmpty());
 
-    // The keys are written as the regional setting writes them.
+    // The keys are written as the station's format writes them.
     const QByteArray content = StationFixture::read(f.iniPath);
     QVERIFY2(content.contains("Tag=" + key + "\r\n"), content.constData());
     QVERIFY2(content.contains("[" + key + "]\r\nNr=3\r\n"), content.constData());
-    QCOMPARE(TTicketStore(f.iniPath).ReadDayCount(RegionalDate(day)), 3);
+    QCOMPARE(TTicketStore(f.iniPath).ReadDayCount(QString::fromLatin1(key)), 3);
+    QCOMPARE(TTicketStore(f.iniPath).ReadDayCount(day), 3);
     QVERIFY(StationFixture::read(f.logPath).startsWith(key + " 10:00:00 1\r\n"));
 }
 
