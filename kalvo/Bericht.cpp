@@ -88,7 +88,7 @@ PrintOutcome TAusdruck::Print(const Request& request, const std::function<void()
         };
         line(VenueTopMm, arial(12), QStringLiteral("Eishalle Brammelsee"));
         // The date as the station's files write it, whoever runs the program.
-        const StationCalendar calendar = TTicketStore(TStationPaths::IniPath()).ReadDays().calendar();
+        const StationCalendar calendar = TTicketStore(TStationPaths::IniPath()).ReadCalendar();
         line(DateTopMm, arial(10), QString::fromUtf8(calendar.key(Clock::now().date())));
         line(NumberTopMm, arial(48, true), QString::number(request.number));
     };

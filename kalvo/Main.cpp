@@ -101,7 +101,7 @@ void TFmain::load() {
         store.CheckUsable();
         // The station's calendar, whoever runs the program: today is the
         // same day in its files for every account.
-        m_calendar = store.ReadDays().calendar();
+        m_calendar = store.ReadCalendar();
         // [Ticket] Nr where it is today's, and the day's own count, which
         // holds where the clock visited another day since; in every format
         // the station's files use.

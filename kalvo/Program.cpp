@@ -1,6 +1,6 @@
 #include "Background.h"
-#include "DisplayPlatform.h"
 #include "Bericht.h"
+#include "DisplayPlatform.h"
 #include "KeyRepeat.h"
 #include "Main.h"
 #include "MemoryTuning.h"

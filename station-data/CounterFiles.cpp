@@ -162,7 +162,7 @@ void TCounterFiles::refreshStore(std::atomic<qint64>* progress) {
 
 StationCalendar TCounterFiles::storeCalendar() const {
     if (m_station.own)
-        return TTicketStore(m_station.iniPath).ReadDays().calendar();
+        return TTicketStore(m_station.iniPath).ReadCalendar();
     return m_days ? m_days->calendar() : StationCalendar();
 }
 

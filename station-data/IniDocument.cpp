@@ -128,6 +128,11 @@ void IniDocument::parse() {
             nameBegin = textBegin + 1;
             nameEnd = close - data;
             trim(data, nameBegin, nameEnd);
+            // FNV-1a over the names, each ended by a byte no name holds.
+            for (qsizetype c = nameBegin; c < nameEnd; ++c)
+                m_sectionsHash = (m_sectionsHash ^ quint8(data[c])) * 1099511628211ull;
+            m_sectionsHash = (m_sectionsHash ^ quint8('\n')) * 1099511628211ull;
+            ++m_sectionCount;
         } else if (const char* equals =
                        static_cast<const char*>(std::memchr(data + textBegin, '=', size_t(length)))) {
             nameBegin = textBegin;
@@ -146,9 +151,11 @@ void IniDocument::parse() {
 }
 
 QList<QByteArrayView> IniDocument::sectionNames() const {
+    if (!m_index)
+        buildIndex();
     QList<QByteArrayView> names;
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        if (m_lines[i].kind == Kind::Section && findSection(name(m_lines[i])) == i)
+        if (m_lines[i].kind == Kind::Section && !m_index->repeated[size_t(i)])
             names.append(name(m_lines[i]));
     }
     return names;

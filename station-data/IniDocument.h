@@ -59,6 +59,10 @@ public:
     // The names of the sections in the order of the file, each name once
     // (as it is written at its first header), without the blanks around it.
     QList<QByteArrayView> sectionNames() const;
+    // A fingerprint of the section headers (their number and a 64-bit hash
+    // of their names, in order): two documents with the same ones have, but
+    // for a chance of 2^-64, the same sections.
+    std::pair<qsizetype, quint64> sectionsFingerprint() const { return {m_sectionCount, m_sectionsHash}; }
 
     // The content with key=value written into the section.
     QByteArray withValue(QByteArrayView section, QByteArrayView key, QByteArrayView value) const;
@@ -102,6 +106,8 @@ private:
     qsizetype findEntry(qsizetype header, QByteArrayView key) const;
 
     QByteArray m_content;
+    qsizetype m_sectionCount = 0;
+    quint64 m_sectionsHash = 14695981039346656037ull;
     QList<Line> m_lines; // section headers, entries and other non-blank, non-comment lines
     mutable std::unique_ptr<SectionIndex> m_index;
     // The header after the section found last; where reads in file order look first.

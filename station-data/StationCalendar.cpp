@@ -2,7 +2,9 @@
 
 #include "IniDocument.h"
 
+#include <algorithm>
 #include <array>
+#include <mutex>
 
 namespace {
 // The short dates and long times of the locales, numbers only. The German
@@ -125,6 +127,8 @@ QByteArray DayFormats::time(const DayFormat& format, const QTime& time) {
 }
 
 QDate DayFormats::read(const DayFormat& format, QByteArrayView text) {
+    // Only what the format writes: 7.3.2024 is no key of dd.MM.yyyy, nor
+    // 07.03.2024 one of d.M.yyyy.
     text = trimmed(text);
     const QByteArrayView pattern(format.date);
     int day = -1;
@@ -133,7 +137,6 @@ QDate DayFormats::read(const DayFormat& format, QByteArrayView text) {
     qsizetype at = 0;
     for (qsizetype i = 0; i < pattern.size(); ++i) {
         if (pattern[i] != '%' || i + 1 >= pattern.size()) {
-            // A blank-padded first field has lost its blank with the trimming.
             if (at >= text.size() || text[at] != pattern[i])
                 return {};
             ++at;
@@ -143,15 +146,40 @@ QDate DayFormats::read(const DayFormat& format, QByteArrayView text) {
         if (unpadded)
             ++i;
         const char field = pattern[++i];
-        int value = 0;
-        if (field == 'e') {
-            while (at < text.size() && text[at] == ' ')
-                ++at;
+        // A blank-padded day keeps its blank, but at the start of the key,
+        // where the trimming took it.
+        const bool blankPadded = field == 'e';
+        bool blank = false;
+        if (blankPadded && at < text.size() && text[at] == ' ') {
+            blank = true;
+            ++at;
         }
-        const bool twoDigits = (field == 'd' || field == 'm') && !unpadded;
-        const int least = field == 'Y' ? 4 : field == 'y' || twoDigits ? 2 : 1;
+        const qsizetype begin = at;
+        int value = 0;
         const int most = field == 'Y' ? 4 : 2;
-        if (!readDigits(text, at, least, most, value))
+        if (!readDigits(text, at, 1, most, value))
+            return {};
+        const qsizetype digits = at - begin;
+        const bool leadingZero = digits == 2 && text[begin] == '0';
+        bool written = false;
+        switch (field) {
+        case 'd':
+        case 'm':
+            written = unpadded ? !leadingZero : digits == 2;
+            break;
+        case 'e':
+            written = value < 10 ? digits == 1 && (blank || begin == 0) : !blank && digits == 2;
+            break;
+        case 'Y':
+            written = digits == 4;
+            break;
+        case 'y':
+            written = digits == 2;
+            break;
+        default:
+            return {};
+        }
+        if (!written)
             return {};
         if (field == 'd' || field == 'e')
             day = value;
@@ -159,18 +187,12 @@ QDate DayFormats::read(const DayFormat& format, QByteArrayView text) {
             month = value;
         else if (field == 'Y')
             year = value;
-        else if (field == 'y')
-            year = value < 69 ? 2000 + value : 1900 + value; // as strptime reads %y
         else
-            return {};
+            year = value < 69 ? 2000 + value : 1900 + value; // as strptime reads %y
     }
     if (at != text.size() || !QDate::isValid(year, month, day))
         return {};
-    const QDate date(year, month, day);
-    // Only what the format writes: 7.3.2024 is no key of dd.MM.yyyy.
-    if (trimmed(DayFormats::date(format, date)) != text)
-        return {};
-    return date;
+    return QDate(year, month, day);
 }
 
 StationCalendar::StationCalendar()
@@ -185,17 +207,52 @@ StationCalendar::StationCalendar(const QList<QByteArrayView>& sectionNames)
 }
 
 StationCalendar::StationCalendar(const IniDocument& store)
-    : StationCalendar(store.sectionNames()) {
+    : StationCalendar() {
+    // The store before an issue and after it alternate (the issue, then the
+    // ticket's date): a few are kept, the newest first.
+    struct Kept {
+        std::pair<qsizetype, quint64> sections;
+        StationCalendar calendar;
+    };
+    static std::mutex keeping;
+    static std::vector<Kept> kept;
+    const std::pair<qsizetype, quint64> sections = store.sectionsFingerprint();
+    {
+        const std::lock_guard<std::mutex> lock(keeping);
+        for (auto known = kept.begin(); known != kept.end(); ++known) {
+            if (known->sections == sections) {
+                *this = known->calendar;
+                std::rotate(kept.begin(), known, known + 1);
+                return;
+            }
+        }
+    }
+    vote(store.sectionNames());
+    const std::lock_guard<std::mutex> lock(keeping);
+    kept.insert(kept.begin(), Kept{sections, *this});
+    if (kept.size() > 4)
+        kept.pop_back();
 }
 
 void StationCalendar::vote(const QList<QByteArrayView>& names) {
     const qsizetype count = qsizetype(Formats.size());
-    // Each name counts for every format that reads it.
+    static_assert(Formats.size() <= 32);
+    // Each name counts for every format that reads it: which ones, once.
+    std::vector<quint32> readers;
+    readers.reserve(size_t(names.size()));
     for (const QByteArrayView name : names) {
-        for (qsizetype f = 0; f < count; ++f) {
-            if (DayFormats::read(Formats[size_t(f)], name).isValid())
-                ++m_votes[size_t(f)];
+        quint32 mask = 0;
+        const QByteArrayView text = trimmed(name);
+        // A date key begins and ends with a digit or a dot ("2024.03.08.").
+        if (!text.isEmpty() && isDigit(text.front()) && text.size() <= 16) {
+            for (qsizetype f = 0; f < count; ++f) {
+                if (DayFormats::read(Formats[size_t(f)], text).isValid()) {
+                    mask |= 1u << f;
+                    ++m_votes[size_t(f)];
+                }
+            }
         }
+        readers.push_back(mask);
     }
     m_format = 0;
     for (qsizetype f = 1; f < count; ++f) {
@@ -205,21 +262,33 @@ void StationCalendar::vote(const QList<QByteArrayView>& names) {
     // The formats that are the reading of a name: what the log is searched for.
     std::fill(m_used.begin(), m_used.end(), false);
     m_used[size_t(m_format)] = true;
-    for (const QByteArrayView name : names) {
+    for (const quint32 mask : readers) {
+        if (!mask || (mask & (1u << m_format)))
+            continue;
         int best = -1;
         for (qsizetype f = 0; f < count; ++f) {
-            if (!DayFormats::read(Formats[size_t(f)], name).isValid())
-                continue;
-            if (f == m_format) {
-                best = int(f);
-                break;
-            }
-            if (best < 0 || m_votes[size_t(f)] > m_votes[size_t(best)])
+            if ((mask & (1u << f)) && (best < 0 || m_votes[size_t(f)] > m_votes[size_t(best)]))
                 best = int(f);
         }
-        if (best >= 0)
-            m_used[size_t(best)] = true;
+        m_used[size_t(best)] = true;
     }
+}
+
+QList<QByteArray> StationCalendar::possibleKeysOf(const QDate& day) {
+    // Every issue of a day asks for the same day's.
+    static thread_local QDate lastDay;
+    static thread_local QList<QByteArray> lastKeys;
+    if (day == lastDay)
+        return lastKeys;
+    QList<QByteArray> keys;
+    for (const DayFormat& format : Formats) {
+        const QByteArray key = trimmed(DayFormats::date(format, day)).toByteArray();
+        if (!keys.contains(key))
+            keys.append(key);
+    }
+    lastDay = day;
+    lastKeys = keys;
+    return keys;
 }
 
 const DayFormat& StationCalendar::format() const {

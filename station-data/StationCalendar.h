@@ -58,7 +58,9 @@ class StationCalendar {
 public:
     // A station without days: the German format.
     StationCalendar();
-    // The calendar of a store, from the names of its sections.
+    // The calendar of a store, from the names of its sections. The last one
+    // made on this thread is kept, with the names it came from: a store
+    // whose names are the same (every issue of a day) costs no new count.
     explicit StationCalendar(const IniDocument& store);
     explicit StationCalendar(const QList<QByteArrayView>& sectionNames);
 
@@ -83,6 +85,10 @@ public:
     // The keys under which the station's files may hold the day: its key in
     // each format that the store's days are read in, the station's own first.
     QList<QByteArray> keysOf(const QDate& day) const;
+
+    // Every key the day has in any format, without blanks around it: the
+    // only section names that may name the day.
+    static QList<QByteArray> possibleKeysOf(const QDate& day);
 
     // Whether both write the same keys and look for a day under the same
     // ones. (How an ambiguous key is read may still differ, where the store

@@ -194,9 +194,9 @@ qint64 TTicketStore::HighestOfDay(const IniDocument& document, const StationCale
     if (const std::optional<QByteArray> tag = document.value("Ticket", "Tag");
         tag && calendar.mayName(*tag, day))
         highest = CounterValue(document.valueView("Ticket", "Nr"));
-    for (const QByteArrayView name : document.sectionNames()) {
-        if (calendar.mayName(name, day))
-            highest = qMax(highest, CounterValue(document.valueView(name, "Nr")));
+    for (const QByteArray& key : StationCalendar::possibleKeysOf(day)) {
+        if (calendar.mayName(key, day))
+            highest = qMax(highest, CounterValue(document.valueView(key, "Nr")));
     }
     return highest;
 }
@@ -222,7 +222,7 @@ qint32 TTicketStore::WriteNextIssue(const QDate& day, const QDate& continued,
                 own = tagged;
             else if (tag && calendar->mayName(*tag, day))
                 other = tagged;
-            for (const QByteArrayView name : document.sectionNames()) {
+            for (const QByteArray& name : StationCalendar::possibleKeysOf(day)) {
                 if (!calendar->mayName(name, day))
                     continue;
                 const qint64 count = CounterValue(document.valueView(name, "Nr"));
@@ -296,8 +296,15 @@ qint64 TTicketStore::ReadDayCount(const QDate& day) const {
     return ReadDays().count(day);
 }
 
+StationCalendar TTicketStore::ReadCalendar() const {
+    const IniDocument& document = current();
+    if (m_snapshot->days)
+        return m_snapshot->days->calendar();
+    return StationCalendar(document);
+}
+
 qint64 TTicketStore::ReadHighestOfDay(const QDate& day) const {
-    return HighestOfDay(current(), ReadDays().calendar(), day);
+    return HighestOfDay(current(), ReadCalendar(), day);
 }
 
 qint64 TTicketStore::CounterValue(const std::optional<QByteArrayView>& value) {

@@ -88,6 +88,8 @@ public:
     // The station's days: each day's tickets over all its sections, and the
     // calendar the store gives (StationDays).
     const StationDays& ReadDays() const;
+    // The station's calendar as the store gives it (cheaper than ReadDays()).
+    StationCalendar ReadCalendar() const;
     // The day's tickets over all the sections that name it.
     qint64 ReadDayCount(const QDate& day) const;
     // The highest number the store holds for the day: of [Ticket] Nr where

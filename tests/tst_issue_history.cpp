@@ -93,8 +93,8 @@ void TestIssueHistory::history() {
     const QString backupPath = dir.filePath(QStringLiteral("backup.ini"));
 
     std::array<Station, Slots> stations;
-    QDateTime trueTime = Start;         // what the clocks should say; time passes
-    int thisPcOffset = 0;               // days this PC's clock stands off the true day
+    QDateTime trueTime = Start;       // what the clocks should say; time passes
+    int thisPcOffset = 0;             // days this PC's clock stands off the true day
     QMap<QDate, QSet<qint32>> issued; // each day's numbers, as the stations answered
     QStringList journal;
 
@@ -243,8 +243,10 @@ void TestIssueHistory::history() {
     for (auto day = logged.cbegin(); day != logged.cend(); ++day) {
         const QString name = day.key().toString(Qt::ISODate);
         const QSet<qint32> distinct(day.value().cbegin(), day.value().cend());
-        QVERIFY2(distinct.size() == day.value().size(), fail(name + QStringLiteral(": a number twice in the log")));
-        QVERIFY2(distinct == issued.value(day.key()), fail(name + QStringLiteral(": the log is not what was issued")));
+        QVERIFY2(distinct.size() == day.value().size(),
+                 fail(name + QStringLiteral(": a number twice in the log")));
+        QVERIFY2(distinct == issued.value(day.key()),
+                 fail(name + QStringLiteral(": the log is not what was issued")));
         const qint32 highest = *std::max_element(day.value().cbegin(), day.value().cend());
         QVERIFY2(store.ReadHighestOfDay(day.key()) >= highest,
                  fail(QStringLiteral("%1 counts %2 in the store, below the logged %3")

@@ -1,7 +1,7 @@
-#include "RegionalDate.h"
 #include "Datum.h"
 #include "Main.h"
 #include "RecordingPrinter.h"
+#include "RegionalDate.h"
 #include "StationFixture.h"
 #include "StationLock.h"
 #include "UiFonts.h"
@@ -224,16 +224,17 @@ void TestKalvoWindow::todayWithoutCounter_data() {
     QTest::addColumn<QByteArray>("ticket");
     QTest::addColumn<QString>("shown");
     QTest::newRow("Nr missing") << QByteArray("[Ticket]\r\nTag=08.03.2024\r\n") << QStringLiteral("0");
-    QTest::newRow("Nr no number") << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=elf\r\n") << QStringLiteral("0");
+    QTest::newRow("Nr no number") << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=elf\r\n")
+                                  << QStringLiteral("0");
     QTest::newRow("Nr empty") << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=\r\n") << QStringLiteral("0");
-    QTest::newRow("Tag of another day") << QByteArray("[Ticket]\r\nTag=07.03.2024\r\nNr=5\r\n")
-                                        << QStringLiteral("0");
+    QTest::newRow("Tag of another day")
+        << QByteArray("[Ticket]\r\nTag=07.03.2024\r\nNr=5\r\n") << QStringLiteral("0");
     // Today, written under another account's regional setting: the same
     // day, whose numbers are not handed out again.
-    QTest::newRow("Tag of today under another date format") << QByteArray("[Ticket]\r\nTag=8.3.2024\r\nNr=5\r\n")
-                                                            << QStringLiteral("5");
-    QTest::newRow("Tag of today, American") << QByteArray("[Ticket]\r\nTag=03/08/2024\r\nNr=7\r\n")
-                                            << QStringLiteral("7");
+    QTest::newRow("Tag of today under another date format")
+        << QByteArray("[Ticket]\r\nTag=8.3.2024\r\nNr=5\r\n") << QStringLiteral("5");
+    QTest::newRow("Tag of today, American")
+        << QByteArray("[Ticket]\r\nTag=03/08/2024\r\nNr=7\r\n") << QStringLiteral("7");
 }
 
 void TestKalvoWindow::todayWithoutCounter() {
@@ -660,8 +661,8 @@ void TestKalvoWindow::kalvoStartedInReadOnlyFolder() {
         return kalvo.readLine().trimmed();
     };
     // The stations run on the real clock.
-    StationFixture::write(f->iniPath,
-                          "[Ticket]\r\nTag=" + RegionalDate(QDate::currentDate()).toLatin1() + "\r\nNr=13\r\n");
+    StationFixture::write(f->iniPath, "[Ticket]\r\nTag=" + RegionalDate(QDate::currentDate()).toLatin1() +
+                                          "\r\nNr=13\r\n");
     // A folder it may read but not write: the station is held all the same
     // (holding the folder needs no write right), and a second Kalvo is refused.
     QVERIFY(::chmod(QFile::encodeName(f->dir.path()).constData(), 0555) == 0);

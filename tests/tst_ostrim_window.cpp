@@ -6,8 +6,8 @@
 #include "TicketStore.h"
 #include "UiFonts.h"
 
-#include "RegionalDate.h"
 #include "DatePicker.h"
+#include "RegionalDate.h"
 
 #include "TextArea.h"
 #include "TextPane.h"
@@ -430,7 +430,8 @@ void TestOstrimWindow::yesterdayOnNewYear() {
 
 void TestOstrimWindow::sameDaysUnderEveryRegionalSetting_data() {
     QTest::addColumn<QByteArray>("locale");
-    for (const char* locale : {"de_DE.UTF-8", "en_US.UTF-8", "en_GB.UTF-8", "bg_BG.UTF-8", "cs_CZ.UTF-8", "C"})
+    for (const char* locale :
+         {"de_DE.UTF-8", "en_US.UTF-8", "en_GB.UTF-8", "bg_BG.UTF-8", "cs_CZ.UTF-8", "C"})
         QTest::newRow(locale) << QByteArray(locale);
 }
 

@@ -1,11 +1,11 @@
 // Kalvo and the date pickers under regional settings whose short dates are
 // written in other ways: a blank-padded day (bg_BG), day and month without
 // padding (cs_CZ), other digits (fa_IR).
-#include "RegionalDate.h"
 #include "DatePicker.h"
 #include "Main.h"
 #include "PrintWait.h"
 #include "RecordingPrinter.h"
+#include "RegionalDate.h"
 #include "StationFixture.h"
 #include "TicketStore.h"
 #include "UiFonts.h"

@@ -60,8 +60,9 @@ void TestRegionalDate::fastKeyMatchesStrftime() {
     QVERIFY2(std::setlocale(LC_TIME, locale.constData()), "locale missing: run scripts/setup.sh");
     for (QDate day(1990, 1, 1); day <= QDate(2060, 12, 31); day = day.addDays(1)) {
         if (RegionalDate(day) != RegionalDateViaStrftime(day))
-            QFAIL(qPrintable(QStringLiteral("%1: %2 != %3")
-                                 .arg(day.toString(Qt::ISODate), RegionalDate(day), RegionalDateViaStrftime(day))));
+            QFAIL(qPrintable(
+                QStringLiteral("%1: %2 != %3")
+                    .arg(day.toString(Qt::ISODate), RegionalDate(day), RegionalDateViaStrftime(day))));
     }
     QCOMPARE(RegionalDate(QDate(999, 12, 31)), RegionalDateViaStrftime(QDate(999, 12, 31)));
 }
@@ -89,8 +90,9 @@ void TestRegionalDate::sequenceMatchesStrftime() {
     RegionalDateSequence sequence(first);
     for (QDate day = first;; day = day.addDays(1)) {
         if (sequence.key() != RegionalDateViaStrftime(day))
-            QFAIL(qPrintable(QStringLiteral("%1: %2 != %3")
-                                 .arg(day.toString(Qt::ISODate), sequence.key(), RegionalDateViaStrftime(day))));
+            QFAIL(qPrintable(
+                QStringLiteral("%1: %2 != %3")
+                    .arg(day.toString(Qt::ISODate), sequence.key(), RegionalDateViaStrftime(day))));
         if (day == last)
             break;
         sequence.stepDay();
