@@ -1,4 +1,5 @@
 #include "Datum.h"
+#include "HelperCopy.h"
 #include "Main.h"
 #include "PrintWait.h"
 #include "StationFixture.h"
@@ -348,9 +349,13 @@ void TestClockDialog::realCallWithoutTheRight() {
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (setpriv.isEmpty())
         QSKIP("setpriv is missing (util-linux)");
+    // The helper without the right scripts/kalvo.sh may have given the build's.
+    const QTemporaryDir folder;
+    const QString helper = CopyWithoutFileRights(QStringLiteral(SETCLOCK_PATH), folder);
+    QVERIFY(!helper.isEmpty());
     QProcess child;
     child.start(setpriv, {QStringLiteral("--inh-caps=-sys_time"), QStringLiteral("--bounding-set=-sys_time"),
-                          QStringLiteral(CLOCKCALL_PATH)});
+                          QStringLiteral(CLOCKCALL_PATH), helper});
     QVERIFY(child.waitForFinished(30000));
     const QString output = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
     QCOMPARE(output, QStringLiteral("Systemfehler.  Code: %1.\n%2")

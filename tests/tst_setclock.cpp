@@ -1,6 +1,8 @@
 // The clock helper, the one program that may set the clock: what it takes and
 // what it refuses. Every run here is without the right to set the clock, so
 // that not even a helper that checked nothing could move the machine's clock.
+#include "HelperCopy.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -9,6 +11,9 @@
 #include <cerrno>
 
 namespace {
+// The helper as built, without the right that scripts/kalvo.sh gives it.
+QString g_helper;
+
 struct Run {
     int exitCode = -1;
     QByteArray output;
@@ -18,7 +23,7 @@ Run runWithoutTheRight(const QStringList& arguments) {
     QProcess helper;
     helper.setProcessChannelMode(QProcess::SeparateChannels);
     QStringList command{QStringLiteral("--inh-caps=-sys_time"), QStringLiteral("--bounding-set=-sys_time"),
-                        QStringLiteral(SETCLOCK_PATH)};
+                        g_helper};
     command << arguments;
     helper.start(QStandardPaths::findExecutable(QStringLiteral("setpriv")), command);
     if (!helper.waitForFinished(60000) || helper.exitStatus() != QProcess::NormalExit)
@@ -29,6 +34,9 @@ Run runWithoutTheRight(const QStringList& arguments) {
 
 class TestSetClock : public QObject {
     Q_OBJECT
+
+private:
+    QTemporaryDir m_folder;
 
 private Q_SLOTS:
     void initTestCase();
@@ -45,6 +53,8 @@ void TestSetClock::initTestCase() {
     QFile status(QStringLiteral("/proc/self/status"));
     QVERIFY(status.open(QIODevice::ReadOnly));
     QVERIFY(status.readAll().contains("CapBnd:"));
+    g_helper = CopyWithoutFileRights(QStringLiteral(SETCLOCK_PATH), m_folder);
+    QVERIFY(!g_helper.isEmpty());
 }
 
 void TestSetClock::refusesArguments_data() {

@@ -29,7 +29,9 @@ int main(int argc, char** argv) {
             return 4;
         }
     }
-    SystemClock::setHelperPathForTesting(QStringLiteral(SETCLOCK_PATH));
+    // The helper given (a copy without file rights), or the one built.
+    SystemClock::setHelperPathForTesting(argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                                  : QStringLiteral(SETCLOCK_PATH));
     try {
         SystemClock::setLocalTimeNow(QDate(2024, 3, 8), 10, 15, 0, 0);
     } catch (const StationError& error) {
