@@ -306,10 +306,13 @@ TFmain::IssueWork TFmain::writeIssue(IssueWork work) {
                     return logged;
                 },
                 [&](qint32 issued, const StationCalendar& calendar) {
-                    // Stored: it is this window's number now, whatever the log says.
+                    // Logged first, then stored: a full disk or a power cut
+                    // between the two never leaves the store ahead of the
+                    // log, and a line that could not be written uses up no
+                    // number. Logged: it is this window's number now.
+                    log.AppendIssue(calendar, work.now, issued);
                     work.number = issued;
                     work.calendar = calendar;
-                    log.AppendIssue(calendar, work.now, issued);
                 });
     } catch (const StationError& error) {
         work.error = error.text();

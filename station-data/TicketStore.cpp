@@ -150,7 +150,7 @@ void TTicketStore::write(std::initializer_list<IniDocument::Assignment> entries)
 }
 
 void TTicketStore::update(const std::function<QByteArray(const IniDocument&)>& change,
-                          const std::function<void()>& whileLocked) {
+                          const std::function<void()>& beforeReplace) {
     m_snapshot.reset();
     try {
         CheckUsable();
@@ -180,12 +180,12 @@ void TTicketStore::update(const std::function<QByteArray(const IniDocument&)>& c
         failWrite(error == EACCES || error == EPERM ? AccessDeniedText(m_target) : QString());
     // All entries go into one replacement: a reader sees all or none of them.
     const QByteArray changed = change(IniDocument(std::move(content)));
+    if (beforeReplace)
+        beforeReplace();
     if (const int error = DurableFile::replace(m_target, changed))
         failWrite(error == EACCES || error == EPERM ? AccessDeniedText(QFileInfo(m_target).absolutePath())
                                                     : QString());
     WriteGeneration::bump(lock.fd());
-    if (whileLocked)
-        whileLocked();
 }
 
 qint64 TTicketStore::HighestOfDay(const IniDocument& document, const StationCalendar& calendar,
@@ -203,7 +203,7 @@ qint64 TTicketStore::HighestOfDay(const IniDocument& document, const StationCale
 
 qint32 TTicketStore::WriteNextIssue(const QDate& day, const QDate& continued,
                                     const std::function<Logged(const StationCalendar&, const QDate&)>& logged,
-                                    const std::function<void(qint32, const StationCalendar&)>& whileLocked) {
+                                    const std::function<void(qint32, const StationCalendar&)>& witness) {
     qint32 number = 0;
     std::optional<StationCalendar> calendar;
     update(
@@ -258,8 +258,10 @@ qint32 TTicketStore::WriteNextIssue(const QDate& day, const QDate& continued,
             return document.withValues(assignments);
         },
         [&] {
-            if (whileLocked)
-                whileLocked(number, *calendar);
+            // The log first: a store ahead of its log would claim a number
+            // nobody can account for.
+            if (witness)
+                witness(number, *calendar);
         });
     return number;
 }

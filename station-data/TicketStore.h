@@ -69,14 +69,17 @@ public:
     // passed; invalid for none). The number goes under the station's key for
     // the day (StationCalendar); where it passes over higher numbers that
     // another format's section of the day holds, the section notes how many
-    // (`Ausgelassen`, see StationDays). It calls `whileLocked` with the number
-    // and the calendar before the lock is released (the log's line), so that
-    // no other station reads the files in between. Raises
+    // (`Ausgelassen`, see StationDays). It calls `witness` with the number
+    // and the calendar under the lock, before the store is written: the
+    // log's line, so that no other station reads the files in between, and
+    // so that the store never claims a number the log lacks. Where `witness`
+    // throws (a full disk, a log that cannot be written), the store stays as
+    // it was and the number is not used up. Raises
     // StationError(LargestNumberText()) where the day has reached the largest
     // number, and writes nothing then.
     qint32 WriteNextIssue(const QDate& day, const QDate& continued,
                           const std::function<Logged(const StationCalendar&, const QDate&)>& logged,
-                          const std::function<void(qint32, const StationCalendar&)>& whileLocked);
+                          const std::function<void(qint32, const StationCalendar&)>& witness);
     static QString LargestNumberText(const QString& dateKey);
     // Raises each day's count to the number given where no section of the
     // day holds as much (the log witnesses that more was handed out, after
@@ -129,10 +132,11 @@ private:
     qint32 readInteger(QByteArrayView section, QByteArrayView key, qint32 fallback) const;
     void write(std::initializer_list<IniDocument::Assignment> entries);
     // The read-change-write under the write lock: `change` gets the file as
-    // it is now and gives the new content; `whileLocked` runs once the new
-    // file is in place, before the lock is released.
+    // it is now and gives the new content; `beforeReplace` runs under the
+    // lock before the new file is put in place (where it throws, the file
+    // stays as it was).
     void update(const std::function<QByteArray(const IniDocument&)>& change,
-                const std::function<void()>& whileLocked = {});
+                const std::function<void()>& beforeReplace = {});
     // A counter's value as the next number counts it: no number or a
     // negative one counts 0, digits beyond the range count as its end.
     static qint64 CounterValue(const std::optional<QByteArrayView>& value);

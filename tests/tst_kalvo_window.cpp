@@ -301,7 +301,9 @@ void TestKalvoWindow::issueLogRemoved() {
     press(*window);
     QCOMPARE(f->errors(), QStringList{QStringLiteral("Datei nicht gefunden.")});
     QCOMPARE(window->lnr->text(), QStringLiteral("0"));
-    QCOMPARE(TTicketStoreCounter(f->iniPath), 1);
+    // The log is written before the store: a number the log could not
+    // witness is not used up.
+    QCOMPARE(TTicketStoreCounter(f->iniPath), 0);
     QVERIFY(printer.calls.isEmpty());
     QVERIFY(window->BTprint->isEnabled());
     QVERIFY(!QFile::exists(f->logPath));
@@ -740,8 +742,9 @@ void TestKalvoWindow::issueWaitsForALogReader() {
                      .toUtf8());
         QCOMPARE(log, QByteArray());
     }
-    // Counted either way: the store was written before the log.
-    QCOMPARE(TTicketStoreCounter(f->iniPath), 1);
+    // The store follows its log: counted where the line was written, and
+    // not where it was refused (the number is not used up).
+    QCOMPARE(TTicketStoreCounter(f->iniPath), answered == "issued 1" ? 1 : 0);
 }
 
 void TestKalvoWindow::storeBehindLog_data() {

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void nextIssueContinuesPastMidnight();
     void nextIssuePastTheLargestNumber_data();
     void nextIssuePastTheLargestNumber();
+    void nextIssueStoredOnlyOnceWitnessed();
     void nextIssueLogsUnderTheLock();
     void shortenedLockFileIsNoCounter();
     void removedLockFileIsNotShared();
@@ -377,6 +378,26 @@ void TestTicketStore::nextIssuePastTheLargestNumber() {
                         "heute keine weitere Nummer ausgegeben werden; die Nummer bleibt, wie sie ist."));
     QVERIFY(!logCalled);
     QCOMPARE(fileBytes(m_path), store);
+}
+
+void TestTicketStore::nextIssueStoredOnlyOnceWitnessed() {
+    // The log's line is written before the store: where it fails (a full
+    // disk), the store stays as it was and the number is not used up.
+    const QByteArray before("[Ticket]\r\nTag=08.03.2024\r\nNr=4\r\n[08.03.2024]\r\nNr=4\r\n");
+    writeBytes(m_path, before);
+    bool storeWritten = true;
+    const QString error = errorOf([&] {
+        TTicketStore(m_path).WriteNextIssue(QDate(2024, 3, 8), QDate(), {},
+                                            [&](qint32 number, const StationCalendar&) {
+                                                QCOMPARE(number, 5);
+                                                storeWritten = TTicketStore(m_path).ReadCounter() == 5;
+                                                throw StationError(QStringLiteral("E/A-Fehler 112"));
+                                            });
+    });
+    QCOMPARE(error, QStringLiteral("E/A-Fehler 112"));
+    QVERIFY(!storeWritten);
+    QCOMPARE(fileBytes(m_path), before);
+    QCOMPARE(TTicketStore(m_path).WriteNextIssue(QDate(2024, 3, 8), QDate(), {}, {}), 5);
 }
 
 void TestTicketStore::nextIssueLogsUnderTheLock() {
