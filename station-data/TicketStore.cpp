@@ -188,15 +188,23 @@ void TTicketStore::update(const std::function<QByteArray(const IniDocument&)>& c
     WriteGeneration::bump(lock.fd());
 }
 
-qint64 TTicketStore::HighestOfDay(const IniDocument& document, const StationCalendar& calendar,
-                                  const QDate& day) {
-    qint64 highest = 0;
+TTicketStore::DayHighest TTicketStore::HighestOfDay(const IniDocument& document,
+                                                    const StationCalendar& calendar, const QDate& day,
+                                                    QByteArrayView ownKey) {
+    DayHighest highest;
+    const auto note = [&](QByteArrayView key, qint64 count) {
+        qint64& into =
+            !ownKey.isEmpty() && SameTag(QString::fromLocal8Bit(key), QString::fromLocal8Bit(ownKey))
+                ? highest.own
+                : highest.other;
+        into = qMax(into, count);
+    };
     if (const std::optional<QByteArray> tag = document.value("Ticket", "Tag");
         tag && calendar.mayName(*tag, day))
-        highest = CounterValue(document.valueView("Ticket", "Nr"));
+        note(*tag, CounterValue(document.valueView("Ticket", "Nr")));
     for (const QByteArray& key : StationCalendar::possibleKeysOf(day)) {
         if (calendar.mayName(key, day))
-            highest = qMax(highest, CounterValue(document.valueView(key, "Nr")));
+            note(key, CounterValue(document.valueView(key, "Nr")));
     }
     return highest;
 }
@@ -214,28 +222,14 @@ qint32 TTicketStore::WriteNextIssue(const QDate& day, const QDate& continued,
             const QByteArray key = calendar->key(day);
             // The numbers of the station's own key (and of the day it
             // continues), and those other formats' keys of the day hold.
-            qint64 own = 0;
-            qint64 other = 0;
-            const std::optional<QByteArray> tag = document.value("Ticket", "Tag");
-            const qint64 tagged = CounterValue(document.valueView("Ticket", "Nr"));
-            if (tag && SameTag(QString::fromLocal8Bit(*tag), QString::fromLocal8Bit(key)))
-                own = tagged;
-            else if (tag && calendar->mayName(*tag, day))
-                other = tagged;
-            for (const QByteArray& name : StationCalendar::possibleKeysOf(day)) {
-                if (!calendar->mayName(name, day))
-                    continue;
-                const qint64 count = CounterValue(document.valueView(name, "Nr"));
-                if (SameTag(QString::fromLocal8Bit(name), QString::fromLocal8Bit(key)))
-                    own = qMax(own, count);
-                else
-                    other = qMax(other, count);
-            }
+            const DayHighest stored = HighestOfDay(document, *calendar, day, key);
+            qint64 own = stored.own;
+            qint64 other = stored.other;
             const Logged log = logged ? logged(*calendar, day) : Logged{};
             own = qMax(own, qint64(log.highestOwn));
             other = qMax(other, qint64(log.highest));
             if (continued.isValid()) {
-                own = qMax(own, HighestOfDay(document, *calendar, continued));
+                own = qMax(own, HighestOfDay(document, *calendar, continued).highest());
                 if (logged)
                     own = qMax(own, qint64(logged(*calendar, continued).highest));
             }
@@ -273,7 +267,7 @@ QList<QDate> TTicketStore::RaiseDayCounts(const QList<std::pair<QDate, qint32>>&
     update([&](const IniDocument& document) {
         const StationCalendar calendar(document);
         for (const auto& [day, count] : counts) {
-            if (HighestOfDay(document, calendar, day) >= count)
+            if (HighestOfDay(document, calendar, day).highest() >= count)
                 continue;
             raised.append(day);
             keys.append(calendar.key(day));
@@ -306,7 +300,7 @@ StationCalendar TTicketStore::ReadCalendar() const {
 }
 
 qint64 TTicketStore::ReadHighestOfDay(const QDate& day) const {
-    return HighestOfDay(current(), ReadCalendar(), day);
+    return HighestOfDay(current(), ReadCalendar(), day).highest();
 }
 
 qint64 TTicketStore::CounterValue(const std::optional<QByteArrayView>& value) {

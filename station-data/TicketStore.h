@@ -126,8 +126,16 @@ private:
     const IniDocument& current() const;
     const IniDocument& reread() const;
     QByteArray readContent() const;
-    static qint64 HighestOfDay(const IniDocument& document, const StationCalendar& calendar,
-                               const QDate& day);
+    // The highest numbers the store holds for the day: under `ownKey` (the
+    // station's key of the day), and under every other key that may name it
+    // ([Ticket] Nr where [Ticket] Tag names the day counts under the tag).
+    struct DayHighest {
+        qint64 own = 0;
+        qint64 other = 0;
+        qint64 highest() const { return qMax(own, other); }
+    };
+    static DayHighest HighestOfDay(const IniDocument& document, const StationCalendar& calendar,
+                                   const QDate& day, QByteArrayView ownKey = {});
     QString readString(QByteArrayView section, QByteArrayView key, const QString& fallback) const;
     qint32 readInteger(QByteArrayView section, QByteArrayView key, qint32 fallback) const;
     void write(std::initializer_list<IniDocument::Assignment> entries);
