@@ -214,14 +214,24 @@ inline bool prepareQueues(const QStringList& names, const QString& defaultName) 
     return setDefault(defaultName);
 }
 
-// Waits until the queue's folder holds `count` PDFs and the last has stopped growing.
+// The jobs of the queue that the server has not finished (pending,
+// held, processing): a PDF of cups-pdf is whole once its job is done.
+inline int activeJobs(const QString& queue) {
+    cups_job_t* jobs = nullptr;
+    const int count =
+        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    cupsFreeJobs(count, jobs);
+    return count;
+}
+
+// Waits until the queue's folder holds `count` PDFs and the server has
+// finished the queue's jobs, so that the last PDF is written whole.
 inline QStringList waitForJobFiles(const QString& queue, int count, int timeoutMs = 30000) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
         const QStringList files = jobFiles(queue);
-        if (files.size() >= count) {
-            QThread::msleep(300);
+        if (files.size() >= count && activeJobs(queue) == 0) {
             QStringList full;
             for (const QString& name : files)
                 full.append(outFolder() + QLatin1Char('/') + queue + QLatin1Char('/') + name);
