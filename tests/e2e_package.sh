@@ -185,9 +185,19 @@ issue_as() { # issue_as USER PRESSES: starts Kalvo, presses Space, ends it
     xdotool windowfocus --sync "$window"
     for ((i = 1; i <= presses; i++)); do
         xdotool key space
-        wait_for has_lines $((before + i)) || return 1
+        if ! wait_for has_lines $((before + i)); then
+            explain_kalvo "$account" "$window" "no line $((before + i)) in the log after the press"
+            end_program "$account" kalvo
+            return 1
+        fi
     done
     end_program "$account" kalvo
+}
+explain_kalvo() { # explain_kalvo USER WINDOW WHAT: what a failed row saw, for the CI log
+    echo "  $3 (window $2, focus $(xdotool getwindowfocus 2>/dev/null), windows named Garderobe:" \
+        "$(xdotool search --name '^Garderobe$' 2>/dev/null | tr '\n' ' '))"
+    echo "  running: $(pgrep -a -x kalvo | tr '\n' ';')"
+    sed 's/^/  kalvo-'"$1"': /' "$work/kalvo-$1.log" | tail -n 20
 }
 logon_as() { # logon_as USER PIN: starts Ostrim and types the PIN; the window stays open
     local account="$1" pin="$2" window
@@ -276,7 +286,11 @@ issue_under() { # issue_under USER LANG: one number, Kalvo started from its menu
     window="$(window_of Garderobe)"
     xdotool windowfocus --sync "$window"
     xdotool key space
-    wait_for has_lines $((before + 1)) || return 1
+    if ! wait_for has_lines $((before + 1)); then
+        explain_kalvo "$account" "$window" "no line $((before + 1)) in the log after the press"
+        end_program "$account" kalvo
+        return 1
+    fi
     end_program "$account" kalvo
 }
 check "the menu entry starts the launcher the package installs" test "$(menu_command)" == kalvo
@@ -300,12 +314,19 @@ kalvo_on_wayland() { # the window is made (the compositor is told its title) and
         >"$work/weston.log" 2>&1 &
     wait_for test -S "$wayland_runtime/garderobe-e2e" || return 1
     wayland_session "$OPERATOR" WAYLAND_DEBUG=1 kalvo >"$work/kalvo-wayland.log" 2>&1 &
-    local kalvo=$!
-    wait_for grep -q 'set_title("Garderobe")' "$work/kalvo-wayland.log" || return 1
-    kill -0 "$kalvo" || return 1
+    local kalvo=$! failed=""
+    wait_for grep -q 'set_title("Garderobe")' "$work/kalvo-wayland.log" || failed="no window titled Garderobe in 60 s"
+    [[ -z "$failed" ]] && ! kill -0 "$kalvo" 2>/dev/null && failed="Kalvo ended"
+    # Whatever happened: neither stays to hold the station for the next rows.
     end_program "$OPERATOR" kalvo
     end_program "$OPERATOR" weston
-    ! grep -q "Could not find the Qt platform plugin" "$work/kalvo-wayland.log"
+    grep -q "Could not find the Qt platform plugin" "$work/kalvo-wayland.log" && failed="no Wayland plugin"
+    [[ -z "$failed" ]] && return 0
+    echo "  $failed"
+    grep -v -E 'damage|attach|commit|frame|release|delete_id|done\(' "$work/kalvo-wayland.log" |
+        sed 's/^/  kalvo-wayland: /' | tail -n 30
+    sed 's/^/  weston: /' "$work/weston.log" | tail -n 10
+    return 1
 }
 kalvo_without_compositor() { # WAYLAND_DISPLAY names nothing: a German message, exit 1, no abort
     local code=0
