@@ -268,8 +268,7 @@ void TOverview::saveClick() {
             error = DurableFile::replace(target, TPeriodOverview::Csv(m_figures));
         if (error)
             throw StationError(QStringLiteral("Die Datei %1 kann nicht gespeichert werden: %2")
-                                   .arg(path, error == DurableFile::ForeignLink ? ForeignLinkText(target)
-                                                                                : SystemErrorText(error)));
+                                   .arg(path, FileCauseText(error, target)));
     });
 }
 

@@ -1,6 +1,7 @@
 #include "DurableFile.h"
 
 #include "Diagnostics.h"
+#include "LockHolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,13 +10,18 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
+#include <mutex>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 QByteArray encoded(const QString& path) {
@@ -100,6 +106,73 @@ int nameUnnamed(int fd, const QByteArray& name) {
     return ::linkat(AT_FDCWD, procPath, AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 } // namespace
+
+namespace {
+std::mutex testMembersMutex;
+QList<uid_t> testMembers;
+} // namespace
+
+void DurableFile::setStationMembersForTesting(const QList<uid_t>& accounts) {
+    const std::lock_guard guard(testMembersMutex);
+    testMembers = accounts;
+}
+
+bool DurableFile::isMemberOf(uid_t account, gid_t group) {
+    {
+        const std::lock_guard guard(testMembersMutex);
+        if (testMembers.contains(account))
+            return true;
+    }
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(account, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return false;
+    if (found->pw_gid == group)
+        return true;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(size_t(count));
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0)
+            return false;
+    }
+    groups.resize(size_t(count));
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+namespace {
+int checkSharedStat(const struct stat& info, const QString& path) {
+    if (!S_ISREG(info.st_mode))
+        return DurableFile::NotRegularFile;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!DurableFile::othersMayWrite(folder))
+        return 0; // nobody else can have put it there, nor a second name for it
+    if (info.st_nlink != 1)
+        return DurableFile::SecondName;
+    const uid_t self = ::geteuid();
+    if (info.st_uid == self || info.st_uid == 0)
+        return 0;
+    struct stat folderInfo {};
+    if (::stat(QFile::encodeName(folder).constData(), &folderInfo) != 0)
+        return errno;
+    return DurableFile::isMemberOf(info.st_uid, folderInfo.st_gid) ? 0 : DurableFile::UntrustedOwner;
+}
+} // namespace
+
+int DurableFile::checkShared(int fd, const QString& path) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return errno;
+    return checkSharedStat(info, path);
+}
+
+int DurableFile::checkSharedPath(const QString& path) {
+    struct stat info {};
+    if (::lstat(encoded(path).constData(), &info) != 0)
+        return errno == ENOENT ? 0 : errno;
+    return checkSharedStat(info, path);
+}
 
 bool DurableFile::othersMayWrite(const QString& folder) {
     struct stat info {};
@@ -310,7 +383,7 @@ int DurableFile::replace(const QString& path, const QByteArray& content) {
     return syncFolderOf(path);
 }
 
-int DurableFile::waitForLock(int fd, int operation, int timeoutMs, const QString& path) {
+int DurableFile::waitForLock(int fd, int operation, int timeoutMs, const QString& path, QString* holder) {
     if (::flock(fd, operation | LOCK_NB) == 0)
         return 0;
     if (errno != EWOULDBLOCK && errno != EINTR)
@@ -328,6 +401,8 @@ int DurableFile::waitForLock(int fd, int operation, int timeoutMs, const QString
         if (errno != EWOULDBLOCK && errno != EINTR)
             return errno;
         if (waited.hasExpired(timeoutMs)) {
+            if (holder)
+                *holder = LockHolderText(fd);
             Diagnostics::note(QStringLiteral("die Sperre von %1 nach %2 ms nicht bekommen")
                                   .arg(path)
                                   .arg(waited.elapsed()));
@@ -353,7 +428,13 @@ DurableFile::ExclusiveLock::ExclusiveLock(const QString& lockPath, int timeoutMs
             m_fd = -1;
             return;
         }
-        m_error = waitForLock(m_fd, LOCK_EX, int(qMax<qint64>(0, timeoutMs - waited.elapsed())), lockPath);
+        // Its counter is written into it: a lock that is also another file
+        // (a hard link to the log) or a stranger's is not used.
+        m_error = checkShared(m_fd, lockPath);
+        if (m_error)
+            break;
+        m_error = waitForLock(m_fd, LOCK_EX, int(qMax<qint64>(0, timeoutMs - waited.elapsed())), lockPath,
+                              &m_holder);
         // A lock file that was removed (by another account, or a clean-up)
         // while we waited is no lock any more: the next writer makes a new
         // one at the name. Lock the file that is there now.

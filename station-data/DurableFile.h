@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <sys/types.h>
@@ -19,6 +20,8 @@ namespace DurableFile {
 // Refusals beyond the system's errno values.
 constexpr int NotRegularFile = 4096; // a FIFO, device, socket or folder
 constexpr int ForeignLink = 4097;    // a link another account planted
+constexpr int SecondName = 4098;     // a file with more than one name (hard links)
+constexpr int UntrustedOwner = 4099; // a file an account outside the station made
 
 // The path a file really lies at: symbolic links at the path (and at the
 // targets they name) are followed to their end, which may not exist yet.
@@ -35,6 +38,23 @@ int resolveLinks(const QString& path, QString& target);
 // entries: it is writable for its group or for everyone, or it belongs to
 // another account.
 bool othersMayWrite(const QString& folder);
+
+// Whether the open file may be written in its folder: where other accounts
+// may change the folder's entries (othersMayWrite), a file with a second
+// name (a hard link: another account could read or change it through that
+// name, or have it be one of its own files) gives SecondName, and a file
+// owned by neither this account, root nor a member of the folder's group
+// gives UntrustedOwner. Anything but a regular file gives NotRegularFile.
+// 0 where the file may be written.
+int checkShared(int fd, const QString& path);
+// The same for the file at a resolved path; a missing file passes.
+int checkSharedPath(const QString& path);
+// Whether the account is a member of the group (its own group or one it is
+// listed in).
+bool isMemberOf(uid_t account, gid_t group);
+// Accounts that count as members of every group, for tests that run as
+// accounts the system does not list.
+void setStationMembersForTesting(const QList<uid_t>& accounts);
 
 // Opens an existing regular file without following a link at the name and
 // without waiting (O_NONBLOCK: a FIFO would wait for its other end); the
@@ -87,7 +107,8 @@ int openOrCreate(const QString& path, bool readOnlyFallback = false);
 // Takes the flock (LOCK_EX or LOCK_SH) on the descriptor of the file at
 // `path`, waiting at most timeoutMs for its holders; 0, EWOULDBLOCK when they
 // held on longer, or the errno of the call. A wait goes to the diagnostic log.
-int waitForLock(int fd, int operation, int timeoutMs, const QString& path);
+// On EWOULDBLOCK, `holder` gets who held on (LockHolderText).
+int waitForLock(int fd, int operation, int timeoutMs, const QString& path, QString* holder = nullptr);
 
 // Whether the descriptor's file is the one at the path now (not removed or
 // replaced since it was opened).
@@ -96,6 +117,8 @@ bool isFileAt(int fd, const QString& path);
 // An exclusive advisory lock (flock) on a lock file, held for its lifetime.
 // A lock file removed or replaced while it was waited for is let go and the
 // file at the name locked instead, so that two writers never hold two files.
+// The lock file is checked as every shared file is (checkShared): its bytes
+// are written, so it must be nothing but the lock.
 class ExclusiveLock {
 public:
     // Waits at most timeoutMs for a holder to finish; error() tells the outcome.
@@ -106,10 +129,13 @@ public:
 
     int error() const { return m_error; }
     int fd() const { return m_fd; }
+    // Who held on, where the wait ran out (EWOULDBLOCK).
+    const QString& holder() const { return m_holder; }
 
 private:
     int m_fd = -1;
     int m_error = 0;
+    QString m_holder;
 };
 
 } // namespace DurableFile

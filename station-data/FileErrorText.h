@@ -8,30 +8,41 @@ constexpr int SharingViolation = 32;
 constexpr int DiskFull = 112;
 } // namespace WinCode
 
-// The German text of a file error of the issue log, from the system's errno.
-// The path tells a missing folder ("Ungültiger Dateiname") from a missing file.
-//   ENOENT                           "Datei nicht gefunden" (folder there)
+// The German text of a file error of the issue log, from the system's errno:
+// the established short text first, then the file and the cause in words,
+// whatever the regional settings say.
+//   ENOENT                           "Datei nicht gefunden: …" (folder there)
 //   ENOENT (no folder), ENOTDIR,
-//   ENAMETOOLONG, ELOOP, EINVAL      "Ungültiger Dateiname"
-//   EMFILE, ENFILE                   "Zu viele geöffnete Dateien"
-//   EACCES, EPERM, EROFS, EISDIR     "Dateizugriff verweigert"
-//   EWOULDBLOCK (lock held)          "E/A-Fehler 32", the sharing violation,
-//                                    and which file another program holds
-//   ENOSPC, EDQUOT                   "E/A-Fehler 112", disk full
-//   DurableFile::NotRegularFile      NotRegularFileText(path)
-//   DurableFile::ForeignLink         ForeignLinkText(path)
-//   any other                        "E/A-Fehler <errno>"
-QString FileErrorText(int error, const QString& path);
+//   ENAMETOOLONG, ELOOP, EINVAL      "Ungültiger Dateiname: …"
+//   EMFILE, ENFILE                   "Zu viele geöffnete Dateien: …"
+//   EACCES, EPERM, EROFS, EISDIR     "Dateizugriff verweigert: …"
+//   EWOULDBLOCK (lock held)          "E/A-Fehler 32: …", the sharing violation:
+//                                    which file, and who holds it where known
+//   ENOSPC, EDQUOT                   "E/A-Fehler 112: …", disk full
+//   any other                        "E/A-Fehler <errno>: …"
+// The program's own refusals (not a regular file, a planted link, a second
+// name, a stranger's file) are their own text.
+QString FileErrorText(int error, const QString& path, const QString& holder = QString());
+
+// The cause of a file error in words, naming the file: the part after the
+// short text above, and the reason of a store that cannot be written.
+// `holder` (LockHolderText) goes with EWOULDBLOCK.
+QString FileCauseText(int error, const QString& path, const QString& holder = QString());
 
 // A FIFO, device or folder at the name of a station file.
 QString NotRegularFileText(const QString& path);
 // A link that another account planted in a shared folder.
 QString ForeignLinkText(const QString& link);
-// Another program (another account's, perhaps) holds the file's lock.
-QString HeldByOtherProgramText(const QString& path);
+// A file of a shared folder that has another name besides this one.
+QString SecondNameText(const QString& path);
+// A file of a shared folder that an account outside the station made.
+QString UntrustedOwnerText(const QString& path);
+// Another program (another account's, perhaps) holds the file's lock; the
+// holder as LockHolderText gives it.
+QString HeldByOtherProgramText(const QString& path, const QString& holder = QString());
 
-// The system's own text for an errno, in the language of the regional
-// settings (LC_MESSAGES), as the C library gives it.
+// What the system's error number means, in German under any regional
+// setting ("kein Speicherplatz mehr frei", "Ein-/Ausgabefehler").
 QString SystemErrorText(int error);
 
 // Why this account may not change the file or folder: its owner, group and

@@ -61,10 +61,14 @@ void TIssueLog::AppendIssue(const StationCalendar& calendar, const QDateTime& mo
     const Descriptor file(DurableFile::openRegular(path, O_WRONLY | O_APPEND));
     if (file.get() < 0)
         fail(-file.get(), path);
+    // The witness of every number is written through its one name only.
+    if (const int refusal = DurableFile::checkShared(file.get(), path))
+        fail(refusal, path);
     // A reader (Ostrim's log or overview) holds its shared lock for the time
     // of one read: the append waits for it, a bounded time.
-    if (const int error = DurableFile::waitForLock(file.get(), LOCK_EX, AppendWaitMs, path))
-        fail(error, path);
+    QString holder;
+    if (const int error = DurableFile::waitForLock(file.get(), LOCK_EX, AppendWaitMs, path, &holder))
+        throw StationError(FileErrorText(error, path, holder));
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)
         fail(errno, path);

@@ -218,6 +218,9 @@ qint32 TIssueLog::HighestNumberOfDay(const StationCalendar& calendar, const QDat
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         failWith(errno);
+    // A log with a second name may hold lines nobody issued here.
+    if (const int refusal = DurableFile::checkShared(fd, path))
+        failWith(refusal);
 
     // The log only grows: after a scan of this file for this day, only what
     // was appended since is read.

@@ -140,9 +140,9 @@ void TTicketStore::failWrite(const QString& reason) const {
 void TTicketStore::CheckUsable() const {
     if (m_refusal == DurableFile::ForeignLink)
         throw StationError(ForeignLinkText(m_target));
-    struct stat info {};
-    if (::lstat(QFile::encodeName(m_target).constData(), &info) == 0 && !S_ISREG(info.st_mode))
-        throw StationError(NotRegularFileText(m_target));
+    // Not a regular file, a second name of another file, a stranger's file.
+    if (const int refusal = DurableFile::checkSharedPath(m_target))
+        throw StationError(FileCauseText(refusal, m_target));
 }
 
 void TTicketStore::write(std::initializer_list<IniDocument::Assignment> entries) {
@@ -160,31 +160,30 @@ void TTicketStore::update(const std::function<QByteArray(const IniDocument&)>& c
     TStationPaths::EnsureDefaultFolder(m_target);
 
     const DurableFile::ExclusiveLock lock(lockPath(), LockTimeoutMs);
-    if (lock.error() == EWOULDBLOCK)
-        failWrite(HeldByOtherProgramText(lockPath()));
-    if (lock.error() == DurableFile::NotRegularFile)
-        failWrite(NotRegularFileText(lockPath()));
-    if (lock.error() == EACCES)
-        failWrite(AccessDeniedText(lockPath()));
-    if (lock.error() || WriteGeneration::prepare(lock.fd()) != 0)
-        failWrite();
+    if (lock.error())
+        failWrite(FileCauseText(lock.error(), lockPath(), lock.holder()));
+    if (const int error = WriteGeneration::prepare(lock.fd()))
+        failWrite(FileCauseText(error, lockPath()));
     DurableFile::removeLeftovers(m_target);
+    if (const int error = DurableFile::checkSharedPath(m_target))
+        failWrite(FileCauseText(error, m_target));
     QByteArray content;
-    const int readError = DurableFile::readAll(m_target, content);
-    if (readError == DurableFile::NotRegularFile)
-        failWrite(NotRegularFileText(m_target));
     // Never replace a file whose content we could not read whole.
-    if ((readError && readError != ENOENT) || content.size() > IniDocument::MaxContentSize)
-        failWrite(readError == EACCES ? AccessDeniedText(m_target) : QString());
+    if (const int error = DurableFile::readAll(m_target, content); error && error != ENOENT)
+        failWrite(FileCauseText(error, m_target));
+    if (content.size() > IniDocument::MaxContentSize)
+        failWrite(QStringLiteral("Die Datei %1 ist größer als %2 MB und keine Zählerdatei")
+                      .arg(m_target)
+                      .arg(IniDocument::MaxContentSize / (1024 * 1024)));
     if (const int error = DurableFile::checkWritable(m_target))
-        failWrite(error == EACCES || error == EPERM ? AccessDeniedText(m_target) : QString());
+        failWrite(FileCauseText(error, m_target));
     // All entries go into one replacement: a reader sees all or none of them.
     const QByteArray changed = change(IniDocument(std::move(content)));
     if (beforeReplace)
         beforeReplace();
     if (const int error = DurableFile::replace(m_target, changed))
         failWrite(error == EACCES || error == EPERM ? AccessDeniedText(QFileInfo(m_target).absolutePath())
-                                                    : QString());
+                                                    : FileCauseText(error, m_target));
     WriteGeneration::bump(lock.fd());
 }
 

@@ -108,8 +108,9 @@ public:
     void WritePinValue(const QString& value);
 
     // Raises StationError, naming the file, where the store is a link another
-    // account planted or no regular file: what Kalvo's load reports before
-    // it relies on what the store reads as.
+    // account planted, no regular file, a second name of another file or a
+    // stranger's file (DurableFile::checkShared): what Kalvo's load reports
+    // before it relies on what the store reads as.
     void CheckUsable() const;
 
     // Whether a tag read from the store names the day of the date key: both

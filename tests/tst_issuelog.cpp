@@ -1,6 +1,7 @@
-#include "StationCalendar.h"
-#include "RegionalDate.h"
+#include "FileErrorText.h"
 #include "IssueLog.h"
+#include "RegionalDate.h"
+#include "StationCalendar.h"
 #include "StationError.h"
 #include "TestFiles.h"
 #include "childprocess.h"
@@ -12,6 +13,7 @@
 
 #include <clocale>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +55,8 @@ private Q_SLOTS:
     void readMissingFile();
     void accessDenied();
     void diskFull();
+    void causesInGermanUnderAnySetting_data();
+    void causesInGermanUnderAnySetting();
     void highestNumberOfDay_data();
     void highestNumberOfDay();
     void highestNumberUnderOtherFormats_data();
@@ -93,7 +97,9 @@ void TestIssueLog::ensureOnFolderOfThatName() {
 
 void TestIssueLog::ensureInMissingFolder() {
     const QString path = m_dir->filePath(QStringLiteral("gone/data.sys"));
-    QCOMPARE(errorOf([&] { TIssueLog(path).EnsureExists(); }), QStringLiteral("Ungültiger Dateiname"));
+    QCOMPARE(errorOf([&] { TIssueLog(path).EnsureExists(); }),
+             QStringLiteral("Ungültiger Dateiname: Den Ordner %1 gibt es nicht")
+                 .arg(m_dir->filePath(QStringLiteral("gone"))));
 }
 
 void TestIssueLog::appendLines_data() {
@@ -130,7 +136,7 @@ void TestIssueLog::appendJoinsUnendedLine() {
 
 void TestIssueLog::appendToMissingFileFails() {
     QCOMPARE(errorOf([&] { TIssueLog(m_path).AppendIssue(QDateTime::currentDateTime(), 1); }),
-             QStringLiteral("Datei nicht gefunden"));
+             QStringLiteral("Datei nicht gefunden: Die Datei %1 gibt es nicht").arg(m_path));
     QVERIFY(!QFile::exists(m_path));
     TIssueLog(m_path).EnsureExists();
     QCOMPARE(QFileInfo(m_path).size(), 0);
@@ -140,9 +146,13 @@ void TestIssueLog::appendWhileBeingRead() {
     writeBytes(m_path, "x\r\n");
     const HeldLock reader(m_path, LOCK_SH);
     QVERIFY(reader.locked());
-    QCOMPARE(
-        errorOf([&] { TIssueLog(m_path).AppendIssue(QDateTime::currentDateTime(), 1); }),
-        QStringLiteral("E/A-Fehler 32: Die Datei %1 ist von einem anderen Programm gesperrt").arg(m_path));
+    // The reader is named: this very process here.
+    QCOMPARE(errorOf([&] { TIssueLog(m_path).AppendIssue(QDateTime::currentDateTime(), 1); }),
+             QStringLiteral("E/A-Fehler 32: Die Datei %1 ist von einem anderen Programm gesperrt (Prozess %2 "
+                            "„tst_issuelog“ des Kontos %3)")
+                 .arg(m_path)
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name)));
     QCOMPARE(fileBytes(m_path), QByteArray("x\r\n"));
     // Readers do not keep each other out.
     QCOMPARE(TIssueLog(m_path).ReadAll(), QStringList{QStringLiteral("x")});
@@ -177,7 +187,12 @@ void TestIssueLog::accessDenied() {
     QVERIFY(::chmod(QFile::encodeName(m_path).constData(), 0444) == 0);
     ChildResult result =
         runStoreTool({QStringLiteral("append"), m_path, QStringLiteral("5")}, withoutFileRights());
-    QCOMPARE(result.output, QStringLiteral("Dateizugriff verweigert"));
+    // Owner, group and mode, and the account that was refused.
+    QCOMPARE(result.output,
+             QStringLiteral("Dateizugriff verweigert: Die Datei %1 gehört dem Konto root und der "
+                            "Gruppe root und hat die Rechte r--r--r-- (0444); das Konto root "
+                            "darf sie nicht ändern")
+                 .arg(m_path));
     QCOMPARE(fileBytes(m_path), QByteArray("x\r\n"));
 
     // A program folder that may not be written: the log cannot be created.
@@ -186,7 +201,8 @@ void TestIssueLog::accessDenied() {
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
     result =
         runStoreTool({QStringLiteral("ensure"), folder + QStringLiteral("/data.sys")}, withoutFileRights());
-    QCOMPARE(result.output, QStringLiteral("Dateizugriff verweigert"));
+    QVERIFY2(result.output.startsWith(QStringLiteral("Dateizugriff verweigert: Der Ordner %1 ").arg(folder)),
+             qPrintable(result.output));
     QVERIFY(!QFile::exists(folder + QStringLiteral("/data.sys")));
 }
 
@@ -204,12 +220,41 @@ void TestIssueLog::diskFull() {
     tmpfs.fill();
     const QByteArray before = fileBytes(m_path);
     QCOMPARE(errorOf([&] { log.AppendIssue(QDateTime(QDate(2024, 3, 8), QTime(14, 5, 10)), 2); }),
-             QStringLiteral("E/A-Fehler 112"));
+             QStringLiteral("E/A-Fehler 112: Auf dem Datenträger von %1 ist kein Speicherplatz mehr frei")
+                 .arg(m_path));
     QCOMPARE(fileBytes(m_path), before);
     // The file was closed: once there is room again, the next append works.
     QFile(m_dir->filePath(QStringLiteral("filler"))).remove();
     log.AppendIssue(QDateTime(QDate(2024, 3, 8), QTime(14, 5, 11)), 3);
     QCOMPARE(fileBytes(m_path), before + "08.03.2024 14:05:11 3\r\n");
+}
+
+void TestIssueLog::causesInGermanUnderAnySetting_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("text"); // %1: the log's path
+    for (const QByteArray locale : {QByteArray("C"), QByteArray("en_US.UTF-8"), QByteArray("de_DE.UTF-8")}) {
+        QTest::addRow("%s, I/O error", locale.constData())
+            << locale << int(EIO) << QStringLiteral("E/A-Fehler 5: %1: Ein-/Ausgabefehler des Datenträgers");
+        QTest::addRow("%s, disk full", locale.constData())
+            << locale << int(ENOSPC)
+            << QStringLiteral("E/A-Fehler 112: Auf dem Datenträger von %1 ist kein Speicherplatz mehr frei");
+        QTest::addRow("%s, network folder gone", locale.constData())
+            << locale << int(ENOTCONN)
+            << QStringLiteral("E/A-Fehler 107: %1: keine Verbindung zum Netzwerkordner");
+    }
+}
+
+void TestIssueLog::causesInGermanUnderAnySetting() {
+    QFETCH(QByteArray, locale);
+    QFETCH(int, error);
+    QFETCH(QString, text);
+    const QByteArray before = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, locale.constData()))
+        QSKIP("locale not generated on this machine");
+    const QString shown = FileErrorText(error, m_path);
+    std::setlocale(LC_ALL, before.constData());
+    QCOMPARE(shown, text.arg(m_path));
 }
 
 namespace {

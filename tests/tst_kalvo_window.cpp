@@ -299,7 +299,9 @@ void TestKalvoWindow::issueLogRemoved() {
     const auto window = start();
     QVERIFY(QFile::remove(f->logPath));
     press(*window);
-    QCOMPARE(f->errors(), QStringList{QStringLiteral("Datei nicht gefunden.")});
+    QCOMPARE(
+        f->errors(),
+        QStringList{QStringLiteral("Datei nicht gefunden: Die Datei %1 gibt es nicht.").arg(f->logPath)});
     QCOMPARE(window->lnr->text(), QStringLiteral("0"));
     // The log is written before the store: a number the log could not
     // witness is not used up.
@@ -678,7 +680,13 @@ void TestKalvoWindow::kalvoStartedInReadOnlyFolder() {
 
     // The first cannot make its log there: it issues nothing, and says so.
     first.write("press\n");
-    QCOMPARE(answerOf(first), QByteArray("error Dateizugriff verweigert."));
+    // Who owns the folder, its mode, and the account refused.
+    QCOMPARE(answerOf(first),
+             QStringLiteral(
+                 "error Dateizugriff verweigert: Der Ordner %1 gehört dem Konto root und der Gruppe root "
+                 "und hat die Rechte r-xr-xr-x (0555); das Konto root darf ihn nicht ändern.")
+                 .arg(f->dir.path())
+                 .toUtf8());
     QVERIFY(!QFile::exists(f->dir.filePath(QStringLiteral("data.sys"))));
     QVERIFY(::chmod(QFile::encodeName(f->dir.path()).constData(), 0777) == 0);
     first.write("press\n");
@@ -708,6 +716,7 @@ void TestKalvoWindow::issueWaitsForALogReader() {
     while (!reader.canReadLine())
         QVERIFY(reader.waitForReadyRead(60000));
     QCOMPARE(reader.readLine().trimmed(), QByteArray("locked"));
+    const qint64 readerPid = reader.processId();
 
     // A real Kalvo, issuing while the reader holds the log.
     QProcess kalvo;
@@ -737,8 +746,10 @@ void TestKalvoWindow::issueWaitsForALogReader() {
         QVERIFY2(log.endsWith(" 1\r\n") && log.count('\n') == 1, log.constData());
     } else {
         QCOMPARE(answered,
-                 QStringLiteral("error E/A-Fehler 32: Die Datei %1 ist von einem anderen Programm gesperrt.")
+                 QStringLiteral("error E/A-Fehler 32: Die Datei %1 ist von einem anderen Programm gesperrt "
+                                "(Prozess %2 „storetool“ des Kontos root)")
                      .arg(f->logPath)
+                     .arg(readerPid)
                      .toUtf8());
         QCOMPARE(log, QByteArray());
     }

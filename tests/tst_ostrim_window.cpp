@@ -601,8 +601,9 @@ void TestOstrimWindow::pinChangeWriteFailure() {
         QTest::mouseClick(dialog.okButton, Qt::LeftButton);
     });
     QTest::mouseClick(window->SpeedButton4, Qt::LeftButton);
-    QCOMPARE(f->errors(),
-             QStringList{QStringLiteral("In %1 kann nicht geschrieben werden.").arg(f->iniPath)});
+    QCOMPARE(f->errors(), QStringList{QStringLiteral("In %1 kann nicht geschrieben werden: %1.lock ist ein "
+                                                     "Verweis auf eine andere Datei; er wird nicht verfolgt.")
+                                          .arg(f->iniPath)});
     QCOMPARE(StationFixture::read(f->iniPath), before);
     QCOMPARE(TPinCodec::Decode(TTicketStore(f->iniPath).ReadPinValue()), QStringLiteral("2468"));
 }

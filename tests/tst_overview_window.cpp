@@ -206,11 +206,12 @@ void TestOverviewWindow::nearlyFullDiskKeepsTheOldFile() {
     QVERIFY(waitForFigures(*overview));
     QVERIFY(TPeriodOverview::Csv(overview->figures()).size() > 100000);
     QTest::mouseClick(overview->save, Qt::LeftButton);
-    // Told, in the words of the regional settings, and nothing cut short left.
-    QCOMPARE(f->errors(),
-             QStringList{QStringLiteral("Die Datei %1 kann nicht gespeichert werden: Auf dem Gerät "
-                                        "ist kein Speicherplatz mehr verfügbar.")
-                             .arg(target)});
+    // Told in German, whatever the regional setting, and nothing cut short left.
+    QCOMPARE(
+        f->errors(),
+        QStringList{QStringLiteral("Die Datei %1 kann nicht gespeichert werden: Auf dem Datenträger von %1 "
+                                   "ist kein Speicherplatz mehr frei.")
+                        .arg(target)});
     if (existing)
         QCOMPARE(fileBytes(target), before);
     else
@@ -355,7 +356,7 @@ void TestOverviewWindow::counterNotReachedOthersShown() {
     const TPeriodOverview::Figures& all = overview->figures();
     QCOMPARE(all.totals.total, qint64(60));
     QCOMPARE(OverviewPage::CounterLines(all).last(),
-             QStringLiteral("Theke West: nicht erreichbar (%1: Datei oder Verzeichnis nicht gefunden)")
+             QStringLiteral("Theke West: nicht erreichbar (%1: Datei oder Ordner nicht vorhanden)")
                  .arg(f->dir.filePath(QStringLiteral("abgebaut"))));
     // That one alone: the page says it was not reached.
     overview->stationChoice->setCurrentIndex(3);

@@ -3,6 +3,7 @@
 // and a log reached through a link whose target is missing.
 #include "DurableFile.h"
 #include "IssueLog.h"
+#include "StationCalendar.h"
 #include "StationError.h"
 #include "TestFiles.h"
 #include "TicketStore.h"
@@ -24,6 +25,26 @@ namespace {
 constexpr gid_t StationGroup = 4242;
 constexpr uid_t Operator = 65533;
 constexpr uid_t Manager = 65534;
+constexpr uid_t Stranger = 65532; // an account outside the station's group
+
+// Kalvo's issue: the next number of the day under the store's lock, its log
+// line first, then the store. The error text, or empty.
+QString issueAsKalvo(const QString& store, const QString& logPath, const QDate& day) {
+    return errorOf([&] {
+        const TIssueLog log(logPath);
+        TTicketStore(store).WriteNextIssue(
+            day, QDate(),
+            [&](const StationCalendar& calendar, const QDate& asked) {
+                TTicketStore::Logged logged;
+                logged.highest =
+                    log.HighestNumberOfDay(calendar, asked, nullptr, nullptr, &logged.highestOwn);
+                return logged;
+            },
+            [&](qint32 number, const StationCalendar& calendar) {
+                log.AppendIssue(calendar, QDateTime(day, QTime(20, 0)), number);
+            });
+    });
+}
 
 const QByteArray Before = "[Ticket]\r\nTag=07.03.2024\r\nNr=11\r\n[07.03.2024]\r\nNr=11\r\n";
 
@@ -73,6 +94,8 @@ private Q_SLOTS:
     void linkOfAnotherAccount();
     void notARegularFile_data();
     void notARegularFile();
+    void plantedAtSharedName_data();
+    void plantedAtSharedName();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -94,6 +117,9 @@ private:
 
 void TestSharedFolder::initTestCase() {
     QVERIFY(std::setlocale(LC_TIME, "de_DE.UTF-8"));
+    // The accounts of these tests are no accounts of the system: they count
+    // as members of the station's group, here and in the store tool.
+    DurableFile::setStationMembersForTesting({Operator, Manager});
     m_umask = ::umask(022);
 }
 
@@ -134,7 +160,11 @@ void TestSharedFolder::plantedLink() {
     QVERIFY(QFile::link(victim, path(name)));
 
     const QString error = errorOf([&] { TTicketStore(store).WriteIssue(QStringLiteral("08.03.2024"), 12); });
-    QCOMPARE(error, written ? QString() : writeError(store));
+    QCOMPARE(error, written ? QString()
+                            : writeError(store) +
+                                  QStringLiteral(": %1 ist ein Verweis auf eine andere Datei; er wird nicht "
+                                                 "verfolgt")
+                                      .arg(path(name)));
     QCOMPARE(TTicketStore(store).ReadCounter(), written ? 12 : 11);
     if (!written)
         QCOMPARE(fileBytes(store), Before);
@@ -330,7 +360,8 @@ void TestSharedFolder::logThroughDanglingLink_data() {
     QTest::addColumn<bool>("folderExists");
     QTest::addColumn<QString>("error");
     QTest::newRow("target folder exists") << true << QString();
-    QTest::newRow("target folder missing") << false << QStringLiteral("Ungültiger Dateiname");
+    QTest::newRow("target folder missing")
+        << false << QStringLiteral("Ungültiger Dateiname: Den Ordner @/logs gibt es nicht");
 }
 
 void TestSharedFolder::logThroughDanglingLink() {
@@ -343,7 +374,7 @@ void TestSharedFolder::logThroughDanglingLink() {
     QVERIFY(QFile::link(QStringLiteral("../logs/data.sys"), log));
 
     const TIssueLog issueLog(log);
-    QCOMPARE(errorOf([&] { issueLog.EnsureExists(); }), error);
+    QCOMPARE(errorOf([&] { issueLog.EnsureExists(); }), error.replace(QLatin1Char('@'), m_dir->path()));
     if (!folderExists)
         return;
     QVERIFY(isLink(log));
@@ -481,4 +512,90 @@ void TestSharedFolder::notARegularFile() {
 }
 
 QTEST_GUILESS_MAIN(TestSharedFolder)
+void TestSharedFolder::plantedAtSharedName_data() {
+    QTest::addColumn<QString>("name");    // the station file where something is planted
+    QTest::addColumn<QString>("planted"); // what lies there
+    QTest::addColumn<QString>("cause");   // what the message says about it
+    const QString secondName = QStringLiteral("hat mehrere Namen");
+    const QString stranger = QStringLiteral("gehört dem Konto");
+    const QString link = QStringLiteral("ist ein Verweis");
+    const QString notRegular = QStringLiteral("ist keine gewöhnliche Datei");
+    for (const QString name : {QStringLiteral("ticket.ini"), QStringLiteral("ticket.ini.lock")}) {
+        QTest::addRow("%s: hard link to the log", qPrintable(name)) << name << "hardlink-log" << secondName;
+        QTest::addRow("%s: hard link to a stranger's file", qPrintable(name))
+            << name << "hardlink-stranger" << secondName;
+    }
+    QTest::newRow("data.sys: hard link to a stranger's file") << "data.sys"
+                                                              << "hardlink-stranger" << secondName;
+    for (const QString name :
+         {QStringLiteral("ticket.ini"), QStringLiteral("ticket.ini.lock"), QStringLiteral("data.sys")}) {
+        QTest::addRow("%s: a member's symbolic link", qPrintable(name)) << name << "symlink" << link;
+        QTest::addRow("%s: FIFO", qPrintable(name)) << name << "fifo" << notRegular;
+        QTest::addRow("%s: a stranger's file", qPrintable(name)) << name << "stranger" << stranger;
+    }
+}
+
+void TestSharedFolder::plantedAtSharedName() {
+    QFETCH(QString, name);
+    QFETCH(QString, planted);
+    QFETCH(QString, cause);
+    // The station's folder of the group, written by its members; the log
+    // of the day and its store agree (3 numbers).
+    const QByteArray folder = QFile::encodeName(m_dir->path());
+    QVERIFY(::chown(folder.constData(), 0, StationGroup) == 0);
+    QVERIFY(::chmod(folder.constData(), 02775) == 0);
+    const QString store = path(QStringLiteral("ticket.ini"));
+    const QString log = path(QStringLiteral("data.sys"));
+    const QByteArray logBytes = "08.03.2024 19:00:00 1\r\n08.03.2024 19:00:01 2\r\n08.03.2024 19:00:02 3\r\n";
+    QVERIFY(writeBytes(store, "[Ticket]\r\nTag=08.03.2024\r\nNr=3\r\n[08.03.2024]\r\nNr=3\r\n"));
+    QVERIFY(writeBytes(log, logBytes));
+    // A stranger's file elsewhere (mode 0666: the stranger may change it).
+    QVERIFY(QDir().mkdir(path(QStringLiteral("home"))));
+    const QString strangers = path(QStringLiteral("home/own"));
+    QVERIFY(writeBytes(strangers, name == QLatin1String("data.sys") ? logBytes : QByteArray()));
+    QVERIFY(::chown(QFile::encodeName(strangers).constData(), Stranger, Stranger) == 0);
+    QVERIFY(::chmod(QFile::encodeName(strangers).constData(), 0666) == 0);
+
+    const QString at = path(name);
+    const QByteArray atName = QFile::encodeName(at);
+    QFile::remove(at);
+    if (planted == QLatin1String("hardlink-log")) {
+        QVERIFY(::link(QFile::encodeName(log).constData(), atName.constData()) == 0);
+    } else if (planted == QLatin1String("hardlink-stranger")) {
+        QVERIFY(::link(QFile::encodeName(strangers).constData(), atName.constData()) == 0);
+    } else if (planted == QLatin1String("symlink")) {
+        QVERIFY(::symlink(QFile::encodeName(strangers).constData(), atName.constData()) == 0);
+        QVERIFY(::lchown(atName.constData(), Operator, StationGroup) == 0);
+    } else if (planted == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(atName.constData(), 0660) == 0);
+    } else if (planted == QLatin1String("stranger")) {
+        // Moved in by a member from where the stranger left it for them.
+        QVERIFY(
+            writeBytes(at, name == QLatin1String("data.sys") ? logBytes
+                           : name == QLatin1String("ticket.ini")
+                               ? QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=3\r\n[08.03.2024]\r\nNr=3\r\n")
+                               : QByteArray()));
+        QVERIFY(::chown(atName.constData(), Stranger, Stranger) == 0);
+        QVERIFY(::chmod(atName.constData(), 0666) == 0);
+    }
+    const QByteArray strangersBefore = fileBytes(strangers);
+    const bool fifo = planted == QLatin1String("fifo");
+    const QByteArray plantedBefore = fifo ? QByteArray() : fileBytes(at);
+
+    const QString error = issueAsKalvo(store, log, QDate(2024, 3, 8));
+    // Refused, naming the file and why.
+    QVERIFY2(error.contains(at + QLatin1Char(' ')) || error.contains(at + QLatin1Char(';')),
+             qPrintable(error));
+    QVERIFY2(error.contains(cause), qPrintable(error));
+    // Nothing written: the log as it was, the store's count with it, the
+    // stranger's file untouched.
+    if (!fifo) {
+        QCOMPARE(fileBytes(at), plantedBefore);
+        QCOMPARE(fileBytes(log), logBytes);
+    }
+    QCOMPARE(fileBytes(strangers), strangersBefore);
+    if (name != QLatin1String("ticket.ini"))
+        QCOMPARE(TTicketStore(store).ReadDayCount(QDate(2024, 3, 8)), 3);
+}
+
 #include "tst_shared_folder.moc"

@@ -172,7 +172,7 @@ void TestStations::counterNotReached_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
     QTest::newRow("folder missing") << "missing"
-                                    << "%1: Datei oder Verzeichnis nicht gefunden";
+                                    << "%1: Datei oder Ordner nicht vorhanden";
     QTest::newRow("a FIFO at ticket.ini")
         << "fifo"
         << "%1/ticket.ini ist keine gewöhnliche Datei und wird nicht geöffnet";

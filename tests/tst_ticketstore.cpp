@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -205,11 +206,15 @@ void TestTicketStore::writeFailsWhileLockHeld() {
         TTicketStore(m_path).WritePinValue(QStringLiteral("x"));
         QFAIL("write went through while another writer held the lock");
     } catch (const StationError& error) {
-        // Says who keeps it out, so that the holder can be found.
+        // Says who keeps it out, so that the holder can be found: the
+        // process, its program and its account.
         QCOMPARE(error.text(),
                  QStringLiteral("In %1 kann nicht geschrieben werden: Die Datei %1.lock ist von "
-                                "einem anderen Programm gesperrt")
-                     .arg(m_path));
+                                "einem anderen Programm gesperrt (Prozess %2 „%3“ des Kontos %4)")
+                     .arg(m_path)
+                     .arg(QCoreApplication::applicationPid())
+                     .arg(QCoreApplication::applicationFilePath().section(QLatin1Char('/'), -1).left(15),
+                          QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name)));
     }
     QCOMPARE(fileBytes(m_path), QByteArray("[Ticket]\r\nNr=4\r\n"));
 }
@@ -220,7 +225,9 @@ void TestTicketStore::writeIntoMissingFolderFails() {
     try {
         TTicketStore(path).WriteIssue(QStringLiteral("08.03.2024"), 1);
     } catch (const StationError& error) {
-        QCOMPARE(error.text(), QStringLiteral("In %1 kann nicht geschrieben werden").arg(path));
+        QCOMPARE(error.text(),
+                 QStringLiteral("In %1 kann nicht geschrieben werden: Den Ordner %2 gibt es nicht")
+                     .arg(path, m_dir->filePath(QStringLiteral("missing"))));
     }
 }
 

@@ -182,7 +182,11 @@ void TestTicketStoreProcesses::diskFull() {
         store.WriteIssue(QStringLiteral("08.03.2024"), 12);
         QFAIL("write on a full disk reported success");
     } catch (const StationError& error) {
-        QCOMPARE(error.text(), QStringLiteral("In %1 kann nicht geschrieben werden").arg(path));
+        // The file and the cause in words.
+        QCOMPARE(error.text(),
+                 QStringLiteral("In %1 kann nicht geschrieben werden: Auf dem Datenträger von %1 "
+                                "ist kein Speicherplatz mehr frei")
+                     .arg(path));
     }
     QCOMPARE(fileBytes(path), before);
     QVERIFY(!QFile::exists(path + QStringLiteral(".tmp")));

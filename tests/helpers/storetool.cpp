@@ -1,8 +1,8 @@
 // Child process for the station data tests: performs writes the way Kalvo and
 // Ostrim do, so that tests can kill it, race it or run it without rights.
-#include "RegionalDate.h"
 #include "DurableFile.h"
 #include "IssueLog.h"
+#include "RegionalDate.h"
 #include "StationError.h"
 #include "TicketStore.h"
 
@@ -21,6 +21,9 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::setlocale(LC_TIME, "de_DE.UTF-8");
+    // The throwaway accounts of the shared-folder tests (65533, 65534) are
+    // in no group of the system: here they count as the station's members.
+    DurableFile::setStationMembersForTesting({65533, 65534});
     const QStringList args = app.arguments();
     QTextStream out(stdout);
     if (args.size() < 3) {
@@ -68,8 +71,8 @@ int main(int argc, char** argv) {
             for (qint32 version = 1;; ++version) {
                 QByteArray content;
                 for (QDate day(2024, 1, 1); day.year() == 2024; day = day.addDays(1))
-                    content +=
-                        '[' + RegionalDate(day).toLocal8Bit() + "]\r\nNr=" + QByteArray::number(version) + "\r\n";
+                    content += '[' + RegionalDate(day).toLocal8Bit() +
+                               "]\r\nNr=" + QByteArray::number(version) + "\r\n";
                 if (DurableFile::replace(path, content) != 0) {
                     out << "cannot write\n";
                     return 1;
