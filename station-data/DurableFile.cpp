@@ -335,7 +335,8 @@ int DurableFile::openOrCreate(const QString& path, bool readOnlyFallback) {
     return -EEXIST;
 }
 
-int DurableFile::replace(const QString& path, const QByteArray& content) {
+int DurableFile::replace(const QString& path, const QByteArray& content,
+                         const std::function<void()>& beforeRename) {
     const QByteArray target = encoded(path);
     const QByteArray folder = encoded(folderOf(path));
 
@@ -373,6 +374,14 @@ int DurableFile::replace(const QString& path, const QByteArray& content) {
         error = EEXIST;
     if (::close(fd) != 0 && !error)
         error = errno;
+    if (!error && beforeRename) {
+        try {
+            beforeRename();
+        } catch (...) {
+            ::unlink(named.constData());
+            throw;
+        }
+    }
     if (!error && ::rename(named.constData(), target.constData()) != 0)
         error = errno;
     if (error) {

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <sys/types.h>
 
 // POSIX file operations with the guarantees the shared files need. Each
@@ -75,7 +77,13 @@ int readDescriptor(int fd, QByteArray& content);
 // made, or a new file, gets the mode of NewFileMode(). On failure
 // the file is as it was and no temporary file stays behind. `path` must be
 // resolved (resolveLinks): a link at it would be replaced by a file.
-int replace(const QString& path, const QByteArray& content);
+//
+// `beforeRename` runs once the new content is on disk under its temporary
+// name, when only the rename is left: what must be written before the file
+// changes (the log line of a number) meets a full disk after the file's own
+// space is taken. Where it throws, the temporary file is removed and the
+// exception goes on to the caller.
+int replace(const QString& path, const QByteArray& content, const std::function<void()>& beforeRename = {});
 
 // Removes the temporary files that a writer killed between naming and
 // renaming its replacement left beside `path`. Only for a caller that holds

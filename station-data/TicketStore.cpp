@@ -179,9 +179,7 @@ void TTicketStore::update(const std::function<QByteArray(const IniDocument&)>& c
         failWrite(FileCauseText(error, m_target));
     // All entries go into one replacement: a reader sees all or none of them.
     const QByteArray changed = change(IniDocument(std::move(content)));
-    if (beforeReplace)
-        beforeReplace();
-    if (const int error = DurableFile::replace(m_target, changed))
+    if (const int error = DurableFile::replace(m_target, changed, beforeReplace))
         failWrite(error == EACCES || error == EPERM ? AccessDeniedText(QFileInfo(m_target).absolutePath())
                                                     : FileCauseText(error, m_target));
     WriteGeneration::bump(lock.fd());

@@ -142,8 +142,9 @@ private:
     void write(std::initializer_list<IniDocument::Assignment> entries);
     // The read-change-write under the write lock: `change` gets the file as
     // it is now and gives the new content; `beforeReplace` runs under the
-    // lock before the new file is put in place (where it throws, the file
-    // stays as it was).
+    // lock once the new content is on disk and only its rename is left
+    // (where it throws, the file stays as it was): a log line written there
+    // never meets a full disk that then refuses the store.
     void update(const std::function<QByteArray(const IniDocument&)>& change,
                 const std::function<void()>& beforeReplace = {});
     // A counter's value as the next number counts it: no number or a

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void pastMidnightContinues();
     void failedStoreWrite();
     void issueLogRemoved();
+    void fullDiskUnderTheLog_data();
+    void fullDiskUnderTheLog();
     void printerFailureKeepsNumber();
     void buttonDisabledWhilePrinting();
     void buttonsWaitForTheSecondAnswer();
@@ -314,6 +316,74 @@ void TestKalvoWindow::issueLogRemoved() {
     reload(*window);
     QVERIFY(QFile::exists(f->logPath));
     QCOMPARE(QFileInfo(f->logPath).size(), 0);
+}
+
+void TestKalvoWindow::fullDiskUnderTheLog_data() {
+    QTest::addColumn<qint64>("roomLeft");
+    QTest::addColumn<QString>("message"); // @log and @store: their paths
+    QTest::newRow("room for the store's new content, not for the log's line")
+        << qint64(4096)
+        << QStringLiteral("E/A-Fehler 112: Auf dem Datenträger von @log ist kein Speicherplatz mehr frei.");
+    // The store's new content is made first: no line is logged for a
+    // number the store then cannot take.
+    QTest::newRow("no room at all") << qint64(0)
+                                    << QStringLiteral(
+                                           "In @store kann nicht geschrieben werden: Auf dem Datenträger "
+                                           "von @store ist kein Speicherplatz mehr frei.");
+}
+
+void TestKalvoWindow::fullDiskUnderTheLog() {
+    QFETCH(qint64, roomLeft);
+    QFETCH(QString, message);
+    // The station's folder on a small disk; after the evening's first
+    // issue the log fills its last page to the byte, so that its next line
+    // needs a page that the disk no longer has, while the store still has
+    // room for its new content.
+    const TinyTmpfs disk(f->dir.path());
+    if (!disk.mounted())
+        QSKIP("cannot mount a tmpfs here (needs root)");
+    QByteArray log;
+    qint32 last = 0;
+    while (log.size() < 4096 - 100)
+        log += "08.03.2024 10:00:00 " + QByteArray::number(++last) + "\r\n";
+    const QByteArray firstLine = "08.03.2024 14:05:09 " + QByteArray::number(last + 1) + "\r\n";
+    log += QByteArray(4096 - firstLine.size() - log.size() - 2, 'x') + "\r\n";
+    StationFixture::write(f->logPath, log);
+    const QByteArray store = "[Ticket]\r\nTag=08.03.2024\r\nNr=" + QByteArray::number(last) +
+                             "\r\n[08.03.2024]\r\nNr=" + QByteArray::number(last) + "\r\n";
+    StationFixture::write(f->iniPath, store);
+    const auto window = start();
+    press(*window);
+    log += firstLine;
+    ++last;
+    QCOMPARE(window->lnr->text(), QString::number(last));
+    QCOMPARE(StationFixture::read(f->logPath), log);
+    QCOMPARE(log.size(), 4096);
+    const QByteArray stored = StationFixture::read(f->iniPath);
+    printer.calls.clear();
+    disk.fillLeaving(roomLeft);
+
+    press(*window);
+    // The file and the cause, in words; nothing used up.
+    QCOMPARE(
+        f->errors(),
+        QStringList{
+            message.replace(QLatin1String("@log"), f->logPath).replace(QLatin1String("@store"), f->iniPath)});
+    QCOMPARE(window->lnr->text(), QString::number(last));
+    QCOMPARE(StationFixture::read(f->logPath), log);
+    QCOMPARE(StationFixture::read(f->iniPath), stored);
+    QVERIFY(printer.calls.isEmpty());
+    const QStringList left = QDir(f->dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(left, (QStringList{QStringLiteral("data.sys"), QStringLiteral("filler"),
+                                QStringLiteral("ticket.ini"), QStringLiteral("ticket.ini.lock")}));
+
+    // Room again: the next press gives the next number, no gap in the log.
+    QVERIFY(QFile::remove(f->dir.filePath(QStringLiteral("filler"))));
+    press(*window);
+    QCOMPARE(window->lnr->text(), QString::number(last + 1));
+    QCOMPARE(StationFixture::read(f->logPath),
+             log + "08.03.2024 14:05:09 " + QByteArray::number(last + 1) + "\r\n");
+    QCOMPARE(TTicketStoreCounter(f->iniPath), last + 1);
 }
 
 void TestKalvoWindow::printerFailureKeepsNumber() {
