@@ -95,6 +95,7 @@ void TFmain::load() {
     FLogPath = TStationPaths::LogPath(ProgramFile::path());
     const TIssueLog log(FLogPath);
     log.EnsureExists();
+    reportLogOpenToOthers(log.WritableByOthersWarning());
     qint64 stored = 0;
     {
         const TTicketStore store(FIniPath);
@@ -153,6 +154,15 @@ void TFmain::restoreDayCounts(const QMap<QDate, qint32>& logged) {
             QStringLiteral("Die Tageszahlen in %1 lagen hinter dem Protokoll %2 zurück und wurden "
                            "aus ihm ergänzt: %3.")
                 .arg(FIniPath, FLogPath, others.join(QStringLiteral(", "))));
+}
+
+void TFmain::reportLogOpenToOthers(const QString& warning) {
+    // Once for each state found, not again at every load.
+    if (warning == m_reportedOpenLog)
+        return;
+    m_reportedOpenLog = warning;
+    if (!warning.isEmpty())
+        Messages::showWarning(warning);
 }
 
 void TFmain::reportStoreBehind(const QDate& day, qint32 logged) {

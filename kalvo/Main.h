@@ -83,6 +83,7 @@ private:
     void printCopy(qint32 number, qint32 printerIndex, int copy);
     void endIssue();
     void showNumber(qint32 number);
+    void reportLogOpenToOthers(const QString& warning);
     void reportStoreBehind(const QDate& day, qint32 logged);
     // Puts back into the store the days' counts that the log witnesses.
     void restoreDayCounts(const QMap<QDate, qint32>& logged);
@@ -98,6 +99,7 @@ private:
     // stale and the issue runs the load again first.
     bool m_loaded = false;
     QPair<QDate, qint32> m_reportedBehind;
+    QString m_reportedOpenLog; // the warning about the log last shown
     // How far the log was read for a day: an issue reads only what came since.
     TIssueLog::DayMark m_logMark;
     TIssueLog::DayMark m_continuedLogMark;

@@ -34,17 +34,25 @@ StationLock::~StationLock() {
 }
 
 QString StationLock::busyText() const {
-    // Most often a second Kalvo; any program of any account may hold the folder.
+    if (m_holder && m_holder->program == QLatin1String("kalvo"))
+        return QStringLiteral("Kalvo ist an dieser Garderobe bereits geöffnet: Der Ordner %1 ist von einem "
+                              "anderen Programm belegt%2")
+            .arg(m_lockPath, m_holder->text());
+    // Any program of any account may hold the folder; one that cannot be
+    // seen runs in another session or on another computer.
     return QStringLiteral(
-               "Kalvo ist an dieser Garderobe bereits geöffnet: Der Ordner %1 ist von einem anderen "
-               "Programm belegt%2")
-        .arg(m_lockPath, m_holder);
+               "Der Ordner %1 der Garderobe ist von einem anderen Programm belegt%2; Kalvo gibt erst "
+               "Nummern aus, wenn es ihn freigibt")
+        .arg(m_lockPath, m_holder
+                             ? m_holder->text()
+                             : QStringLiteral(" (nicht zu sehen, welchem: vielleicht Kalvo in einer anderen "
+                                              "Sitzung oder auf einem anderen Rechner)"));
 }
 
 bool StationLock::tryTake() {
     m_heldElsewhere = false;
     m_openError = 0;
-    m_holder.clear();
+    m_holder.reset();
     // The folder of the store's target, looked up at every try: the link may
     // have been mended since.
     QString store;
@@ -63,7 +71,7 @@ bool StationLock::tryTake() {
     if (!onAnotherComputer && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         m_heldElsewhere = errno == EWOULDBLOCK;
         if (m_heldElsewhere)
-            m_holder = LockHolderText(fd);
+            m_holder = FindLockHolder(fd);
         ::close(fd);
         return false;
     }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "LockHolder.h"
+
 #include <QString>
+
+#include <optional>
 
 // One Kalvo per counter store: two stations on the same ticket.ini would
 // stand side by side, each showing its own numbers. The lock is an flock on
@@ -30,7 +34,8 @@ public:
     bool ensureHeld();
 
     // The refusal while another program holds the station's folder, with
-    // that program's process and account where the system shows them.
+    // that program's process and account where the system shows them. It
+    // says that Kalvo is open already only where the holder is Kalvo.
     QString busyText() const;
 
     // For tests: this program stands for a station on another computer, which
@@ -42,8 +47,8 @@ private:
     bool tryTake();
 
     QString m_iniPath;
-    QString m_lockPath; // the folder; the refused link where m_refusal
-    QString m_holder;   // who held it at the last try
+    QString m_lockPath;                 // the folder; the refused link where m_refusal
+    std::optional<LockHolder> m_holder; // who held it at the last try, where to be seen
     int m_fd = -1;
     int m_refusal = 0;   // DurableFile::ForeignLink where the store's link is refused
     int m_openError = 0; // of the last try to open the folder

@@ -156,6 +156,24 @@ QString UntrustedOwnerText(const QString& path) {
         .arg(path, accountName(info.st_uid), groupName(folder.st_gid));
 }
 
+QString WritableByOthersText(const QString& path) {
+    struct stat info {};
+    struct stat folder {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::stat(QFile::encodeName(parentFolderOf(path)).constData(), &folder) != 0)
+        return {};
+    const bool everyone = (info.st_mode & S_IWOTH) != 0;
+    const bool otherGroup = (info.st_mode & S_IWGRP) != 0 && info.st_gid != folder.st_gid;
+    if (!everyone && !otherGroup)
+        return {};
+    return QStringLiteral(
+               "Die Datei %1 gehört dem Konto %2 und der Gruppe %3 und hat die Rechte %4: auch Konten "
+               "außerhalb der Gruppe %5 können sie ändern und Nummern eintragen, die nie ausgegeben "
+               "wurden. Bitte die Rechte auf rw-rw---- (0660) und die Gruppe %5 setzen lassen.")
+        .arg(path, accountName(info.st_uid), groupName(info.st_gid), modeText(info.st_mode),
+             groupName(folder.st_gid));
+}
+
 QString HeldByOtherProgramText(const QString& path, const QString& holder) {
     return QStringLiteral("Die Datei %1 ist von einem anderen Programm gesperrt%2").arg(path, holder);
 }

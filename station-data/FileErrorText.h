@@ -37,6 +37,10 @@ QString ForeignLinkText(const QString& link);
 QString SecondNameText(const QString& path);
 // A file of a shared folder that an account outside the station made.
 QString UntrustedOwnerText(const QString& path);
+// Where accounts outside the station may change the file (writable for
+// everyone, or for a group other than its folder's): a warning naming it,
+// its owner, group and mode; otherwise empty.
+QString WritableByOthersText(const QString& path);
 // Another program (another account's, perhaps) holds the file's lock; the
 // holder as LockHolderText gives it.
 QString HeldByOtherProgramText(const QString& path, const QString& holder = QString());

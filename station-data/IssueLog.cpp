@@ -52,6 +52,13 @@ void TIssueLog::EnsureExists() const {
         fail(error, file);
 }
 
+QString TIssueLog::WritableByOthersWarning() const {
+    QString resolved;
+    if (DurableFile::resolveLinks(m_path, resolved))
+        return {};
+    return WritableByOthersText(resolved);
+}
+
 void TIssueLog::AppendIssue(const QDateTime& moment, qint32 number) const {
     AppendIssue(StationCalendar(), moment, number);
 }

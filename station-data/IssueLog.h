@@ -26,6 +26,9 @@ public:
 
     // Creates the file empty when it does not exist; an existing file is left alone.
     void EnsureExists() const;
+    // A warning where accounts outside the station's group may change the
+    // log (WritableByOthersText); empty where they may not.
+    QString WritableByOthersWarning() const;
 
     // Appends one line to the existing file and returns when it is on disk. A
     // missing file is not created. A failed write leaves the file as it was.

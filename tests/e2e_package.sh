@@ -252,7 +252,10 @@ install_deb "$deb" || {
     exit 1
 }
 check "the upgrade keeps the 1.0.0 log, in the store folder" cmp -s "$work/log-1.0.0" "$STORE/data.sys"
-check "the log keeps its owner, group and mode" test "$(stat -c '%U:%G %a' "$STORE/data.sys")" == "$OPERATOR:garderobe 664"
+check "the log is a new file of root's, the group's, with one name" \
+    test "$(stat -c '%U:%G %a %h' "$STORE/data.sys")" == "root:garderobe 660 1"
+check "the 1.0.0 file is kept aside, root's alone" \
+    sh -c "test \"\$(stat -c '%U %a' '$ASIDE')\" = 'root 700' && cmp -s '$work/log-1.0.0' \"\$(ls -d '$ASIDE'/data.sys.* | head -n 1)\""
 check "data.sys beside the programs is root's link to it" \
     test -L "$PROGRAMS/data.sys" -a "$(readlink "$PROGRAMS/data.sys")" == "$STORE/data.sys" \
     -a "$(stat -c %U "$PROGRAMS/data.sys")" == root
@@ -580,6 +583,30 @@ check "(data.sys beside the programs is root's link again)" \
     test -L "$PROGRAMS/data.sys" -a "$(stat -c %U "$PROGRAMS/data.sys")" == root
 check "(the folder's content is kept aside for root)" sh -c "grep -qx mine '$ASIDE'/data.sys.*/note"
 check "(the operator's Kalvo logs again)" issue_as "$OPERATOR" 1
+
+# The manager made the 1.0.0 log a second name of a file in his home that
+# anyone may write; a fresh store folder, so that the upgrade brings it over.
+hardlink_trap() {
+    rm -f "$PROGRAMS/data.sys" "$STORE/data.sys"
+    as_account "$MANAGER" sh -c "printf '$today 09:00:00 1\r\n' >/home/$MANAGER/log && chmod 666 /home/$MANAGER/log" &&
+        as_account "$MANAGER" ln "/home/$MANAGER/log" "$PROGRAMS/data.sys"
+}
+check "upgrade with the 1.0.0 log a hard link to the manager's own file" upgrade_1_0_0_with hardlink_trap
+check "(the store's log is root's, with one name)" \
+    test "$(stat -c '%U:%G %a %h' "$STORE/data.sys")" == "root:garderobe 660 1"
+check "(it holds what the 1.0.0 log held)" grep -q "^$today 09:00:00 1"$'\r$' "$STORE/data.sys"
+setpriv --reuid="$GUEST" --regid="$GUEST" --clear-groups sh -c "printf '$today 23:59:59 2147483647\r\n' >>/home/$MANAGER/log"
+check "(the guest's line through the old name never reaches the log)" sh -c "! grep -q 2147483647 '$STORE/data.sys'"
+check "(the station issues after it)" issue_as "$OPERATOR" 1
+
+# A member's link at the store's log, made before the upgrade.
+planted_link_trap() {
+    as_account "$OPERATOR" sh -c "cp '$STORE/data.sys' /home/$OPERATOR/log && rm -f '$STORE/data.sys' && ln -s /home/$OPERATOR/log '$STORE/data.sys'"
+}
+check "upgrade with the store's log a member's link" upgrade_1_0_0_with planted_link_trap
+check "(the link is moved aside, root's alone)" \
+    sh -c "test ! -L '$STORE/data.sys' && find '$ASIDE' -maxdepth 1 -type l -name 'data.sys.*' | grep -q ."
+check "(the station issues after it)" issue_as "$OPERATOR" 1
 
 if ((failures)); then
     tail -n 20 "$work"/kalvo-*.log "$work"/ostrim-*.log "$work/lintian.log" 2>/dev/null

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void pastMidnightContinues();
     void failedStoreWrite();
     void issueLogRemoved();
+    void logWritableByOthers();
     void fullDiskUnderTheLog_data();
     void fullDiskUnderTheLog();
     void printerFailureKeepsNumber();
@@ -316,6 +317,30 @@ void TestKalvoWindow::issueLogRemoved() {
     reload(*window);
     QVERIFY(QFile::exists(f->logPath));
     QCOMPARE(QFileInfo(f->logPath).size(), 0);
+}
+
+void TestKalvoWindow::logWritableByOthers() {
+    // The log left writable for every account (as a member's hand may
+    // leave it): named in a warning at the load, once.
+    StationFixture::write(f->logPath, QByteArray());
+    QVERIFY(::chmod(QFile::encodeName(f->logPath).constData(), 0666) == 0);
+    const auto window = start();
+    QCOMPARE(f->messages.size(), 1);
+    QCOMPARE(f->messages[0].first, Messages::Kind::Warning);
+    QVERIFY2(
+        f->messages[0].second.startsWith(QStringLiteral("Die Datei %1 gehört dem Konto root und der Gruppe "
+                                                        "root und hat die Rechte rw-rw-rw- (0666): auch "
+                                                        "Konten außerhalb der Gruppe root können sie ändern")
+                                             .arg(f->logPath)),
+        qPrintable(f->messages[0].second));
+    reload(*window);
+    QCOMPARE(f->messages.size(), 1);
+    // Mended: nothing more to say; issues go on as ever.
+    QVERIFY(::chmod(QFile::encodeName(f->logPath).constData(), 0660) == 0);
+    reload(*window);
+    press(*window);
+    QCOMPARE(f->messages.size(), 1);
+    QCOMPARE(window->lnr->text(), QStringLiteral("1"));
 }
 
 void TestKalvoWindow::fullDiskUnderTheLog_data() {
@@ -689,13 +714,15 @@ void TestKalvoWindow::stationLockTakenBeforeIssuing() {
     QFile comm(QStringLiteral("/proc/self/comm"));
     QVERIFY(comm.open(QIODevice::ReadOnly));
     const QString program = QString::fromLocal8Bit(comm.readAll().trimmed());
-    QCOMPARE(f->errors(),
-             QStringList{QStringLiteral("Kalvo ist an dieser Garderobe bereits geöffnet: Der Ordner %1 "
-                                        "ist von einem anderen Programm belegt (Prozess %2 „%3“ des "
-                                        "Kontos root)")
-                             .arg(late)
-                             .arg(QCoreApplication::applicationPid())
-                             .arg(program)});
+    // Not Kalvo: the holder is named, and not called Kalvo.
+    QCOMPARE(
+        f->errors(),
+        QStringList{QStringLiteral("Der Ordner %1 der Garderobe ist von einem anderen Programm belegt "
+                                   "(Prozess %2 „%3“ des Kontos root); Kalvo gibt erst Nummern aus, wenn "
+                                   "es ihn freigibt")
+                        .arg(late)
+                        .arg(QCoreApplication::applicationPid())
+                        .arg(program)});
     QCOMPARE(TTicketStoreCounter(iniPath), 13);
     QVERIFY(printer.calls.isEmpty());
     QCOMPARE(StationFixture::read(f->logPath), QByteArray());
@@ -746,6 +773,14 @@ void TestKalvoWindow::kalvoStartedInReadOnlyFolder() {
     QProcess second;
     QVERIFY(startKalvo(second));
     QCOMPARE(answerOf(second), QByteArray("busy"));
+    // The holder is Kalvo, and named as such.
+    QCOMPARE(
+        answerOf(second),
+        QStringLiteral("said Kalvo ist an dieser Garderobe bereits geöffnet: Der Ordner %1 ist von einem "
+                       "anderen Programm belegt (Prozess %2 „kalvo“ des Kontos root)")
+            .arg(f->dir.path())
+            .arg(first.processId())
+            .toUtf8());
     QVERIFY(second.waitForFinished(60000));
 
     // The first cannot make its log there: it issues nothing, and says so.

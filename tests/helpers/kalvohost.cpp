@@ -11,7 +11,8 @@
 //                     does when it closes; answers "loaded N" (the number
 //                     shown) or the last message
 // The clock starts at the environment's KALVOHOST_CLOCK (ISO), or runs with
-// the system's. With the argument --another-computer the station stands for
+// the system's. A station that another holds answers "busy", then "said
+// <text>" with what it would show. With the argument --another-computer the station stands for
 // one on another PC, which does not see this PC's station lock. Each key
 // press that reaches the program is reported as "key", and F12 as "mark": a
 // test that drives the keyboard through the X server knows from "mark" that
@@ -42,6 +43,7 @@
 #include <clocale>
 #include <cstdio>
 #include <optional>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -56,6 +58,9 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    // It stands for Kalvo: the system names it so to whoever looks for the
+    // holder of the station's lock.
+    ::prctl(PR_SET_NAME, "kalvo", 0, 0, 0);
     // Under the regional setting the environment gives, as Kalvo.
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("garderobe"));
@@ -82,7 +87,7 @@ int main(int argc, char** argv) {
     TFmain Fmain;
     QTextStream out(stdout);
     if (Fmain.stationHeldElsewhere()) {
-        out << "busy" << Qt::endl;
+        out << "busy" << Qt::endl << "said " << Fmain.stationBusyText() << Qt::endl;
         return 1;
     }
     FailingPrinter failing;
