@@ -719,7 +719,7 @@ void TestKalvoWindow::stationLockTakenBeforeIssuing() {
         f->errors(),
         QStringList{QStringLiteral("Der Ordner %1 der Garderobe ist von einem anderen Programm belegt "
                                    "(Prozess %2 „%3“ des Kontos root); Kalvo gibt erst Nummern aus, wenn "
-                                   "es ihn freigibt")
+                                   "es ihn freigibt.")
                         .arg(late)
                         .arg(QCoreApplication::applicationPid())
                         .arg(program)});
