@@ -328,6 +328,8 @@ TFmain::IssueWork TFmain::writeIssue(IssueWork work) {
         work.error = error.text();
     } catch (const std::exception& error) {
         work.error = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        work.error = QStringLiteral("Unbekannter Fehler");
     }
     return work;
 }

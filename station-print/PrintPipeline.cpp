@@ -112,6 +112,9 @@ template <typename Steps> PrintOutcome run(const PrintRequest& request, Steps st
         outcome.error = error.text();
     } catch (const std::exception& error) {
         outcome.error = QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        // Whatever a library throws: a failed print, never the program's end.
+        outcome.error = QStringLiteral("Unbekannter Fehler beim Drucken");
     }
     noteOutcome(request, outcome);
     return outcome;

@@ -47,6 +47,13 @@ public:
 
     // "issued N" or "error <text>".
     QByteArray press() { return ask("press"); }
+    // Starts an issue and returns at once, without its answer.
+    void startPress() {
+        m_process.write("press\n");
+        m_process.waitForBytesWritten();
+    }
+    // The number the window shows once no issue is under way: "idle N".
+    QByteArray shown() { return ask("idle"); }
     // The clock set as the clock dialog sets it: "loaded N" or "error <text>".
     QByteArray setClock(const QDateTime& moment) {
         return ask("clock " + moment.toString(Qt::ISODate).toLatin1());

@@ -14,6 +14,9 @@
 // log holds distinct numbers within each day, whatever format a line's date
 // is in, and (after a last start, which puts back what the log witnesses)
 // every day's count in the store is at least its highest logged number.
+//
+// A second sequence cuts the power in the middle of issues: Kalvo killed at
+// a random moment of an issue, again and again, and started anew.
 #include "IniDocument.h"
 #include "StationCalendar.h"
 #include "StationProcess.h"
@@ -28,6 +31,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <array>
 #include <clocale>
@@ -71,6 +75,7 @@ class TestIssueHistory : public QObject {
 private Q_SLOTS:
     void initTestCase() { QVERIFY(std::setlocale(LC_TIME, "C")); }
     void history();
+    void powerCutDuringIssue();
 
 private:
     QString m_context; // the seed and the step, for every failure
@@ -259,4 +264,57 @@ void TestIssueHistory::history() {
 }
 
 QTEST_GUILESS_MAIN(TestIssueHistory)
+void TestIssueHistory::powerCutDuringIssue() {
+    const quint32 seed = qEnvironmentVariableIsSet("GARDEROBE_HISTORY_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("GARDEROBE_HISTORY_SEED"))
+                             : QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    QTemporaryDir dir;
+    const QString iniPath = dir.filePath(QStringLiteral("ticket.ini"));
+    const QString logPath = dir.filePath(QStringLiteral("data.sys"));
+    const QDate day = Start.date();
+    const auto logged = [&] { // the day's numbers in the log, each once
+        QList<qint32> numbers;
+        for (const QByteArray& line : fileBytes(logPath).split('\n')) {
+            const QList<QByteArray> fields = line.trimmed().split(' ');
+            if (fields.size() == 3 && dayOfKey(fields[0]) == day)
+                numbers.append(fields[2].toInt());
+        }
+        return numbers;
+    };
+    constexpr int Rounds = 60;
+    int cutsWithLineWritten = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        const QString context = QStringLiteral("seed %1 (GARDEROBE_HISTORY_SEED), round %2").arg(seed).arg(round);
+        StationProcess station;
+        QVERIFY2(station.start(dir.path(), Start.addSecs(round)), qPrintable(context));
+        const QList<qint32> before = logged();
+        const qint32 highest = before.isEmpty() ? 0 : *std::max_element(before.begin(), before.end());
+        // The number shown after the cut is one the log holds (0: none yet).
+        QCOMPARE(station.shown(), "idle " + QByteArray::number(highest));
+        // The store never claims more than the log witnesses.
+        QVERIFY2(TTicketStore(iniPath).ReadDayCount(day) <= highest, qPrintable(context));
+        // The cut: at a random moment of the issue (its files take a few
+        // milliseconds, each flushed to disk).
+        station.startPress();
+        QThread::usleep(random.bounded(30000u));
+        station.kill();
+        const QList<qint32> after = logged();
+        cutsWithLineWritten += after.size() > before.size() ? 1 : 0;
+        QVERIFY2(after.size() - before.size() <= 1, qPrintable(context));
+        if (after.size() > before.size())
+            QVERIFY2(after.last() == highest + 1, qPrintable(context));
+    }
+    // A last start counts on after the log, with no number twice.
+    StationProcess station;
+    QVERIFY(station.start(dir.path(), Start.addSecs(Rounds)));
+    const QList<qint32> numbers = logged();
+    const qint32 highest = numbers.isEmpty() ? 0 : *std::max_element(numbers.begin(), numbers.end());
+    QCOMPARE(QSet<qint32>(numbers.begin(), numbers.end()).size(), numbers.size());
+    QCOMPARE(station.press(), "issued " + QByteArray::number(highest + 1));
+    station.quit();
+    qInfo("power cut seed %u: %d rounds, %d cut after the log line was written", seed, Rounds,
+          cutsWithLineWritten);
+}
+
 #include "tst_issue_history.moc"
