@@ -118,10 +118,12 @@ void TVenueCount::read(Counter& counter, const QDate& first, const QDate& last) 
             } catch (const StationError& error) {
                 figures = TPeriodOverview::Unanswered(files->station().name, error.text());
             } catch (const std::exception& error) {
-                figures = TPeriodOverview::Unanswered(files->station().name, QString::fromLocal8Bit(error.what()));
+                figures =
+                    TPeriodOverview::Unanswered(files->station().name, QString::fromLocal8Bit(error.what()));
             } catch (...) {
                 // Whatever the read throws: this counter unanswered, the others shown.
-                figures = TPeriodOverview::Unanswered(files->station().name, QStringLiteral("Unbekannter Fehler"));
+                figures =
+                    TPeriodOverview::Unanswered(files->station().name, QStringLiteral("Unbekannter Fehler"));
             }
             return std::make_pair(std::move(figures), files);
         },

@@ -284,8 +284,10 @@ void TestIssueHistory::powerCutDuringIssue() {
     };
     constexpr int Rounds = 60;
     int cutsWithLineWritten = 0;
+    int cutsBeforeTheStore = 0; // of those, cut before the store took the number
     for (int round = 0; round < Rounds; ++round) {
-        const QString context = QStringLiteral("seed %1 (GARDEROBE_HISTORY_SEED), round %2").arg(seed).arg(round);
+        const QString context =
+            QStringLiteral("seed %1 (GARDEROBE_HISTORY_SEED), round %2").arg(seed).arg(round);
         StationProcess station;
         QVERIFY2(station.start(dir.path(), Start.addSecs(round)), qPrintable(context));
         const QList<qint32> before = logged();
@@ -297,13 +299,15 @@ void TestIssueHistory::powerCutDuringIssue() {
         // The cut: at a random moment of the issue (its files take a few
         // milliseconds, each flushed to disk).
         station.startPress();
-        QThread::usleep(random.bounded(30000u));
+        QThread::usleep(random.bounded(8000u));
         station.kill();
         const QList<qint32> after = logged();
         cutsWithLineWritten += after.size() > before.size() ? 1 : 0;
         QVERIFY2(after.size() - before.size() <= 1, qPrintable(context));
-        if (after.size() > before.size())
+        if (after.size() > before.size()) {
             QVERIFY2(after.last() == highest + 1, qPrintable(context));
+            cutsBeforeTheStore += TTicketStore(iniPath).ReadDayCount(day) < after.last() ? 1 : 0;
+        }
     }
     // A last start counts on after the log, with no number twice.
     StationProcess station;
@@ -313,8 +317,8 @@ void TestIssueHistory::powerCutDuringIssue() {
     QCOMPARE(QSet<qint32>(numbers.begin(), numbers.end()).size(), numbers.size());
     QCOMPARE(station.press(), "issued " + QByteArray::number(highest + 1));
     station.quit();
-    qInfo("power cut seed %u: %d rounds, %d cut after the log line was written", seed, Rounds,
-          cutsWithLineWritten);
+    qInfo("power cut seed %u: %d rounds, %d cut after the log line was written (%d before the store took it)",
+          seed, Rounds, cutsWithLineWritten, cutsBeforeTheStore);
 }
 
 #include "tst_issue_history.moc"
