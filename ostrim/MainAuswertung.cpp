@@ -2,9 +2,9 @@
 
 #include "Overview.h"
 
+#include "Background.h"
 #include "ButtonIcons.h"
 #include "Clock.h"
-#include "RegionalDate.h"
 #include "DatePicker.h"
 #include "EnterPressesButton.h"
 #include "Guarded.h"
@@ -17,6 +17,7 @@
 #include "PinEntry.h"
 #include "PrintGate.h"
 #include "ProgramFile.h"
+#include "RegionalDate.h"
 #include "StationPaths.h"
 #include "TextPane.h"
 #include "TextPrint.h"
@@ -289,9 +290,12 @@ void Tfauswertung::BitBtn1Click() {
 
 void Tfauswertung::SpeedButton4Click() {
     TPinEntry entry(this);
-    if (entry.exec() != QDialog::Accepted)
+    if (entry.exec() != QDialog::Accepted) {
+        Q_EMIT pinChangeEnded();
         return;
+    }
     const QString pin = entry.text();
+    QString encoded;
     runGuarded([&] {
         if (pin.size() < TPinCodec::PinLength)
             throw StationError(
@@ -299,6 +303,33 @@ void Tfauswertung::SpeedButton4Click() {
                     .arg(TPinCodec::PinLength));
         if (const QString problem = TPinCodec::Unstorable(pin); !problem.isEmpty())
             throw StationError(problem);
-        TTicketStore(FIniPath).WritePinValue(TPinCodec::Encode(pin, TPinCodec::ClockSeededSource()));
+        encoded = TPinCodec::Encode(pin, TPinCodec::ClockSeededSource());
     });
+    if (encoded.isEmpty()) {
+        Q_EMIT pinChangeEnded();
+        return;
+    }
+    // The store's lock may be held for a while (Kalvo issuing on a slow
+    // disk): the write waits on a worker, the window answers meanwhile.
+    SpeedButton4->setEnabled(false);
+    Background::run(
+        this,
+        [path = FIniPath, encoded]() -> QString {
+            try {
+                TTicketStore(path).WritePinValue(encoded);
+                return {};
+            } catch (const StationError& error) {
+                return error.text();
+            } catch (const std::exception& error) {
+                return QString::fromLocal8Bit(error.what());
+            } catch (...) {
+                return QStringLiteral("Unbekannter Fehler");
+            }
+        },
+        [this](const QString& error) {
+            SpeedButton4->setEnabled(true);
+            if (!error.isEmpty())
+                Messages::showError(error);
+            Q_EMIT pinChangeEnded();
+        });
 }

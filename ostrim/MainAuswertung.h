@@ -71,6 +71,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     // The listing of the current period is shown.
     void listingShown();
+    // A change of the PIN has ended: stored, refused or cancelled.
+    void pinChangeEnded();
 
 protected:
     void showEvent(QShowEvent* event) override;

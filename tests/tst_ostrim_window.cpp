@@ -1,3 +1,4 @@
+#include "DurableFile.h"
 #include "ListingText.h"
 #include "OstrimFixture.h"
 #include "Overview.h"
@@ -23,6 +24,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>
+#include <QTimer>
 
 #include <clocale>
 #include <numeric>
@@ -70,13 +72,9 @@ private Q_SLOTS:
 
     // PIN change
     void pinEntryDialog();
+    void pinChange_data();
     void pinChange();
-    void pinChangeCancelled();
-    void pinChangeTooShort_data();
-    void pinChangeTooShort();
-    void pinChangeWriteFailure();
-    void pinChangeUnstorable_data();
-    void pinChangeUnstorable();
+    void windowAnswersWhilePinWaitsForTheLock();
     void enterPressesFocusedButton_data();
     void enterPressesFocusedButton();
     void dateFieldsShowTheirWholeText();
@@ -91,6 +89,8 @@ private Q_SLOTS:
 private:
     static QStringList listing(const QStringList& dayLines) { return expectedListing(dayLines); }
     std::unique_ptr<Tfauswertung> loggedIn();
+    // "P", the entry answered (OK or Abbrechen), waited for until the change has ended.
+    void changePin(Tfauswertung& window, const QString& entered, bool confirmed);
     void storePin(const QString& pin);
 
     std::unique_ptr<StationFixture> f;
@@ -533,120 +533,119 @@ void TestOstrimWindow::pinEntryDialog() {
     QVERIFY(f->messages.isEmpty());
 }
 
-void TestOstrimWindow::pinChange() {
-    StationFixture::write(f->iniPath, "[Ticket]\r\nTag=08.03.2024\r\nNr=3\r\n");
-    auto window = loggedIn();
-    answerDialog<TPinEntry>([](TPinEntry& entry) {
-        QTest::keyClicks(entry.entry, QStringLiteral("567890"));
-        QTest::keyClick(entry.entry, Qt::Key_Return);
+void TestOstrimWindow::changePin(Tfauswertung& window, const QString& entered, bool confirmed) {
+    answerDialog<TPinEntry>([entered, confirmed](TPinEntry& dialog) {
+        // Pasted, as a PIN copied from elsewhere would be.
+        dialog.entry->setText(entered);
+        QTest::mouseClick(confirmed ? dialog.okButton : dialog.cancelButton, Qt::LeftButton);
     });
-    QTest::mouseClick(window->SpeedButton4, Qt::LeftButton);
-    QVERIFY(f->messages.isEmpty());
-    QVERIFY(window->isVisible()); // no new logon
-    const QByteArray ini = StationFixture::read(f->iniPath);
-    QVERIFY(ini.startsWith("[Ticket]\r\nTag=08.03.2024\r\nNr=3\r\n[Option]\r\nlicense="));
-    const QString value = TTicketStore(f->iniPath).ReadPinValue();
-    QCOMPARE(value.size(), 80);
-    QCOMPARE(TPinCodec::Decode(value), QStringLiteral("5678"));
-    QVERIFY(!ini.contains("567890"));
-    window.reset();
-
-    window = startOstrim(typePin(QStringLiteral("567890")));
-    QVERIFY(window->endRequested());
-    window = startOstrim(typePin(QStringLiteral("5678")));
-    QVERIFY(!window->endRequested());
+    QSignalSpy ended(&window, &Tfauswertung::pinChangeEnded);
+    QTest::mouseClick(window.SpeedButton4, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 60000));
 }
 
-void TestOstrimWindow::pinChangeCancelled() {
-    storePin(QStringLiteral("2468"));
-    const QByteArray before = StationFixture::read(f->iniPath);
-    const auto window = startOstrim(typePin(QStringLiteral("2468")));
-    answerDialog<TPinEntry>([](TPinEntry& entry) {
-        QTest::keyClicks(entry.entry, QStringLiteral("1111"));
-        QTest::mouseClick(entry.cancelButton, Qt::LeftButton);
-    });
-    QTest::mouseClick(window->SpeedButton4, Qt::LeftButton);
-    QCOMPARE(StationFixture::read(f->iniPath), before);
-    QVERIFY(f->messages.isEmpty());
-}
-
-void TestOstrimWindow::pinChangeTooShort_data() {
-    QTest::addColumn<QString>("entry");
-    QTest::newRow("empty") << QString();
-    QTest::newRow("three characters") << QStringLiteral("123");
-}
-
-void TestOstrimWindow::pinChangeTooShort() {
-    QFETCH(QString, entry);
-    const auto window = loggedIn();
-    answerDialog<TPinEntry>([entry](TPinEntry& dialog) {
-        dialog.entry->setText(entry);
-        QTest::mouseClick(dialog.okButton, Qt::LeftButton);
-    });
-    QTest::mouseClick(window->SpeedButton4, Qt::LeftButton);
-    QCOMPARE(f->errors(), QStringList{QStringLiteral(
-                              "Die PIN muss mindestens 4 Zeichen haben; sie wurde nicht geändert.")});
-    QVERIFY(!QFile::exists(f->iniPath));
-}
-
-void TestOstrimWindow::pinChangeWriteFailure() {
-    storePin(QStringLiteral("2468"));
-    const QByteArray before = StationFixture::read(f->iniPath);
-    const auto window = startOstrim(typePin(QStringLiteral("2468")));
-    // A link planted at the lock's name: the write refuses to go through it.
-    QFile::remove(f->iniPath + QStringLiteral(".lock"));
-    QVERIFY(QFile::link(QStringLiteral("/dev/null"), f->iniPath + QStringLiteral(".lock")));
-    answerDialog<TPinEntry>([](TPinEntry& dialog) {
-        dialog.entry->setText(QStringLiteral("1357"));
-        QTest::mouseClick(dialog.okButton, Qt::LeftButton);
-    });
-    QTest::mouseClick(window->SpeedButton4, Qt::LeftButton);
-    QCOMPARE(f->errors(), QStringList{QStringLiteral("In %1 kann nicht geschrieben werden: %1.lock ist ein "
-                                                     "Verweis auf eine andere Datei; er wird nicht verfolgt.")
-                                          .arg(f->iniPath)});
-    QCOMPARE(StationFixture::read(f->iniPath), before);
-    QCOMPARE(TPinCodec::Decode(TTicketStore(f->iniPath).ReadPinValue()), QStringLiteral("2468"));
-}
-
-void TestOstrimWindow::pinChangeUnstorable_data() {
-    QTest::addColumn<QString>("entry");
-    QTest::addColumn<QString>("error");
+void TestOstrimWindow::pinChange_data() {
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<bool>("lockLinked"); // a link planted at the store's lock
+    QTest::addColumn<QString>("error");   // @store: the store's path
+    QTest::addColumn<QString>("pin");     // what the next logon takes
+    const QString tooShort =
+        QStringLiteral("Die PIN muss mindestens 4 Zeichen haben; sie wurde nicht geändert.");
     const QString control = QStringLiteral(
         "Die PIN darf keine Zeilenumbrüche oder Steuerzeichen enthalten; sie wurde nicht geändert.");
     const QString unstorable = QStringLiteral(
         "Die PIN enthält Zeichen, die ticket.ini nicht speichern kann; sie wurde nicht geändert.");
-    QTest::newRow("pasted with its line end") << QStringLiteral("987\n") << control;
-    QTest::newRow("line end after four digits") << QStringLiteral("9876\r\n") << control;
-    QTest::newRow("tab") << QStringLiteral("12\t34") << control;
-    QTest::newRow("line separator") << (QStringLiteral("1234") + QChar(0x2028)) << control;
-    QTest::newRow("emoji") << (QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("123")) << unstorable;
+    const QString kept = QStringLiteral("2468");
+    QTest::newRow("six digits: the first four count") << "567890" << true << false << QString() << "5678";
     QTest::newRow("umlauts") << QString::fromUtf8("\xC3\xA4\xC3\xB6\xC3\xBC"
                                                   "1")
-                             << QString();
+                             << true << false << QString()
+                             << QString::fromUtf8("\xC3\xA4\xC3\xB6\xC3\xBC"
+                                                  "1");
+    QTest::newRow("cancelled") << "1111" << false << false << QString() << kept;
+    QTest::newRow("empty") << QString() << true << false << tooShort << kept;
+    QTest::newRow("three characters") << "123" << true << false << tooShort << kept;
+    QTest::newRow("pasted with its line end") << "987\n" << true << false << control << kept;
+    QTest::newRow("line end after four digits") << "9876\r\n" << true << false << control << kept;
+    QTest::newRow("tab") << "12\t34" << true << false << control << kept;
+    QTest::newRow("line separator") << (QStringLiteral("1234") + QChar(0x2028)) << true << false << control
+                                    << kept;
+    QTest::newRow("emoji") << (QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("123")) << true << false
+                           << unstorable << kept;
+    QTest::newRow("a link at the store's lock")
+        << "1357" << true << true
+        << QStringLiteral(
+               "In @store kann nicht geschrieben werden: @store.lock ist ein Verweis auf eine andere "
+               "Datei; er wird nicht verfolgt.")
+        << kept;
 }
 
-void TestOstrimWindow::pinChangeUnstorable() {
-    QFETCH(QString, entry);
+void TestOstrimWindow::pinChange() {
+    QFETCH(QString, entered);
+    QFETCH(bool, confirmed);
+    QFETCH(bool, lockLinked);
     QFETCH(QString, error);
-    const auto window = loggedIn();
-    answerDialog<TPinEntry>([entry](TPinEntry& dialog) {
-        // Pasted, as a PIN copied from elsewhere would be.
-        dialog.entry->setText(entry);
+    QFETCH(QString, pin);
+    storePin(QStringLiteral("2468"));
+    const QByteArray before = StationFixture::read(f->iniPath);
+    auto window = startOstrim(typePin(QStringLiteral("2468")));
+    if (lockLinked) {
+        QFile::remove(f->iniPath + QStringLiteral(".lock"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), f->iniPath + QStringLiteral(".lock")));
+    }
+    changePin(*window, entered, confirmed);
+    QCOMPARE(f->errors(), error.isEmpty()
+                              ? QStringList()
+                              : QStringList{QString(error).replace(QLatin1String("@store"), f->iniPath)});
+    QVERIFY(window->isVisible()); // no new logon
+    QVERIFY(window->SpeedButton4->isEnabled());
+    const QByteArray after = StationFixture::read(f->iniPath);
+    if (pin == QLatin1String("2468")) {
+        QCOMPARE(after, before);
+    } else {
+        // One line of the PIN, never in the clear.
+        QCOMPARE(after.count("license="), 1);
+        QVERIFY(!after.contains(entered.toUtf8()));
+    }
+    QCOMPARE(TPinCodec::Decode(TTicketStore(f->iniPath).ReadPinValue()), pin);
+    window.reset();
+    // The next logon takes exactly that PIN.
+    if (entered.size() > 4) {
+        window = startOstrim(typePin(entered));
+        QCOMPARE(window->endRequested(), entered != pin);
+    }
+    window = startOstrim(typePin(pin));
+    QVERIFY(!window->endRequested());
+}
+
+void TestOstrimWindow::windowAnswersWhilePinWaitsForTheLock() {
+    storePin(QStringLiteral("2468"));
+    const auto window = startOstrim(typePin(QStringLiteral("2468")));
+    // Kalvo holds the store's lock (an issue on a slow disk).
+    auto held = std::make_unique<DurableFile::ExclusiveLock>(f->iniPath + QStringLiteral(".lock"), 0);
+    QCOMPARE(held->error(), 0);
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start();
+    answerDialog<TPinEntry>([](TPinEntry& dialog) {
+        dialog.entry->setText(QStringLiteral("1357"));
         QTest::mouseClick(dialog.okButton, Qt::LeftButton);
     });
+    QSignalSpy ended(window.get(), &Tfauswertung::pinChangeEnded);
     QTest::mouseClick(window->SpeedButton4, Qt::LeftButton);
-    if (!error.isEmpty()) {
-        QCOMPARE(f->errors(), QStringList{error});
-        QVERIFY(!QFile::exists(f->iniPath));
-        return;
-    }
-    // Stored, and the next start asks for exactly these four characters.
+    // The window thread goes on while the write waits; "P" cannot start a second one.
+    const int ticksAtClick = ticks;
+    QVERIFY(QTest::qWaitFor([&] { return ticks >= ticksAtClick + 10; }, 60000));
+    QVERIFY(ended.isEmpty());
+    QVERIFY(!window->SpeedButton4->isEnabled());
+    // Kalvo lets go: the PIN is written.
+    held.reset();
+    QVERIFY(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 60000));
     QVERIFY(f->errors().isEmpty());
-    QCOMPARE(TPinCodec::Decode(TTicketStore(f->iniPath).ReadPinValue()), entry.left(4));
-    const QByteArray content = StationFixture::read(f->iniPath);
-    QCOMPARE(content.count('\n'), 2);
-    auto next = startOstrim(typePin(entry.left(4)));
-    QVERIFY(!next->endRequested());
+    QCOMPARE(TPinCodec::Decode(TTicketStore(f->iniPath).ReadPinValue()), QStringLiteral("1357"));
 }
 
 void TestOstrimWindow::enterPressesFocusedButton_data() {
