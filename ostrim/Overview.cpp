@@ -1,5 +1,7 @@
 #include "Overview.h"
 
+#include "Background.h"
+
 #include "DurableFile.h"
 #include "FileErrorText.h"
 #include "Guarded.h"
@@ -154,7 +156,8 @@ void TOverview::placeBeside(QWidget* window) {
 void TOverview::updateButtons() {
     // Nothing to save or print before the figures are there, and no dialog
     // or second printout while one is under way.
-    const bool ready = m_hasFigures && !m_count->pending() && !m_printGate->busy() && !stillReading();
+    const bool ready =
+        m_hasFigures && !m_count->pending() && !m_printGate->busy() && !stillReading() && !m_saving;
     save->setEnabled(ready);
     print->setEnabled(ready);
 }
@@ -238,7 +241,7 @@ void TOverview::showFigures(TPeriodOverview::Figures figures) {
 }
 
 void TOverview::saveClick() {
-    if (!m_hasFigures || m_printGate->busy())
+    if (!m_hasFigures || m_printGate->busy() || m_saving)
         return;
     // One station of several is named, so that the files of the counters
     // saved one after the other do not replace each other.
@@ -258,18 +261,31 @@ void TOverview::saveClick() {
                                                           suggestion, QStringLiteral("CSV-Dateien (*.csv)"));
     if (path.isEmpty())
         return;
-    runGuarded([&] {
-        // Written whole into an unnamed file beside it, flushed, and only then
-        // put in place: a disk that fills up leaves no file cut short, and a
-        // file of that name as it was.
-        QString target;
-        int error = DurableFile::resolveLinks(path, target);
-        if (!error)
-            error = DurableFile::replace(target, TPeriodOverview::Csv(m_figures));
-        if (error)
-            throw StationError(QStringLiteral("Die Datei %1 kann nicht gespeichert werden: %2")
-                                   .arg(path, FileCauseText(error, target)));
-    });
+    // Written on a worker (a stick or a network folder may take its time),
+    // whole into an unnamed file beside it, flushed, and only then put in
+    // place: a disk that fills up leaves no file cut short, and a file of
+    // that name as it was.
+    m_saving = true;
+    updateButtons();
+    Background::run(
+        this,
+        [path, csv = TPeriodOverview::Csv(m_figures)]() -> QString {
+            QString target;
+            int error = DurableFile::resolveLinks(path, target);
+            if (!error)
+                error = DurableFile::replace(target, csv);
+            if (!error)
+                return {};
+            return QStringLiteral("Die Datei %1 kann nicht gespeichert werden: %2")
+                .arg(path, FileCauseText(error, target));
+        },
+        [this](const QString& error) {
+            m_saving = false;
+            updateButtons();
+            if (!error.isEmpty())
+                Messages::showError(error);
+            Q_EMIT saveEnded();
+        });
 }
 
 void TOverview::printClick() {

@@ -56,6 +56,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     // The figures of the latest period are shown.
     void figuresShown();
+    // A save has ended: written, or its failure said.
+    void saveEnded();
 
 private:
     void count();
@@ -65,6 +67,7 @@ private:
 
     QString m_iniPath;
     QString m_logPath;
+    bool m_saving = false; // a CSV being written
     TPrintGate* m_printGate;
     QList<Station> m_stations;
     QStringList m_stationNotes; // what the list of counters says of itself

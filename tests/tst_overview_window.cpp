@@ -24,6 +24,17 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace {
+// "Speichern …", waited for until the file is written or its failure said.
+void clickSave(TOverview& overview) {
+    QSignalSpy ended(&overview, &TOverview::saveEnded);
+    QVERIFY(overview.save->isEnabled());
+    QTest::mouseClick(overview.save, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 60000));
+}
+
+} // namespace
+
 class TestOverviewWindow : public QObject {
     Q_OBJECT
 
@@ -148,7 +159,7 @@ void TestOverviewWindow::savesCsv() {
     TOverview* overview = open(*window);
     QTest::mouseClick(window->SpeedButton1, Qt::LeftButton); // "Gestern"
     QVERIFY(waitForFigures(*overview));
-    QTest::mouseClick(overview->save, Qt::LeftButton);
+    clickSave(*overview);
     QVERIFY(f->errors().isEmpty());
     QVERIFY(suggested.endsWith(QStringLiteral("Garderobe 2024-03-07 bis 2024-03-07.csv")));
     QByteArray expected = "\xEF\xBB\xBF"
@@ -164,7 +175,7 @@ void TestOverviewWindow::saveFailureLeavesNoFile() {
     TOverview::setFileNameQuestionForTesting([&](QWidget*, const QString&) { return target; });
     const auto window = loggedIn();
     TOverview* overview = open(*window);
-    QTest::mouseClick(overview->save, Qt::LeftButton);
+    clickSave(*overview);
     QCOMPARE(f->errors().size(), 1);
     QVERIFY2(f->errors().first().startsWith(
                  QStringLiteral("Die Datei %1 kann nicht gespeichert werden").arg(target)),
@@ -205,7 +216,7 @@ void TestOverviewWindow::nearlyFullDiskKeepsTheOldFile() {
     TOverview* overview = open(*window);
     QVERIFY(waitForFigures(*overview));
     QVERIFY(TPeriodOverview::Csv(overview->figures()).size() > 100000);
-    QTest::mouseClick(overview->save, Qt::LeftButton);
+    clickSave(*overview);
     // Told in German, whatever the regional setting, and nothing cut short left.
     QCOMPARE(
         f->errors(),
