@@ -1,5 +1,8 @@
 #include "Datum.h"
 
+#include "Background.h"
+#include "StationError.h"
+
 #include "Clock.h"
 #include "DatePicker.h"
 #include "Guarded.h"
@@ -67,10 +70,7 @@ TFdatum::TFdatum(QWidget* parent)
     setTabOrder(Button1, Button2);
 
     // "Setzen" closes with OK whatever its click brings.
-    connect(Button1, &QPushButton::clicked, this, [this] {
-        runGuarded([this] { Button1Click(); });
-        accept();
-    });
+    connect(Button1, &QPushButton::clicked, this, &TFdatum::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
     runGuarded([this] { FormCreate(); });
@@ -84,8 +84,43 @@ void TFdatum::FormCreate() {
 }
 
 void TFdatum::Button1Click() {
-    SystemClock::setLocalTime(datum->date(), std->position(), min->position(), 0, 0);
-    Messages::showPlain(QStringLiteral("Systemzeit wurde erfolgreich geändert!"));
+    if (m_setting)
+        return;
+    m_setting = true;
+    Button1->setEnabled(false);
+    Button2->setEnabled(false);
+    // The helper may take its time (a loaded PC): the window thread paints
+    // and answers meanwhile.
+    Background::run(
+        this,
+        [date = datum->date(), hour = std->position(), minute = min->position()]() -> QString {
+            try {
+                SystemClock::setLocalTime(date, hour, minute, 0, 0);
+                return {};
+            } catch (const StationError& error) {
+                return error.text();
+            } catch (const std::exception& error) {
+                return QString::fromLocal8Bit(error.what());
+            } catch (...) {
+                return QStringLiteral("Unbekannter Fehler");
+            }
+        },
+        [this](const QString& error) {
+            m_setting = false;
+            Button1->setEnabled(true);
+            Button2->setEnabled(true);
+            if (error.isEmpty())
+                Messages::showPlain(QStringLiteral("Systemzeit wurde erfolgreich geändert!"));
+            else
+                Messages::showError(error);
+            accept();
+        });
+}
+
+void TFdatum::reject() {
+    // Not while the clock is being set: its answer closes the dialog.
+    if (!m_setting)
+        QDialog::reject();
 }
 
 void TFdatum::showEvent(QShowEvent* event) {

@@ -25,13 +25,21 @@ public:
     QPushButton* Button1;
     QPushButton* Button2;
 
+    // While the clock is being set: the dialog waits for the helper's
+    // answer and stays open.
+    bool setting() const { return m_setting; }
+
 public Q_SLOTS:
     void FormCreate();
+    // "Setzen": the clock is set on a worker; the dialog closes with OK
+    // once the helper has answered, whatever it answered.
     void Button1Click();
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     bool m_sized = false;
+    bool m_setting = false;
 };

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLocale>
 
 #include <cerrno>
 #include <csignal>
@@ -36,7 +37,25 @@ struct Descriptor {
 };
 
 // How long the helper may take: it checks its arguments and makes one call.
-constexpr int HelperWaitMs = 5000;
+int& helperWaitMs() {
+    static int limit = 5000;
+    return limit;
+}
+
+// Waits until the child has ended or the deadline has passed; true when it ended.
+bool waitForEnd(pid_t child, int& status, const QDeadlineTimer& deadline) {
+    for (;;) {
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child)
+            return true;
+        if (ended < 0 && errno != EINTR)
+            return true; // not ours to wait for any more
+        if (deadline.hasExpired())
+            return false;
+        // The helper has closed its output: its end is a moment away.
+        ::usleep(2000);
+    }
+}
 
 // What the helper came to.
 struct HelperResult {
@@ -77,7 +96,7 @@ HelperResult runHelper(const QByteArray& program, const QByteArray& date, const 
 
     // The helper answers at once; one that does not is ended, not waited for.
     QByteArray answer;
-    QDeadlineTimer deadline(HelperWaitMs);
+    QDeadlineTimer deadline(helperWaitMs());
     for (;;) {
         pollfd ready{readEnd.fd, POLLIN, 0};
         const int polled = ::poll(&ready, 1, int(qMax<qint64>(0, deadline.remainingTime())));
@@ -97,14 +116,16 @@ HelperResult runHelper(const QByteArray& program, const QByteArray& date, const 
         answer.append(buffer, qsizetype(got));
     }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            result.code = errno;
-            return result;
-        }
+    // One that closed its output and goes on is ended at the same deadline.
+    if (!result.timedOut && !waitForEnd(child, status, deadline)) {
+        result.timedOut = true;
+        ::kill(child, SIGKILL);
     }
-    if (result.timedOut)
+    if (result.timedOut) {
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
         return result;
+    }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return result;
     bool isNumber = false;
@@ -152,7 +173,7 @@ void SystemClock::setLocalTimeNow(const QDate& date, int hour, int minute, int, 
             QStringLiteral("Das Programm %1, das die Uhr stellt, hat nach %2 s nicht geantwortet "
                            "und wurde beendet")
                 .arg(helper)
-                .arg(HelperWaitMs / 1000));
+                .arg(QLocale(QLocale::German).toString(helperWaitMs() / 1000.0)));
     if (result.code != 0)
         throw StationError(systemErrorText(qMax(result.code, 0)));
 }
@@ -162,6 +183,10 @@ void SystemClock::setLocalTime(const QDate& date, int hour, int minute, int seco
         testSetter()(date, hour, minute, second, millisecond);
     else
         setLocalTimeNow(date, hour, minute, second, millisecond);
+}
+
+void SystemClock::setHelperWaitForTesting(int limitMs) {
+    helperWaitMs() = limitMs;
 }
 
 void SystemClock::setSetterForTesting(Setter setter) {

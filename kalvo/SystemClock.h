@@ -16,11 +16,15 @@ namespace SystemClock {
 // line break and "Operation not permitted" without the right CAP_SYS_TIME).
 void setLocalTime(const QDate& date, int hour, int minute, int second, int millisecond);
 
-// The real call: runs the clock helper and waits for its answer.
+// The real call: runs the clock helper and waits for its answer and its end,
+// at most the helper's time; one that takes longer is ended.
 void setLocalTimeNow(const QDate& date, int hour, int minute, int second, int millisecond);
 
+// Runs on the clock dialog's worker, never on the window thread.
 using Setter = std::function<void(const QDate&, int, int, int, int)>;
 void setSetterForTesting(Setter setter);
+// How long the helper may take, in all (5 s).
+void setHelperWaitForTesting(int limitMs);
 
 // The clock helper: beside the running program file, where only root can put
 // a program; a test names the one it built.

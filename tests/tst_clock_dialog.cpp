@@ -61,6 +61,7 @@ private Q_SLOTS:
     void dialogHandsOverToTheHelper_data();
     void dialogHandsOverToTheHelper();
     void helperGetsOnlyTheTimeZone();
+    void hungHelperIsEnded_data();
     void hungHelperIsEnded();
 
 private:
@@ -78,12 +79,22 @@ void TestClockDialog::init() {
     f = std::make_unique<StationFixture>();
     calls.clear();
     failWith = -1;
+    // The setter runs on the dialog's worker; what it records, it records
+    // on the window thread, where the test and the station's clock live.
     SystemClock::setSetterForTesting([this](const QDate& date, int hour, int minute, int second, int ms) {
-        calls.append({date, hour, minute, second, ms});
-        if (failWith >= 0)
-            throw StationError(SystemClock::systemErrorText(failWith));
-        // The clock now stands where it was set.
-        f->now = QDateTime(date, QTime(hour, minute, second, ms));
+        int failure = -1;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                calls.append({date, hour, minute, second, ms});
+                failure = failWith;
+                // The clock now stands where it was set.
+                if (failure < 0)
+                    f->now = QDateTime(date, QTime(hour, minute, second, ms));
+            },
+            Qt::BlockingQueuedConnection);
+        if (failure >= 0)
+            throw StationError(SystemClock::systemErrorText(failure));
     });
     window = std::make_unique<TFmain>();
     window->show();
@@ -103,7 +114,8 @@ void TestClockDialog::withDialog(const std::function<void(TFdatum&)>& inside) {
         QVERIFY(dialog && dialog->isVisible() && dialog->isModal());
         ran = true;
         inside(*dialog);
-        if (dialog->isVisible())
+        // "Setzen" closes it once the clock is set; anything else is left with "Abbruch".
+        if (dialog->isVisible() && !dialog->setting())
             dialog->reject();
     });
     QTest::mouseClick(window->SpeedButton1, Qt::LeftButton);
@@ -454,18 +466,40 @@ void TestClockDialog::helperGetsOnlyTheTimeZone() {
     }
 }
 
+void TestClockDialog::hungHelperIsEnded_data() {
+    QTest::addColumn<QByteArray>("script");
+    QTest::newRow("never answers") << QByteArray("#!/bin/sh\nexec sleep 600\n");
+    QTest::newRow("closes its output, then hangs") << QByteArray("#!/bin/sh\nexec >&-\nexec sleep 600\n");
+}
+
 void TestClockDialog::hungHelperIsEnded() {
-    // A helper that never answers is ended after its time: the dialog does
-    // not wait for ever, and the operator hears which program it was.
+    QFETCH(QByteArray, script);
+    // A helper that never ends is ended after its time: the dialog does
+    // not wait for ever, the window answers meanwhile, and the operator
+    // hears which program it was.
     const QString helper = f->dir.filePath(QStringLiteral("garderobe-setclock"));
-    QVERIFY(writeBytes(helper, "#!/bin/sh\nexec sleep 600\n"));
+    QVERIFY(writeBytes(helper, script));
     QVERIFY(QFile::setPermissions(helper, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     SystemClock::setSetterForTesting(nullptr);
     SystemClock::setHelperPathForTesting(helper);
-    withDialog([](TFdatum& d) { QTest::mouseClick(d.Button1, Qt::LeftButton); });
+    SystemClock::setHelperWaitForTesting(1000);
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start();
+    bool answered = false;
+    withDialog([&](TFdatum& d) {
+        QTest::mouseClick(d.Button1, Qt::LeftButton);
+        const int ticksAtClick = ticks;
+        answered = QTest::qWaitFor([&] { return ticks >= ticksAtClick + 10 || !d.isVisible(); }, 60000) &&
+                   d.setting();
+    });
     SystemClock::setHelperPathForTesting(QString());
+    SystemClock::setHelperWaitForTesting(5000);
+    QVERIFY2(answered, "the window thread stood still while the helper ran");
     QCOMPARE(f->errors(),
-             QStringList{QStringLiteral("Das Programm %1, das die Uhr stellt, hat nach 5 s nicht "
+             QStringList{QStringLiteral("Das Programm %1, das die Uhr stellt, hat nach 1 s nicht "
                                         "geantwortet und wurde beendet.")
                              .arg(helper)});
 }
