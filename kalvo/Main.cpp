@@ -143,17 +143,42 @@ void TFmain::restoreDayCounts(const QMap<QDate, qint32>& logged) {
     }
     if (behind.isEmpty())
         return;
-    const QList<QDate> raised = TTicketStore(FIniPath).RaiseDayCounts(behind);
-    QStringList others;
-    for (const auto& [day, count] : behind) {
-        if (day != m_loadedDay && raised.contains(day))
-            others.append(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(m_calendar.key(day))).arg(count));
-    }
-    if (!others.isEmpty())
-        Messages::showWarning(
-            QStringLiteral("Die Tageszahlen in %1 lagen hinter dem Protokoll %2 zurück und wurden "
-                           "aus ihm ergänzt: %3.")
-                .arg(FIniPath, FLogPath, others.join(QStringLiteral(", "))));
+    // Written under the store's lock, which an issue of another station may
+    // hold a while: on a worker, the window answers meanwhile. An issue in
+    // between is no harm: a count is only ever raised.
+    ++m_restoringDayCounts;
+    Background::run(
+        this,
+        [iniPath = FIniPath, behind]() -> std::pair<QList<QDate>, QString> {
+            try {
+                return {TTicketStore(iniPath).RaiseDayCounts(behind), QString()};
+            } catch (const StationError& error) {
+                return {{}, error.text()};
+            } catch (const std::exception& error) {
+                return {{}, QString::fromLocal8Bit(error.what())};
+            } catch (...) {
+                return {{}, QStringLiteral("Unbekannter Fehler")};
+            }
+        },
+        [this, behind, loadedDay = m_loadedDay,
+         calendar = m_calendar](const std::pair<QList<QDate>, QString>& result) {
+            --m_restoringDayCounts;
+            if (!result.second.isEmpty()) {
+                Messages::showError(result.second);
+                return;
+            }
+            QStringList others;
+            for (const auto& [day, count] : behind) {
+                if (day != loadedDay && result.first.contains(day))
+                    others.append(
+                        QStringLiteral("%1 (%2)").arg(QString::fromUtf8(calendar.key(day))).arg(count));
+            }
+            if (!others.isEmpty())
+                Messages::showWarning(
+                    QStringLiteral("Die Tageszahlen in %1 lagen hinter dem Protokoll %2 zurück und wurden "
+                                   "aus ihm ergänzt: %3.")
+                        .arg(FIniPath, FLogPath, others.join(QStringLiteral(", "))));
+        });
 }
 
 void TFmain::reportLogOpenToOthers(const QString& warning) {

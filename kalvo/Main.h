@@ -46,6 +46,9 @@ public:
     QLabel* lzeit;
     QToolButton* SpeedButton1;
 
+    // Day counts that lagged behind the log are being written back.
+    bool restoringDayCounts() const { return m_restoringDayCounts > 0; }
+
 Q_SIGNALS:
     // An issue has ended: both copies answered, or a step failed. The
     // buttons are enabled again.
@@ -99,6 +102,7 @@ private:
     // stale and the issue runs the load again first.
     bool m_loaded = false;
     QPair<QDate, qint32> m_reportedBehind;
+    int m_restoringDayCounts = 0;
     QString m_reportedOpenLog; // the warning about the log last shown
     // How far the log was read for a day: an issue reads only what came since.
     TIssueLog::DayMark m_logMark;

@@ -1,4 +1,5 @@
 #include "Datum.h"
+#include "DurableFile.h"
 #include "Main.h"
 #include "RecordingPrinter.h"
 #include "RegionalDate.h"
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void issueWaitsForALogReader_data();
     void issueWaitsForALogReader();
     void storeBehindLog_data();
+    void windowAnswersWhileDayCountsWaitForTheLock();
     void storeBehindLog();
     void notARegularFile_data();
     void notARegularFile();
@@ -93,6 +95,7 @@ private:
     void reload(TFmain& window) {
         QTimer::singleShot(0, &window, [&window] { window.clockDialog()->Button2->click(); });
         QTest::mouseClick(window.SpeedButton1, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !window.restoringDayCounts(); }, 60000));
     }
 
     std::unique_ptr<StationFixture> f;
@@ -114,6 +117,9 @@ std::unique_ptr<TFmain> TestKalvoWindow::start() {
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         qWarning("window not exposed");
+    // The load's own work on its worker: day counts written back.
+    if (!QTest::qWaitFor([&] { return !window->restoringDayCounts(); }, 60000))
+        qWarning("day counts not written back");
     return window;
 }
 
@@ -876,6 +882,36 @@ void TestKalvoWindow::storeBehindLog_data() {
         << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=5\r\n[08.03.2024]\r\nNr=5\r\n") << true;
     QTest::newRow("backup of yesterday")
         << QByteArray("[Ticket]\r\nTag=07.03.2024\r\nNr=80\r\n[07.03.2024]\r\nNr=80\r\n") << false;
+}
+
+void TestKalvoWindow::windowAnswersWhileDayCountsWaitForTheLock() {
+    // Yesterday's count lags behind the log, and another station holds the
+    // store's lock as this Kalvo starts.
+    StationFixture::write(f->iniPath, "[07.03.2024]\r\nNr=5\r\n");
+    QByteArray log;
+    for (int number = 1; number <= 80; ++number)
+        log += "07.03.2024 18:00:00 " + QByteArray::number(number) + "\r\n";
+    StationFixture::write(f->logPath, log);
+    auto held = std::make_unique<DurableFile::ExclusiveLock>(f->iniPath + QStringLiteral(".lock"), 0);
+    QCOMPARE(held->error(), 0);
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start();
+    TFmain window;
+    window.setAusdruck(&printer);
+    window.show();
+    QVERIFY(window.restoringDayCounts());
+    // The window thread goes on while the count waits for the lock.
+    const int ticksAtStart = ticks;
+    QVERIFY(QTest::qWaitFor([&] { return ticks >= ticksAtStart + 10; }, 60000));
+    QVERIFY(window.restoringDayCounts());
+    held.reset();
+    QVERIFY(QTest::qWaitFor([&] { return !window.restoringDayCounts(); }, 60000));
+    QCOMPARE(TTicketStore(f->iniPath).ReadDayCount(QStringLiteral("07.03.2024")), 80);
+    QCOMPARE(f->messages.size(), 1);
+    QCOMPARE(f->messages[0].first, Messages::Kind::Warning);
 }
 
 void TestKalvoWindow::storeBehindLog() {

@@ -127,6 +127,12 @@ int main(int argc, char** argv) {
             out << "idle " << Fmain.currentNr() << Qt::endl;
         }
     });
+    // Ready once the load's work is done, day counts written back included.
+    const auto settle = [&app, &Fmain] {
+        while (Fmain.restoringDayCounts())
+            app.processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    settle();
     out << "ready" << Qt::endl;
 
     const CommandLines input([&](const QByteArray& line) {
@@ -151,6 +157,7 @@ int main(int argc, char** argv) {
             // The clock dialog, left with "Abbruch": its close loads the station anew.
             QTimer::singleShot(0, &Fmain, [&Fmain] { Fmain.clockDialog()->Button2->click(); });
             Fmain.SpeedButton1->click();
+            settle();
             if (messages.size() > before)
                 out << messages.last() << Qt::endl;
             else
