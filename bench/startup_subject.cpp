@@ -1,9 +1,8 @@
 // Started by bench_startup: shows Kalvo's station window as the program start
-// does, or an empty window, and ends as soon as the window is shown.
+// does, or an empty window, and ends as soon as the window is shown. The
+// window takes the station's folder guard itself, as in the program.
 #include "Bericht.h"
 #include "Main.h"
-#include "StationLock.h"
-#include "StationPaths.h"
 #include "UiFonts.h"
 
 #include <QApplication>
@@ -15,14 +14,12 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const bool kalvo = argc > 1 && std::strcmp(argv[1], "kalvo") == 0;
-    std::unique_ptr<StationLock> station;
     std::unique_ptr<TFmain> window;
     std::unique_ptr<TAusdruck> ausdruck;
     std::unique_ptr<QWidget> empty;
     if (kalvo) {
         QCoreApplication::setApplicationName(QStringLiteral("garderobe"));
         InstallFontSubstitutes();
-        station = std::make_unique<StationLock>(TStationPaths::IniPath());
         window = std::make_unique<TFmain>();
         ausdruck = std::make_unique<TAusdruck>();
         window->setAusdruck(ausdruck.get());

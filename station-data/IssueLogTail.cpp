@@ -40,18 +40,14 @@ constexpr qsizetype BlockSize = 65536;
 enum class Step { Go, Stop };
 
 // The date keys of the days around the day, in each format the station's
-// files use, each with its distance in days.
+// files use, each with its distance in days. A key's distance is worked out
+// when a line first shows it, and kept: a scan meets few distinct keys.
 class KnownDays {
 public:
     KnownDays(const StationCalendar& calendar, const QDate& day)
-        : m_dayKeys(calendar.keysOf(day)) {
-        m_offsets.reserve((2 * KnownDaysEitherSide + 1) * m_dayKeys.size());
-        for (int offset = -KnownDaysEitherSide; offset <= KnownDaysEitherSide; ++offset) {
-            if (offset == 0)
-                continue;
-            for (const QByteArray& key : calendar.keysOf(day.addDays(offset)))
-                m_offsets.insert(key, offset);
-        }
+        : m_calendar(&calendar)
+        , m_day(day)
+        , m_dayKeys(calendar.keysOf(day)) {
         // A key of the day is the day's, also where another format writes
         // another day the same way.
         for (const QByteArray& key : std::as_const(m_dayKeys))
@@ -61,16 +57,27 @@ public:
     // The day's keys, the station's own first.
     const QList<QByteArray>& dayKeys() const { return m_dayKeys; }
     // The distance of the key's day from the day, if it is one of them.
+    // Where a key names several of them, the latest counts.
     std::optional<int> offsetOf(QByteArrayView key) const {
-        const auto found = m_offsets.constFind(key.toByteArray());
-        if (found == m_offsets.cend())
-            return std::nullopt;
+        const QByteArray text = key.toByteArray();
+        auto found = m_offsets.constFind(text);
+        if (found == m_offsets.cend()) {
+            std::optional<int> offset;
+            for (const QDate& named : m_calendar->daysOf(key)) {
+                const qint64 distance = m_day.daysTo(named);
+                if (distance != 0 && qAbs(distance) <= KnownDaysEitherSide)
+                    offset = qMax(offset.value_or(int(distance)), int(distance));
+            }
+            found = m_offsets.insert(text, offset);
+        }
         return *found;
     }
 
 private:
+    const StationCalendar* m_calendar;
+    QDate m_day;
     QList<QByteArray> m_dayKeys;
-    QHash<QByteArray, int> m_offsets;
+    mutable QHash<QByteArray, std::optional<int>> m_offsets;
 };
 
 // One line "<log time stamp> <number>": its stamp and number, if it is one.

@@ -364,6 +364,18 @@ bool StationCalendar::mayName(QByteArrayView key, const QDate& day) const {
     return reading.day == day || reading.alternatives.contains(day);
 }
 
+QList<QDate> StationCalendar::daysOf(QByteArrayView key) const {
+    QList<QDate> days;
+    for (qsizetype f = 0; f < qsizetype(Formats.size()); ++f) {
+        if (!m_used[size_t(f)] && size_t(f) != size_t(m_format))
+            continue;
+        const QDate day = DayFormats::read(Formats[size_t(f)], key);
+        if (day.isValid() && !days.contains(day) && DayFormats::date(Formats[size_t(f)], day) == key)
+            days.append(day);
+    }
+    return days;
+}
+
 QList<QByteArray> StationCalendar::keysOf(const QDate& day) const {
     QList<QByteArray> keys{key(day)};
     for (qsizetype f = 0; f < qsizetype(Formats.size()); ++f) {

@@ -85,6 +85,9 @@ public:
     // The keys under which the station's files may hold the day: its key in
     // each format that the store's days are read in, the station's own first.
     QList<QByteArray> keysOf(const QDate& day) const;
+    // The days whose keysOf() hold the key, exactly as written: the days it
+    // names in the station's format and in each format its days are read in.
+    QList<QDate> daysOf(QByteArrayView key) const;
 
     // Every key the day has in any format, without blanks around it: the
     // only section names that may name the day.
