@@ -40,7 +40,10 @@ public:
     ~TVenueCount() override;
 
     // All the stations together (`together`), or the first of them alone.
-    void start(QList<Station> stations, bool together, const QDate& first, const QDate& last);
+    // A new period proves what each counter kept of its log (`proveKept`);
+    // a live look at the same period reads only what was appended.
+    void start(QList<Station> stations, bool together, const QDate& first, const QDate& last,
+               bool proveKept = true);
     // The latest period's figures are not shown yet.
     bool pending() const;
 
@@ -60,7 +63,7 @@ private:
     enum class Outcome { Waiting, Answered, Reading, Silent };
 
     Counter& counterFor(const Station& station);
-    void read(Counter& counter, const QDate& first, const QDate& last);
+    void read(Counter& counter, const QDate& first, const QDate& last, bool proveKept);
     void arrived(const QString& key, const QDate& first, const QDate& last, TPeriodOverview::Counter figures,
                  std::shared_ptr<TCounterFiles> files);
     Outcome outcomeOf(size_t index) const;

@@ -86,7 +86,7 @@ TCounterFiles::TCounterFiles(Station station)
     : m_station(std::move(station)) {
 }
 
-void TCounterFiles::Refresh(std::atomic<qint64>* progress) {
+void TCounterFiles::Refresh(std::atomic<qint64>* progress, bool proveKept) {
     m_lastLogBytes = 0;
     m_lastIniBytes = 0;
     if (!m_station.own) {
@@ -94,7 +94,7 @@ void TCounterFiles::Refresh(std::atomic<qint64>* progress) {
         if (!m_reached)
             return;
     }
-    refreshLog(progress);
+    refreshLog(progress, proveKept);
 }
 
 void TCounterFiles::refreshStore(std::atomic<qint64>* progress) {
@@ -170,10 +170,29 @@ void TCounterFiles::restartLog(const StationCalendar& calendar) {
     m_lines = TPeriodOverview::ArrivalTally(calendar);
     m_logDone = 0;
     m_logSeal.clear();
+    m_logHash.reset();
     m_unfinished.clear();
 }
 
-void TCounterFiles::refreshLog(std::atomic<qint64>* progress) {
+bool TCounterFiles::keptPartUnchanged(int fd, std::atomic<qint64>* progress) {
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    QByteArray block(LogBlock, Qt::Uninitialized);
+    for (qint64 offset = 0; offset < m_logDone;) {
+        const ssize_t got =
+            ::pread(fd, block.data(), size_t(qMin<qint64>(LogBlock, m_logDone - offset)), off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        hash.addData(QByteArrayView(block.constData(), got));
+        offset += got;
+        m_lastLogBytes += got;
+        answered(progress, got);
+    }
+    return hash.result() == m_logHash.result();
+}
+
+void TCounterFiles::refreshLog(std::atomic<qint64>* progress, bool proveKept) {
     const QString cannotOpen = QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(m_station.logPath);
     QString path;
     if (const int refusal = DurableFile::resolveLinks(m_station.logPath, path)) {
@@ -209,6 +228,16 @@ void TCounterFiles::refreshLog(std::atomic<qint64>* progress) {
         m_lastLogBytes += qMax<ssize_t>(got, 0);
         same = got == ssize_t(seal.size()) && seal == m_logSeal;
     }
+    // Changed since (its times say so), and a count that must be true: the
+    // whole part read before is proved, not only its end.
+    // (Times of a network folder may be whole seconds: a file changed in
+    // the second it was read looks unchanged by them.)
+    const qint64 readAt = ::time(nullptr);
+    const bool timesSayUnchanged =
+        stamp == m_logStamp && stamp.modified.tv_sec + TimeResolution < m_logReadAt;
+    if (same && proveKept && m_logDone > 0 && !timesSayUnchanged)
+        same = keptPartUnchanged(file.get(), progress);
+    m_logReadAt = readAt;
     // The log's days are read as the store's calendar reads them; another
     // calendar (the store's days now in another format) reads them anew.
     const StationCalendar calendar = storeCalendar();
@@ -243,6 +272,7 @@ void TCounterFiles::refreshLog(std::atomic<qint64>* progress) {
             continue;
         const qsizetype whole = lineEnd + 1;
         m_lines.add(pending.constData(), whole);
+        m_logHash.addData(QByteArrayView(pending.constData(), whole));
         m_logDone += whole;
         m_logSeal = whole >= SealSize ? QByteArray(pending.constData() + whole - SealSize, SealSize)
                                       : (m_logSeal + QByteArray(pending.constData(), whole)).right(SealSize);

@@ -6,6 +6,7 @@
 #include "Stations.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QString>
 
@@ -22,6 +23,13 @@
 // to, is read again from its start). A counter on a slow network folder then
 // costs its whole log once, and every later period only what was added.
 //
+// What was read of the log is kept with a hash of it. Where the log's times
+// say it changed, the bytes just before the point read up to are compared
+// (cheap: what a live view does every few seconds); with `proveKept`, the
+// whole part read before is read again and its hash compared, so that a log
+// rewritten in place at the same size (a restore from a backup) is never
+// counted from the old tally. The overview proves at each new period.
+//
 // Ostrim's own station is read as the listing reads it (its store through
 // TTicketStore, a missing store being a station without tickets); any other
 // counter's folder as a read-only mount gives it: nothing locked, nothing
@@ -37,7 +45,7 @@ public:
     // Reads what changed. `progress`, where given, grows with every answer
     // of the folder (a file's state, a block of the log), for a watcher
     // that tells a slow folder from one that gives no answer.
-    void Refresh(std::atomic<qint64>* progress = nullptr);
+    void Refresh(std::atomic<qint64>* progress = nullptr, bool proveKept = true);
 
     // The counter's figures of the period, from what was read.
     TPeriodOverview::Counter Figures(const QDate& first, const QDate& last,
@@ -61,7 +69,9 @@ private:
     };
 
     void refreshStore(std::atomic<qint64>* progress);
-    void refreshLog(std::atomic<qint64>* progress);
+    void refreshLog(std::atomic<qint64>* progress, bool proveKept);
+    // Whether the file's bytes [0, m_logDone) hash as what was counted.
+    bool keptPartUnchanged(int fd, std::atomic<qint64>* progress);
     // Reads the log again from its start, its days in the calendar given.
     void restartLog(const StationCalendar& calendar);
     // The calendar of the counter's store as last read.
@@ -78,8 +88,10 @@ private:
     // data.sys
     QString m_logError;
     Stamp m_logStamp;
-    qint64 m_logDone = 0; // bytes of whole lines counted into m_lines
-    QByteArray m_logSeal; // the last bytes before m_logDone, to tell the same log
+    qint64 m_logReadAt = 0; // the wall clock (s) of the last look at it
+    qint64 m_logDone = 0;   // bytes of whole lines counted into m_lines
+    QByteArray m_logSeal;   // the last bytes before m_logDone, to tell the same log
+    QCryptographicHash m_logHash{QCryptographicHash::Md5}; // of the bytes [0, m_logDone)
     TPeriodOverview::ArrivalTally m_lines;
     QByteArray m_unfinished; // a last line still without its line end
     qint64 m_lastLogBytes = 0;

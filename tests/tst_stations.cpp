@@ -1,11 +1,11 @@
 // The counters of a venue evaluated together: the list in [Stationen], each
 // counter's folder read (or not reached, with the reason), the figures of all
 // of them and their CSV against a count of their own.
-#include "StationCalendar.h"
 #include "CounterFiles.h"
-#include "RegionalDate.h"
 #include "DurableFile.h"
 #include "PeriodOverview.h"
+#include "RegionalDate.h"
+#include "StationCalendar.h"
 #include "Stations.h"
 #include "TestFiles.h"
 #include "childprocess.h"
@@ -30,8 +30,8 @@ struct CounterFolder {
         QByteArray ini = "[Ticket]\r\nTag=31.12.2024\r\nNr=1\r\n";
         QByteArray log;
         for (auto day = counts.cbegin(); day != counts.cend(); ++day) {
-            ini += '[' + RegionalDate(day.key()).toLocal8Bit() + "]\r\nNr=" + QByteArray::number(day.value()) +
-                   "\r\n";
+            ini += '[' + RegionalDate(day.key()).toLocal8Bit() +
+                   "]\r\nNr=" + QByteArray::number(day.value()) + "\r\n";
             int number = 0;
             for (const int hour : hours.value(day.key()))
                 log += StationCalendar().stamp(QDateTime(day.key(), QTime(hour, 5, 9))) + ' ' +
@@ -331,9 +331,10 @@ void TestStations::listAsAPersonWritesIt() {
 void TestStations::keptFilesFollowTheFiles() {
     // A seeded history of a counter's files as Kalvo, a backup and a person
     // leave them (lines appended, one cut off mid-line, the store replaced,
-    // the log replaced, cut short or written anew in place), read at every
-    // step by one kept TCounterFiles: its figures are those of the files as
-    // they are, and what it reads after an append is only what was added.
+    // the log replaced, cut short or written anew in place, lines moved to
+    // another hour in place at the same size), read at every step by one
+    // kept TCounterFiles: its figures are those of the files as they are,
+    // and what a live look reads after an append is only what was added.
     const quint32 seed = qEnvironmentVariableIsSet("GARDEROBE_COUNTER_SEED")
                              ? quint32(qEnvironmentVariableIntValue("GARDEROBE_COUNTER_SEED"))
                              : QRandomGenerator::global()->generate();
@@ -348,15 +349,16 @@ void TestStations::keptFilesFollowTheFiles() {
         stored = counts;
         QByteArray text = "[Ticket]\r\nNr=1\r\n";
         for (auto day = counts.cbegin(); day != counts.cend(); ++day)
-            text += '[' + RegionalDate(day.key()).toLocal8Bit() + "]\r\nNr=" + QByteArray::number(day.value()) +
-                    "\r\n";
+            text += '[' + RegionalDate(day.key()).toLocal8Bit() +
+                    "]\r\nNr=" + QByteArray::number(day.value()) + "\r\n";
         QCOMPARE(DurableFile::replace(ini, text), 0);
     };
     const auto someLines = [&](int lines) {
         QByteArray bytes;
         for (int i = 0; i < lines; ++i) {
             const QDate day = QDate(2024, 2, 20).addDays(random.bounded(40));
-            bytes += StationCalendar().stamp(QDateTime(day, QTime(int(random.bounded(24)), int(random.bounded(60)), 7))) +
+            bytes += StationCalendar().stamp(
+                         QDateTime(day, QTime(int(random.bounded(24)), int(random.bounded(60)), 7))) +
                      ' ' + QByteArray::number(random.bounded(1, 500)) + "\r\n";
             counts[day] += 1;
         }
@@ -370,7 +372,8 @@ void TestStations::keptFilesFollowTheFiles() {
         const QByteArray before = fileBytes(log);
         qint64 appended = -1; // what an append added; -1 where the log was changed otherwise
         QString what;
-        switch (random.bounded(8)) {
+        bool sameSizeInPlace = false;
+        switch (random.bounded(9)) {
         case 0:
         case 1:
         case 2: {
@@ -407,6 +410,27 @@ void TestStations::keptFilesFollowTheFiles() {
             what = QStringLiteral("log cut short");
             QVERIFY(QFile::resize(log, qint64(random.bounded(quint64(before.size()) + 1))));
             break;
+        case 8:
+            // A restore from a backup: some lines of the log put back at
+            // another hour, in place, at the same size; its end as it was.
+            what = QStringLiteral("lines moved to another hour in place, same size");
+            {
+                QByteArray changed = before;
+                const qsizetype keepEnd = changed.size() - 100;
+                for (qsizetype at = changed.indexOf(' '); at > 0 && at + 3 < keepEnd;
+                     at = changed.indexOf('\n', at) < 0 ? -1
+                                                        : changed.indexOf(' ', changed.indexOf('\n', at))) {
+                    if (random.bounded(3) == 0 && changed[at + 3] == ':') {
+                        changed[at + 1] = '0';
+                        changed[at + 2] = '5';
+                    }
+                }
+                QFile file(log);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QCOMPARE(file.write(changed), before.size());
+                sameSizeInPlace = true;
+            }
+            break;
         case 7:
             what = QStringLiteral("log written anew in place, longer");
             {
@@ -418,7 +442,10 @@ void TestStations::keptFilesFollowTheFiles() {
         }
         const QDate first = QDate(2024, 2, 18).addDays(random.bounded(30));
         const QDate last = first.addDays(random.bounded(30));
-        kept.Refresh();
+        // A new period proves what was kept; a live look only checks its end,
+        // which tells an append, a replacement and a cut from a change in place.
+        const bool prove = sameSizeInPlace || random.bounded(2) == 0;
+        kept.Refresh(nullptr, prove);
         const TPeriodOverview::Counter counter = kept.Figures(first, last);
         const QString where = QStringLiteral("step %1 (%2), seed %3").arg(step).arg(what).arg(seed);
         QVERIFY2(counter.reached, qPrintable(where));
@@ -434,7 +461,7 @@ void TestStations::keptFilesFollowTheFiles() {
                  qPrintable(where));
         // After an append: what was added, the line it completes, and the
         // few bytes that tell the log is the same.
-        if (appended >= 0) {
+        if (appended >= 0 && !prove) {
             const qint64 unfinished = before.size() - (before.lastIndexOf('\n') + 1);
             QVERIFY2(kept.lastLogBytes() <= appended + unfinished + 64,
                      qPrintable(QStringLiteral("%1: %2 bytes read for %3 added")
