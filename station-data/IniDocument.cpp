@@ -263,6 +263,21 @@ QList<std::pair<QByteArray, QByteArray>> IniDocument::entries(QByteArrayView sec
     return found;
 }
 
+QList<QByteArray> IniDocument::otherLines(QByteArrayView section) const {
+    QList<QByteArray> lines;
+    const qsizetype header = findSection(section);
+    if (header < 0)
+        return lines;
+    for (qsizetype i = header + 1; i < m_lines.size() && m_lines[i].kind != Kind::Section; ++i) {
+        if (m_lines[i].kind == Kind::Other)
+            lines.append(
+                QByteArrayView(m_content.constData() + m_lines[i].begin, m_lines[i].end - m_lines[i].begin)
+                    .trimmed()
+                    .toByteArray());
+    }
+    return lines;
+}
+
 QList<QByteArray> IniDocument::repeatedKeys(QByteArrayView section) const {
     QList<QByteArray> seen;
     QList<QByteArray> repeated;

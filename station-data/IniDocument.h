@@ -55,6 +55,9 @@ public:
     // The keys of the section that stand in it again after their first line,
     // as written there, in the order of the file: entries() passes them over.
     QList<QByteArray> repeatedKeys(QByteArrayView section) const;
+    // The lines of the section that no read takes (neither key=value with a
+    // name, nor blank, nor a comment), without the blanks around them.
+    QList<QByteArray> otherLines(QByteArrayView section) const;
 
     // The names of the sections in the order of the file, each name once
     // (as it is written at its first header), without the blanks around it.

@@ -23,8 +23,11 @@ QList<Station> TStations::Read(const QString& iniPath, const QString& logPath, Q
     for (const auto& [key, value] : store.ReadEntries("Stationen")) {
         const QString name = QString::fromLocal8Bit(key).trimmed();
         const QString written = QString::fromLocal8Bit(value).trimmed();
-        if (name.isEmpty() || written.isEmpty())
+        if (written.isEmpty()) {
+            say(QStringLiteral("„%1“ unter [Stationen] nennt keinen Ordner und wird nicht gezählt.")
+                    .arg(name));
             continue;
+        }
         // Names as the file's keys are: without regard to case.
         const auto sameName =
             std::find_if(stations.cbegin(), stations.cend(), [&name](const Station& station) {
@@ -52,6 +55,19 @@ QList<Station> TStations::Read(const QString& iniPath, const QString& logPath, Q
         const QDir dir(folder);
         stations.append({name, dir.filePath(QStringLiteral("ticket.ini")),
                          dir.filePath(QStringLiteral("data.sys")), false});
+    }
+    // Lines no read takes: no counter, and the page says why.
+    for (const QByteArray& line : store.ReadOtherLines("Stationen")) {
+        const QString text = QString::fromLocal8Bit(line);
+        say(text.startsWith(QLatin1Char('='))
+                ? QStringLiteral(
+                      "Die Zeile „%1“ unter [Stationen] hat keinen Namen vor dem „=“ und wird nicht "
+                      "gezählt.")
+                      .arg(text)
+                : QStringLiteral(
+                      "Die Zeile „%1“ unter [Stationen] ist kein Eintrag „Name=Ordner“ und wird nicht "
+                      "gezählt.")
+                      .arg(text));
     }
     // A key given again keeps its first line, as every read of the file does.
     for (const QByteArray& key : store.ReadRepeatedKeys("Stationen")) {

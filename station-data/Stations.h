@@ -25,7 +25,8 @@ namespace TStations {
 QString OwnName();
 
 // The own station, then those of [Stationen] in the order of the file. A
-// line without a name or a folder is passed over. A relative folder is taken
+// line without a name or a folder, or no "Name=Ordner" at all, is passed
+// over and said in `notes`. A relative folder is taken
 // relative to the folder of `iniPath`. Each counter is counted once: a name
 // given twice keeps its first folder, a folder listed again (or the own
 // station's folder) keeps its first name; `notes`, where given, gets a

@@ -373,6 +373,10 @@ QList<QByteArray> TTicketStore::ReadRepeatedKeys(QByteArrayView section) const {
     return current().repeatedKeys(section);
 }
 
+QList<QByteArray> TTicketStore::ReadOtherLines(QByteArrayView section) const {
+    return current().otherLines(section);
+}
+
 void TTicketStore::WritePinValue(const QString& value) {
     write({{"Option", "license", value.toLocal8Bit()}});
 }

@@ -105,6 +105,8 @@ public:
     QList<std::pair<QByteArray, QByteArray>> ReadEntries(QByteArrayView section) const;
     // The keys that stand in the section again after their first line.
     QList<QByteArray> ReadRepeatedKeys(QByteArrayView section) const;
+    // The section's lines that are no entry (IniDocument::otherLines).
+    QList<QByteArray> ReadOtherLines(QByteArrayView section) const;
     void WritePinValue(const QString& value);
 
     // Raises StationError, naming the file, where the store is a link another

@@ -298,6 +298,21 @@ void TestStations::listAsAPersonWritesIt_data() {
         << QStringList{QStringLiteral(
                "Der Name „ost“ steht mehrmals unter [Stationen]; gezählt wird nur der erste Eintrag "
                "(/mnt/ost).")};
+    // Lines no counter comes of: each is named, with why.
+    QTest::newRow("a formula pasted from a spreadsheet, no name")
+        << QStringLiteral("Ost=/mnt/ost\r\n=HYPERLINK(\"file:///srv/theke3\")=/srv/theke3\r\n")
+        << QStringList{QStringLiteral("/mnt/ost")}
+        << QStringList{QStringLiteral("Die Zeile „=HYPERLINK(\"file:///srv/theke3\")=/srv/theke3“ unter "
+                                      "[Stationen] hat keinen Namen vor dem „=“ und wird nicht gezählt.")};
+    QTest::newRow("a name without a folder")
+        << QStringLiteral("Theke 3=\r\nOst=/mnt/ost\r\n") << QStringList{QStringLiteral("/mnt/ost")}
+        << QStringList{
+               QStringLiteral("„Theke 3“ unter [Stationen] nennt keinen Ordner und wird nicht gezählt.")};
+    QTest::newRow("no equals sign; a comment and a blank line are no counters")
+        << QStringLiteral("Theke 4 /srv/theke4\r\n; Theke 5=/srv/theke5\r\n\r\nOst=/mnt/ost\r\n")
+        << QStringList{QStringLiteral("/mnt/ost")}
+        << QStringList{QStringLiteral("Die Zeile „Theke 4 /srv/theke4“ unter [Stationen] ist kein Eintrag "
+                                      "„Name=Ordner“ und wird nicht gezählt.")};
 }
 
 void TestStations::listAsAPersonWritesIt() {
