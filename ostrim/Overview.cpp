@@ -205,6 +205,15 @@ void TOverview::showPeriod(const QDate& first, const QDate& last) {
 }
 
 void TOverview::count() {
+    if (m_first.isValid() && m_last.isValid() && m_first > m_last) {
+        // Refused at once: a period without days needs no count, whatever
+        // a counter's folder is doing.
+        m_count->cancel();
+        TPeriodOverview::Figures figures;
+        figures.days = TPeriodOverview::Days{m_first, m_last, {}};
+        showFigures(std::move(figures));
+        return;
+    }
     state->setText(QStringLiteral("Wird berechnet …"));
     const int chosen = stationChoice->currentIndex();
     const bool together = m_stations.size() > 1 && chosen <= 0;

@@ -64,7 +64,8 @@ QString OverviewPage::HoursTitle(const TPeriodOverview::Figures& figures) {
     // Where the log misses days the totals count, the two would disagree
     // without a word: say which days the hours come from.
     if (firstTickets < from || lastTickets > to)
-        return title + QStringLiteral(", aus dem Protokoll vom %1 bis %2").arg(RegionalDate(from), RegionalDate(to));
+        return title +
+               QStringLiteral(", aus dem Protokoll vom %1 bis %2").arg(RegionalDate(from), RegionalDate(to));
     return title;
 }
 
@@ -168,7 +169,8 @@ OverviewPage::Painted OverviewPage::Paint(QPainter& painter, const QRectF& area,
 
     QString heading = QStringLiteral("Übersicht");
     if (figures.days.first.isValid())
-        heading += QStringLiteral(" %1 – %2").arg(RegionalDate(figures.days.first), RegionalDate(figures.days.last));
+        heading +=
+            QStringLiteral(" %1 – %2").arg(RegionalDate(figures.days.first), RegionalDate(figures.days.last));
     if (!figures.stationName.isEmpty())
         heading += QStringLiteral(", ") + figures.stationName;
     textLine(pageFont(13, true), heading);

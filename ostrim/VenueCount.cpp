@@ -65,6 +65,12 @@ QString TVenueCount::noAnswerText() {
         .arg(QLocale::system().toString(limitMs() / 1000.0, 'g', 3));
 }
 
+void TVenueCount::cancel() {
+    m_latest.cancel();
+    m_request.reset();
+    m_watch.stop();
+}
+
 bool TVenueCount::pending() const {
     return m_latest.pending();
 }

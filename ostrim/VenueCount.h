@@ -46,6 +46,8 @@ public:
                bool proveKept = true);
     // The latest period's figures are not shown yet.
     bool pending() const;
+    // Drops the request under way (a period that needs no count).
+    void cancel();
 
     // How long a counter's folder may stay silent.
     static int limitMs();

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void qtTextsInGerman();
     void countersTogetherAndAlone();
     void counterNotReachedOthersShown();
+    void reversedPeriodSaidAtOnce();
     void oneStationHasNoChoice();
 
 private:
@@ -358,6 +359,25 @@ void TestOverviewWindow::countersTogetherAndAlone() {
     QCOMPARE(overview->figures().totals.total, qint64(5));
     // The main window's listing stays the own station's.
     QCOMPARE(window->Protokoll->toPlainText().count(QStringLiteral(": ")), 0);
+}
+
+void TestOverviewWindow::reversedPeriodSaidAtOnce() {
+    const QString west = f->dir.filePath(QStringLiteral("theke-west"));
+    QVERIFY(QDir().mkpath(west));
+    writeBytes(west + QStringLiteral("/ticket.ini"), "[08.03.2024]\r\nNr=100\r\n");
+    twoMoreCounters(*f, west);
+    const auto window = loggedIn();
+    TOverview* overview = open(*window);
+    QVERIFY(!overview->pending());
+    // "bis" set before "von": said there and then, without a count that a
+    // counter's folder (one that hangs, say) could hold up.
+    window->bis->setDate(window->von->date().addDays(-3));
+    QVERIFY(!overview->pending());
+    QCOMPARE(overview->state->text(), QString());
+    QCOMPARE(OverviewPage::ReversedPeriodLine(overview->figures()),
+             QStringLiteral("Der erste Tag (%1) liegt nach dem letzten (%2): Der Zeitraum hat keine Tage.")
+                 .arg(RegionalDate(window->von->date()), RegionalDate(window->bis->date())));
+    QVERIFY(overview->save->isEnabled());
 }
 
 void TestOverviewWindow::counterNotReachedOthersShown() {
