@@ -104,11 +104,21 @@ QStringList OverviewPage::FigureLines(const TPeriodOverview::Figures& figures) {
 }
 
 QList<QColor> OverviewPage::CounterColours(qsizetype count) {
-    QList<QColor> colours{QColor(0x00, 0x50, 0xa0), QColor(0xe0, 0x70, 0x00), QColor(0x2e, 0x8b, 0x57),
-                          QColor(0x8e, 0x44, 0xad), QColor(0xc0, 0x39, 0x2b), QColor(0x16, 0xa0, 0x85),
-                          QColor(0x8b, 0x5a, 0x2b), QColor(0x7f, 0x8c, 0x8d)};
-    // Beyond those, hues a golden angle apart, in three lightnesses by turns:
-    // no two alike, however many counters.
+    // Thirty colours a person tells apart in thin stacked bars, on screen and
+    // on paper: the station's blue first, then chosen from the sRGB colours
+    // of lightness 25 to 78 (none too pale on white) so that the smallest
+    // CIEDE2000 distance between any two of them is as large as a search
+    // found (greedy, then improved one colour at a time): 18.8. The earlier
+    // hues a golden angle apart came as close as 3.0.
+    static const QRgb Distinct[] = {
+        0x0050a0, 0xaacc00, 0xff5500, 0x334400, 0xff77ff, 0x00ccff, 0x992244, 0x888877, 0xaa2299, 0x663300,
+        0x005555, 0xeeaa33, 0xaabbff, 0x00cc99, 0xffaaaa, 0xff0055, 0x007733, 0x777788, 0x996600, 0xbb0000,
+        0x888800, 0x0088dd, 0x009999, 0x444444, 0x553355, 0xaa7766, 0xbb7799, 0x4400ff, 0x8866ff, 0x11aa11};
+    QList<QColor> colours;
+    for (const QRgb rgb : Distinct)
+        colours.append(QColor(rgb));
+    // Beyond those (a venue of more than thirty counters), hues a golden
+    // angle apart, in three lightnesses by turns.
     for (qsizetype i = colours.size(); i < count; ++i) {
         const int hue = int(double(i) * 137.508) % 360;
         const int value = 140 + int(i % 3) * 45;

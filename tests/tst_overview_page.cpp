@@ -1,5 +1,6 @@
 // The overview's page: what its lines say, and where the chart puts its texts.
 #include "BarChart.h"
+#include "Ciede2000.h"
 #include "OverviewPage.h"
 #include "OverviewPlacement.h"
 #include "UiFonts.h"
@@ -51,6 +52,9 @@ private Q_SLOTS:
     void chartTextsKeepApart();
     void emptyChartNamesZeroOnce();
     void largeNumbersGrouped();
+    void colourDifference_data();
+    void colourDifference();
+    void counterColoursTellApart();
     void reversedPeriodSaysSo();
     void hoursSayWhatTheyCover_data();
     void hoursSayWhatTheyCover();
@@ -123,6 +127,48 @@ void TestOverviewPage::largeNumbersGrouped() {
     QCOMPARE(lines.value(0), QStringLiteral("Marken im Zeitraum: 1.664.711"));
     QCOMPARE(lines.value(2), QStringLiteral("Durchschnitt je Tag mit Marken: 832.355,5"));
     QCOMPARE(lines.value(3), QStringLiteral("Stärkster Tag: 01.03.2024 mit 1.000.000 Marken"));
+}
+
+void TestOverviewPage::colourDifference_data() {
+    // Pairs of Sharma, Wu and Dalal's test data (L*, a*, b*), with their difference.
+    QTest::addColumn<QList<double>>("pair");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("1") << QList<double>{50, 2.6772, -79.7751, 50, 0, -82.7485} << 2.0425;
+    QTest::newRow("7") << QList<double>{50, 0, 0, 50, -1, 2} << 2.3669;
+    QTest::newRow("17") << QList<double>{50, 2.5, 0, 73, 25, -18} << 27.1492;
+    QTest::newRow("25") << QList<double>{60.2574, -34.0099, 36.2677, 60.4626, -34.1751, 39.4387} << 1.2644;
+    QTest::newRow("34") << QList<double>{2.0776, 0.0795, -1.135, 0.9033, -0.0636, -0.5514} << 0.9082;
+}
+
+void TestOverviewPage::colourDifference() {
+    QFETCH(QList<double>, pair);
+    QFETCH(double, expected);
+    const double found = Ciede2000::difference({pair[0], pair[1], pair[2]}, {pair[3], pair[4], pair[5]});
+    QVERIFY2(std::abs(found - expected) < 0.0001, qPrintable(QString::number(found, 'f', 4)));
+}
+
+void TestOverviewPage::counterColoursTellApart() {
+    // Thirty counters: no two colours closer than a CIEDE2000 difference of
+    // 18 (the palette's smallest is 18.8), none too pale on the white page.
+    const QList<QColor> colours = OverviewPage::CounterColours(30);
+    QCOMPARE(colours.size(), 30);
+    double smallest = 1e9;
+    QString closest;
+    for (qsizetype i = 0; i < colours.size(); ++i) {
+        QVERIFY2(Ciede2000::difference(Ciede2000::labOf(colours[i]), Ciede2000::labOf(Qt::white)) >= 25,
+                 qPrintable(colours[i].name()));
+        for (qsizetype j = i + 1; j < colours.size(); ++j) {
+            const double difference =
+                Ciede2000::difference(Ciede2000::labOf(colours[i]), Ciede2000::labOf(colours[j]));
+            if (difference < smallest) {
+                smallest = difference;
+                closest = colours[i].name() + QLatin1Char('/') + colours[j].name();
+            }
+        }
+    }
+    qInfo("smallest CIEDE2000 difference of the first 30 counter colours: %.1f (%s)", smallest,
+          qPrintable(closest));
+    QVERIFY2(smallest >= 18, qPrintable(closest));
 }
 
 void TestOverviewPage::reversedPeriodSaysSo() {
