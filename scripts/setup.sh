@@ -36,7 +36,7 @@ RUNTIME_PACKAGES=(
 # check the package as Debian and the desktops would.
 TEST_PACKAGES=(
     util-linux xdotool dpkg-dev file lintian binutils qt6-base-private-dev
-    appstream desktop-file-utils sshfs openssh-server weston
+    appstream desktop-file-utils sshfs openssh-server weston gnumeric
 )
 # What building the Debian package needs (dpkg-shlibdeps computes its
 # dependencies, dpkg-buildflags gives Debian's hardening flags).

@@ -346,13 +346,13 @@ TPeriodOverview::Figures TPeriodOverview::Compute(const QString& iniPath, const 
     return Single(ReadCounter({TStations::OwnName(), iniPath, logPath, true}, first, last, cancelled));
 }
 
-QByteArray TPeriodOverview::CsvField(const QString& text) {
+QByteArray TPeriodOverview::CsvField(const QString& text, bool quoted) {
     QString field = text;
     // A spreadsheet would run it as a formula (OWASP's advice on CSV injection).
     if (!field.isEmpty() && QStringLiteral("=+-@").contains(field.front()))
         field.prepend(QLatin1Char('\''));
     QByteArray bytes = field.toUtf8();
-    if (bytes.contains(';') || bytes.contains('"') || bytes.contains('\n') || bytes.contains('\r'))
+    if (quoted || bytes.contains(';') || bytes.contains('"') || bytes.contains('\n') || bytes.contains('\r'))
         bytes = '"' + bytes.replace("\"", "\"\"") + '"';
     return bytes;
 }
@@ -369,22 +369,26 @@ QByteArray TPeriodOverview::Csv(const Figures& figures) {
         }
         return line + ';' + QByteArray::number(sum) + "\r\n";
     };
-    const auto head = [&](const QByteArray& first, const QByteArray& single) {
-        QByteArray line = first;
+    // The headings after the first are quoted: Gnumeric takes the
+    // separator from the character next to the first quoted field it
+    // finds (without one it takes the comma, and a line of ours is one
+    // cell); LibreOffice asks or guesses, and reads them the same.
+    const auto head = [&](const QString& first, const QString& single) {
+        QByteArray line = CsvField(first);
         if (!venue) {
             // One station of several says which it is.
-            const QByteArray name = figures.stationName.isEmpty() ? single : CsvField(figures.stationName);
-            return line + ';' + name + "\r\n";
+            return line + ';' + CsvField(figures.stationName.isEmpty() ? single : figures.stationName, true) +
+                   "\r\n";
         }
         for (const Counter& counter : figures.counters)
-            line +=
-                ';' + CsvField(counter.name + (counter.reached   ? QString()
-                                               : counter.reading ? QStringLiteral(" (wird noch gelesen)")
-                                                                 : QStringLiteral(" (nicht erreichbar)")));
-        return line + ";Summe\r\n";
+            line += ';' + CsvField(counter.name + (counter.reached   ? QString()
+                                                   : counter.reading ? QStringLiteral(" (wird noch gelesen)")
+                                                                     : QStringLiteral(" (nicht erreichbar)")),
+                                   true);
+        return line + ";\"Summe\"\r\n";
     };
     QByteArray csv = "\xEF\xBB\xBF";
-    csv += head("Datum", "Marken");
+    csv += head(QStringLiteral("Datum"), QStringLiteral("Marken"));
     RegionalDateSequence key(figures.days.first);
     for (qsizetype i = 0; i < figures.days.size(); ++i) {
         if (i > 0)
@@ -396,7 +400,7 @@ QByteArray TPeriodOverview::Csv(const Figures& figures) {
     csv += row(
         "Summe", [](const Counter& counter) { return counter.totals.total; }, figures.totals.total);
     if (figures.hours) {
-        csv += "\r\n" + head("Stunde", "Ankünfte");
+        csv += "\r\n" + head(QStringLiteral("Stunde"), QStringLiteral("Ankünfte"));
         for (int hour = 0; hour < 24; ++hour)
             csv += row(
                 QByteArray::number(hour),

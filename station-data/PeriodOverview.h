@@ -192,9 +192,11 @@ Figures Compute(const QString& iniPath, const QString& logPath, const QDate& fir
 // Over all counters: a column per counter (empty for one not reached) and a
 // column "Summe", for the days and for the hours. One station of several has
 // its name in the header ("Datum;Theke Ost"). A field with ";", '"' or a line
-// end is quoted as RFC 4180 has it; one that a spreadsheet would take for a
-// formula (beginning with "=", "+", "-" or "@") gets a "'" before it.
-QByteArray CsvField(const QString& text);
+// end is quoted as RFC 4180 has it, and so is every heading after the first
+// (`quoted`), which tells Gnumeric's import the separator; one that a
+// spreadsheet would take for a formula (beginning with "=", "+", "-" or "@")
+// gets a "'" before it.
+QByteArray CsvField(const QString& text, bool quoted = false);
 QByteArray Csv(const Figures& figures);
 
 } // namespace TPeriodOverview

@@ -164,7 +164,7 @@ void TestOverviewWindow::savesCsv() {
     QVERIFY(f->errors().isEmpty());
     QVERIFY(suggested.endsWith(QStringLiteral("Garderobe 2024-03-07 bis 2024-03-07.csv")));
     QByteArray expected = "\xEF\xBB\xBF"
-                          "Datum;Marken\r\n07.03.2024;30\r\nSumme;30\r\n\r\nStunde;Ankünfte\r\n";
+                          "Datum;\"Marken\"\r\n07.03.2024;30\r\nSumme;30\r\n\r\nStunde;\"Ankünfte\"\r\n";
     for (int hour = 0; hour < 24; ++hour)
         expected += QByteArray::number(hour) + ";0\r\n";
     QCOMPARE(fileBytes(target), expected);

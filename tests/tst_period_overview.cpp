@@ -4,6 +4,9 @@
 #include "TestFiles.h"
 
 #include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,6 +52,8 @@ private Q_SLOTS:
     void csvNames_data();
     void csvNames();
     void csvOfOneStationOfSeveral();
+    void csvOpensInGnumeric_data();
+    void csvOpensInGnumeric();
     void totalsPastThirtyTwoBits();
 };
 
@@ -282,8 +287,8 @@ void TestPeriodOverview::csvBytes() {
     hours.unreadable = 2;
     figures.hours = hours;
     QByteArray expected = "\xEF\xBB\xBF"
-                          "Datum;Marken\r\n08.03.2024;57\r\n09.03.2024;0\r\n10.03.2024;3\r\nSumme;60\r\n"
-                          "\r\nStunde;Ankünfte\r\n";
+                          "Datum;\"Marken\"\r\n08.03.2024;57\r\n09.03.2024;0\r\n10.03.2024;3\r\nSumme;60\r\n"
+                          "\r\nStunde;\"Ankünfte\"\r\n";
     for (int hour = 0; hour < 24; ++hour)
         expected += QByteArray::number(hour) + ';' + (hour == 14 ? "57" : hour == 9 ? "3" : "0") + "\r\n";
     expected += "Zeilen nicht lesbar;2\r\n";
@@ -323,15 +328,15 @@ TPeriodOverview::Figures venueOf(const QList<QPair<QString, qint32>>& counters) 
 void TestPeriodOverview::csvNames_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("field");
-    QTest::newRow("plain") << QStringLiteral("Theke Ost") << QByteArray("Theke Ost");
+    QTest::newRow("plain") << QStringLiteral("Theke Ost") << QByteArray("\"Theke Ost\"");
     QTest::newRow("a semicolon") << QStringLiteral("Theke;Semikolon") << QByteArray("\"Theke;Semikolon\"");
     QTest::newRow("a quote") << QStringLiteral("Die \"große\" Theke")
                              << QByteArray("\"Die \"\"große\"\" Theke\"");
     QTest::newRow("a line end") << QStringLiteral("Theke\nOst") << QByteArray("\"Theke\nOst\"");
-    QTest::newRow("a formula") << QStringLiteral("=SUMME(A1:A9)") << QByteArray("'=SUMME(A1:A9)");
-    QTest::newRow("a plus") << QStringLiteral("+49 Theke") << QByteArray("'+49 Theke");
-    QTest::newRow("a minus") << QStringLiteral("-Theke") << QByteArray("'-Theke");
-    QTest::newRow("an at sign") << QStringLiteral("@Theke") << QByteArray("'@Theke");
+    QTest::newRow("a formula") << QStringLiteral("=SUMME(A1:A9)") << QByteArray("\"'=SUMME(A1:A9)\"");
+    QTest::newRow("a plus") << QStringLiteral("+49 Theke") << QByteArray("\"'+49 Theke\"");
+    QTest::newRow("a minus") << QStringLiteral("-Theke") << QByteArray("\"'-Theke\"");
+    QTest::newRow("an at sign") << QStringLiteral("@Theke") << QByteArray("\"'@Theke\"");
     QTest::newRow("a formula with a semicolon") << QStringLiteral("=A;B") << QByteArray("\"'=A;B\"");
 }
 
@@ -339,10 +344,11 @@ void TestPeriodOverview::csvNames() {
     QFETCH(QString, name);
     QFETCH(QByteArray, field);
     const QByteArray csv = TPeriodOverview::Csv(venueOf({{QStringLiteral("Diese Station"), 5}, {name, 7}}));
-    // The header has as many fields as every row: the name is one field.
+    // The header has as many fields as every row: the name is one field,
+    // quoted as every heading after the first.
     QVERIFY2(csv.startsWith("\xEF\xBB\xBF"
-                            "Datum;Diese Station;" +
-                            field + ";Summe\r\n"),
+                            "Datum;\"Diese Station\";" +
+                            field + ";\"Summe\"\r\n"),
              csv.constData());
     QVERIFY(csv.contains("\r\n08.03.2024;5;7;12\r\n"));
 }
@@ -354,6 +360,70 @@ void TestPeriodOverview::csvOfOneStationOfSeveral() {
     figures.stationName = QStringLiteral("Theke;Ost");
     QVERIFY(TPeriodOverview::Csv(figures).startsWith("\xEF\xBB\xBF"
                                                      "Datum;\"Theke;Ost\"\r\n08.03.2024;7\r\n"));
+}
+
+void TestPeriodOverview::csvOpensInGnumeric_data() {
+    QTest::addColumn<QStringList>("counters"); // empty: one station alone
+    QTest::newRow("one station") << QStringList();
+    QTest::newRow("a venue, a name with a semicolon")
+        << QStringList{QStringLiteral("Diese Station"), QStringLiteral("Theke;Ost"), QStringLiteral("West")};
+}
+
+void TestPeriodOverview::csvOpensInGnumeric() {
+    QFETCH(QStringList, counters);
+    const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
+    if (ssconvert.isEmpty())
+        QSKIP("ssconvert is missing (gnumeric; scripts/setup.sh --test)");
+    TPeriodOverview::Figures figures;
+    if (counters.isEmpty()) {
+        figures.days = TPeriodOverview::ReadDays(TableStore{counts({{"01.02.2024", 98}, {"02.02.2024", 26}})},
+                                                 QDate(2024, 2, 1), QDate(2024, 2, 2));
+        figures.totals = TPeriodOverview::Sum(figures.days);
+    } else {
+        QList<QPair<QString, qint32>> venue;
+        for (const QString& name : std::as_const(counters))
+            venue.append({name, qint32(10 * (venue.size() + 1))});
+        figures = venueOf(venue);
+    }
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("Übersicht.csv"));
+    QVERIFY(writeBytes(csv, TPeriodOverview::Csv(figures)));
+    // Gnumeric's own import of a .csv, under a German setting, as a manager opens it.
+    QProcess convert;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    convert.setProcessEnvironment(environment);
+    const QString sheet = dir.filePath(QStringLiteral("sheet.gnumeric"));
+    convert.start(ssconvert, {csv, sheet});
+    QVERIFY(convert.waitForFinished(120000));
+    QCOMPARE(convert.exitCode(), 0);
+    QProcess unpack;
+    unpack.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), sheet});
+    QVERIFY(unpack.waitForFinished(60000));
+    const QString xml = QString::fromUtf8(unpack.readAllStandardOutput());
+    // The cells: row, column, type (40 a number or date, 60 text), format, value.
+    QMap<QPair<int, int>, QPair<int, QString>> cells;
+    QMap<QPair<int, int>, QString> formats;
+    static const QRegularExpression cell(QStringLiteral(
+        R"re(<gnm:Cell Row="(\d+)" Col="(\d+)" ValueType="(\d+)"(?: ValueFormat="([^"]*)")?>([^<]*)<)re"));
+    for (auto match = cell.globalMatch(xml); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        const QPair<int, int> at{found.captured(1).toInt(), found.captured(2).toInt()};
+        cells.insert(at, {found.captured(3).toInt(), found.captured(5)});
+        formats.insert(at, found.captured(4));
+    }
+    const int columns = counters.isEmpty() ? 2 : int(counters.size()) + 2;
+    // The headings are text, each in a column of its own.
+    for (int column = 0; column < columns; ++column)
+        QVERIFY2(cells.value({0, column}).first == 60, qPrintable(xml.left(3000)));
+    if (!counters.isEmpty())
+        QCOMPARE(cells.value({0, 2}).second, QStringLiteral("Theke;Ost"));
+    // The first day a date (of the first of February), the counts numbers.
+    QCOMPARE(cells.value({1, 0}).first, 40);
+    QVERIFY2(formats.value({1, 0}).contains(QLatin1String("yyyy")), qPrintable(formats.value({1, 0})));
+    for (int column = 1; column < columns; ++column)
+        QCOMPARE(cells.value({1, column}).first, 40);
+    QCOMPARE(cells.value({1, 1}).second, counters.isEmpty() ? QStringLiteral("98") : QStringLiteral("10"));
 }
 
 void TestPeriodOverview::totalsPastThirtyTwoBits() {

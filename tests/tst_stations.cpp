@@ -130,7 +130,7 @@ void TestStations::csvAgainstACountOfItsOwn() {
 
     // The expected file, counted from the counters as written.
     QByteArray expected = "\xEF\xBB\xBF"
-                          "Datum;Diese Station;Theke 1;Theke 2;Summe\r\n";
+                          "Datum;\"Diese Station\";\"Theke 1\";\"Theke 2\";\"Summe\"\r\n";
     qint64 sums[3] = {0, 0, 0};
     for (QDate day = first; day <= last; day = day.addDays(1)) {
         qint64 sum = 0;
@@ -145,7 +145,7 @@ void TestStations::csvAgainstACountOfItsOwn() {
     }
     expected += "Summe;" + QByteArray::number(sums[0]) + ';' + QByteArray::number(sums[1]) + ';' +
                 QByteArray::number(sums[2]) + ';' + QByteArray::number(sums[0] + sums[1] + sums[2]) + "\r\n";
-    expected += "\r\nStunde;Diese Station;Theke 1;Theke 2;Summe\r\n";
+    expected += "\r\nStunde;\"Diese Station\";\"Theke 1\";\"Theke 2\";\"Summe\"\r\n";
     for (int hour = 0; hour < 24; ++hour) {
         qint64 sum = 0;
         expected += QByteArray::number(hour);
@@ -224,7 +224,7 @@ void TestStations::counterNotReached() {
         expected += day.key() >= first && day.key() <= last ? day.value() : 0;
     QCOMPARE(figures.totals.total, expected);
     QVERIFY(TPeriodOverview::Csv(figures).startsWith("\xEF\xBB\xBF"
-                                                     "Datum;gut;schlecht (nicht erreichbar);Summe\r\n"));
+                                                     "Datum;\"gut\";\"schlecht (nicht erreichbar)\";\"Summe\"\r\n"));
 }
 
 void TestStations::storeReplacedWhileRead() {
