@@ -146,9 +146,45 @@ void TDatePicker::keyPressEvent(QKeyEvent* event) {
     const QString text = event->text();
     const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     const bool digit = plain && text.size() == 1 && text[0].isDigit();
+    const bool separator = plain && text.size() == 1 && isSeparator(text[0]);
     if (m_refused && digit)
         stopTyping(); // a refused day stays until the next date is begun
-    if (digit || (plain && text.size() == 1 && isSeparator(text[0]) && !m_typed.isEmpty() && !m_refused)) {
+    if (m_typed.isEmpty() && !m_refused) {
+        // A character taken out of the date (Backspace, Delete) begins a
+        // correction, and so does a part the person selected (Shift with an
+        // arrow): the digits that follow go into the part at the caret, as
+        // in any date field of the desktop, not into a date typed whole.
+        const bool selecting = (event->modifiers() & Qt::ShiftModifier) &&
+                               (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right ||
+                                event->key() == Qt::Key_Home || event->key() == Qt::Key_End);
+        const bool removing = plain && (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete);
+        if (removing || selecting)
+            m_correcting = true;
+        if (separator) {
+            // Not needed here: on to the next part, never out of the field.
+            nextSectionInField();
+            return;
+        }
+        if (m_correcting && (digit || removing)) {
+            correct(event);
+            return;
+        }
+    }
+    if (m_correcting && digit && !m_typed.isEmpty()) {
+        // Into a text the field's check let go: at the caret.
+        const int at = lineEdit()->cursorPosition();
+        m_typed.insert(at, text);
+        {
+            const QSignalBlocker quiet(lineEdit());
+            lineEdit()->setText(m_typed);
+            lineEdit()->setCursorPosition(at + 1);
+        }
+        takeTyped(false);
+        if (m_typed.isEmpty())
+            m_correcting = false;
+        return;
+    }
+    if (digit || (separator && !m_typed.isEmpty() && !m_refused)) {
         if (m_typed.isEmpty())
             startTyping();
         m_typed += text;
@@ -184,6 +220,8 @@ void TDatePicker::keyPressEvent(QKeyEvent* event) {
             break;
         }
     }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape)
+        m_correcting = false;
     // Enter has nothing to take here (every typed date is taken above), and
     // the spin box would announce the date as changed once more: it goes on
     // to the window, as from any other field.
@@ -198,12 +236,41 @@ void TDatePicker::focusOutEvent(QFocusEvent* event) {
     if (!m_typed.isEmpty() && !m_refused)
         takeTyped(true);
     stopTyping();
+    m_correcting = false;
     QDateEdit::focusOutEvent(event);
 }
 
 void TDatePicker::mousePressEvent(QMouseEvent* event) {
     stopTyping();
+    m_correcting = false;
     QDateEdit::mousePressEvent(event);
+}
+
+void TDatePicker::correct(QKeyEvent* event) {
+    const QString before = lineEdit()->text();
+    const int caret = lineEdit()->cursorPosition();
+    QDateEdit::keyPressEvent(event);
+    if (lineEdit()->text() != before || event->key() != Qt::Key_Backspace || caret == 0)
+        return;
+    // The field's own check refuses a part cut short where it cannot stand
+    // (a year of three digits): the character goes all the same, and the
+    // date is taken once its text is whole again.
+    startTyping();
+    m_typed = before;
+    m_typed.remove(caret - 1, 1);
+    {
+        const QSignalBlocker quiet(lineEdit());
+        lineEdit()->setText(m_typed);
+        lineEdit()->setCursorPosition(caret - 1);
+    }
+}
+
+void TDatePicker::nextSectionInField() {
+    const int next = currentSectionIndex() + 1;
+    if (next < sectionCount()) {
+        setCurrentSectionIndex(next);
+        setSelectedSection(currentSection());
+    }
 }
 
 void TDatePicker::startTyping() {

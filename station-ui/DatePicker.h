@@ -17,6 +17,12 @@
 // day (31.02.2024) is refused: the field keeps its date and shows the typed
 // text in red with a note until the next key. The arrow keys, the mouse wheel
 // and the drop-down calendar change the date as ever.
+//
+// A correction goes into its part: after Backspace or Delete, or over a
+// part selected by hand (Shift with an arrow), digits replace that part
+// alone ("15.07.2025", the caret
+// after the 7, Backspace, 8: "15.08.2025"). A separator that the date does
+// not need moves on to the next part and never out of the field.
 class TDatePicker : public QDateEdit {
     Q_OBJECT
 
@@ -45,10 +51,16 @@ private:
     void endTyping();
     void takeTyped(bool finished);
     void setRefused(bool refused);
+    void nextSectionInField();
+    void correct(QKeyEvent* event);
 
     QString m_typed; // digits and separators typed since the last date was taken
     // A whole date typed that names no day: it stays shown, in red, with a
     // note at the field ("refused" property), until the next key.
     bool m_refused = false;
+    // A date being corrected (after Backspace or Delete, or over a part
+    // selected with Shift and an arrow): digits go into the part at the
+    // caret, until Return, Escape, a click or the focus leaving.
+    bool m_correcting = false;
     const QValidator* m_validator = nullptr; // the field's own check, off while a date is typed
 };

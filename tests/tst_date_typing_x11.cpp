@@ -2,7 +2,8 @@
 // server (Xvfb), at a person's pace (xdotool, 120 ms a key), with the caret
 // first in the day, the month or the year: the field takes that date, or, for
 // a day that does not exist, none: its date stays and the field shows that
-// the typed day was refused.
+// the typed day was refused. And the keys of a correction (one digit mended)
+// and separators where the date needs none: they stay in the field.
 #include "XvfbScreen.h"
 
 #include <QProcess>
@@ -16,9 +17,15 @@ private Q_SLOTS:
     void cleanupTestCase();
     void typedAtAPersonsPace_data();
     void typedAtAPersonsPace();
+    void keysAsAPersonPressesThem_data();
+    void keysAsAPersonPressesThem();
 
 private:
     QByteArray line();
+    // Sets the field's date, puts the caret into a part with the mouse.
+    void startAt(const QString& date, int part);
+    // The field's date, text and focus after Return, and what was said on the way.
+    QByteArray lookAfterReturn(QList<QByteArray>& said);
 
     XvfbScreen m_screen;
     QString m_display;
@@ -150,4 +157,95 @@ void TestDateTypingX11::typedAtAPersonsPace() {
 }
 
 QTEST_GUILESS_MAIN(TestDateTypingX11)
+void TestDateTypingX11::startAt(const QString& date, int part) {
+    m_picker.write("set " + date.toLatin1() + '\n');
+    QByteArray answer = line();
+    while (answer != "set" && answer != "no answer")
+        answer = line();
+    QCOMPARE(answer, QByteArray("set"));
+    m_screen.run(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), QStringLiteral("--window"), m_window,
+                  QString::number(m_parts[part]), QString::number(m_parts[3]), QStringLiteral("click"),
+                  QStringLiteral("1")});
+}
+
+QByteArray TestDateTypingX11::lookAfterReturn(QList<QByteArray>& said) {
+    m_screen.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    m_picker.write("look\n");
+    QByteArray answer = line();
+    while (!answer.startsWith("look ") && answer != "no answer") {
+        said.append(answer);
+        answer = line();
+    }
+    return answer;
+}
+
+void TestDateTypingX11::keysAsAPersonPressesThem_data() {
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("part");         // where the mouse puts the caret: 0 day, 1 month, 2 year
+    QTest::addColumn<QStringList>("keys"); // typed text ("t:…") or xdotool key names, one after the other
+    QTest::addColumn<QString>("date");     // what the field holds after Return
+    QTest::addColumn<QString>("text");     // and shows
+    const QString left = QStringLiteral("Left");
+    QTest::newRow("one digit mended: five times Left, BackSpace, 8")
+        << QStringLiteral("2026-12-16") << 2 << QStringList{QStringLiteral("t:15.07.2025"),
+                                                            left,
+                                                            left,
+                                                            left,
+                                                            left,
+                                                            left,
+                                                            QStringLiteral("BackSpace"),
+                                                            QStringLiteral("t:8")}
+        << QStringLiteral("2025-08-15") << QStringLiteral("15.08.2025");
+    QTest::newRow("Home, Delete, 2") << QStringLiteral("2026-12-16") << 2
+                                     << QStringList{QStringLiteral("t:15.07.2025"), QStringLiteral("Home"),
+                                                    QStringLiteral("Delete"), QStringLiteral("t:2")}
+                                     << QStringLiteral("2025-07-25") << QStringLiteral("25.07.2025");
+    QTest::newRow("End, BackSpace, 6") << QStringLiteral("2026-12-16") << 0
+                                       << QStringList{QStringLiteral("t:15.07.2025"), QStringLiteral("End"),
+                                                      QStringLiteral("BackSpace"), QStringLiteral("t:6")}
+                                       << QStringLiteral("2026-07-15") << QStringLiteral("15.07.2026");
+    // Separators the date does not need: the caret stays in the field, and
+    // Return presses nothing after them.
+    for (int part = 0; part < 3; ++part)
+        QTest::addRow("two dots, caret in part %d", part)
+            << QStringLiteral("2026-12-16") << part << QStringList{QStringLiteral("t:..")}
+            << QStringLiteral("2026-12-16") << QStringLiteral("16.12.2026");
+    QTest::newRow("a dot, then a date typed whole")
+        << QStringLiteral("2026-12-16") << 0
+        << QStringList{QStringLiteral("t:."), QStringLiteral("t:24.11.2026")} << QStringLiteral("2026-11-24")
+        << QStringLiteral("24.11.2026");
+}
+
+void TestDateTypingX11::keysAsAPersonPressesThem() {
+    QFETCH(QString, start);
+    QFETCH(int, part);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, date);
+    QFETCH(QString, text);
+    startAt(start, part);
+    for (const QString& key : std::as_const(keys)) {
+        if (key.startsWith(QLatin1String("t:")))
+            m_screen.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                     QStringLiteral("120"), key.mid(2)});
+        else
+            m_screen.run(QStringLiteral("xdotool"),
+                         {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("120"), key});
+    }
+    QList<QByteArray> said;
+    const QByteArray look = lookAfterReturn(said);
+    QVERIFY2(look.startsWith("look "), look.constData());
+    const QList<QByteArray> fields = look.mid(5).split(' ');
+    QCOMPARE(QString::fromLatin1(fields.value(0)), date);
+    QCOMPARE(QString::fromUtf8(fields.value(1)), text + QStringLiteral("|plain"));
+    m_picker.write("focus\n");
+    QByteArray focus = line();
+    while (!focus.startsWith("focus ") && focus != "no answer") {
+        said.append(focus);
+        focus = line();
+    }
+    QCOMPARE(focus, QByteArray("focus in-field"));
+    QVERIFY2(!said.contains("pressed"), said.join(',').constData());
+}
+
 #include "tst_date_typing_x11.moc"

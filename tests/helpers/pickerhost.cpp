@@ -3,6 +3,8 @@
 // server. Lines in:
 //   set YYYY-MM-DD   sets the date (no "changed"), answered "set"
 //   look             answered "look <date> <field's text>|<refused|plain>"
+//   focus            answered "focus in-field" or "focus elsewhere"
+// A button "Drucken" follows the field; "pressed" when it is.
 // Lines out: "ready <x of day> <x of month> <x of year> <y>" (where each part
 // of the shown date lies, in the window), "changed <date>" at each change.
 #include "CommandLines.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextStream>
 
@@ -24,9 +27,15 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     QWidget window;
     window.setWindowTitle(QStringLiteral("Datumsfeld"));
-    window.resize(120, 41);
+    window.resize(120, 66);
     auto* picker = new TDatePicker(&window);
     picker->setGeometry(10, 10, 80, 21);
+    // The next control, as "Drucken" follows the date fields: a key that
+    // leaves the field would land here, and Return would press it.
+    auto* next = new QPushButton(QStringLiteral("Drucken"), &window);
+    next->setGeometry(10, 35, 80, 21);
+    next->setDefault(true);
+    QObject::connect(next, &QPushButton::clicked, [&out] { out << "pressed" << Qt::endl; });
     picker->setDate(QDate(2026, 12, 16));
     QObject::connect(picker, &QDateEdit::dateChanged, [&out](const QDate& date) {
         out << "changed " << date.toString(Qt::ISODate) << Qt::endl;
@@ -51,6 +60,8 @@ int main(int argc, char** argv) {
         } else if (words.value(0) == "look") {
             out << "look " << picker->date().toString(Qt::ISODate) << ' ' << edit->text() << '|'
                 << (picker->property("refused").toBool() ? "refused" : "plain") << Qt::endl;
+        } else if (words.value(0) == "focus") {
+            out << "focus " << (picker->hasFocus() ? "in-field" : "elsewhere") << Qt::endl;
         }
     });
     out << "ready " << middleOf(0, 2) << ' ' << middleOf(3, 2) << ' ' << middleOf(6, 4) << ' '
