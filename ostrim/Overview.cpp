@@ -1,6 +1,7 @@
 #include "Overview.h"
 
 #include "Background.h"
+#include "Clock.h"
 
 #include "DurableFile.h"
 #include "FileErrorText.h"
@@ -79,6 +80,13 @@ private:
 };
 } // namespace
 
+namespace {
+int& liveIntervalMs() {
+    static int interval = 3000;
+    return interval;
+}
+} // namespace
+
 TOverview::TOverview(QString iniPath, QString logPath, TPrintGate* printGate, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_iniPath(std::move(iniPath))
@@ -88,6 +96,12 @@ TOverview::TOverview(QString iniPath, QString logPath, TPrintGate* printGate, QW
     setWindowTitle(QStringLiteral("Übersicht"));
     m_count = new TVenueCount(this);
     connect(m_count, &TVenueCount::counted, this, &TOverview::showFigures);
+    // An evening watched live: a period that includes today follows new
+    // tickets at every counter by itself, reading only what was appended.
+    m_live = new QTimer(this);
+    m_live->setInterval(liveIntervalMs());
+    connect(m_live, &QTimer::timeout, this, &TOverview::lookAgain);
+    m_live->start();
     stationChoice = new QComboBox(this);
     stationChoice->setObjectName(QStringLiteral("stationChoice"));
     page = new PageView(m_figures, m_hasFigures, *m_count, this);
@@ -156,10 +170,15 @@ void TOverview::placeBeside(QWidget* window) {
 void TOverview::updateButtons() {
     // Nothing to save or print before the figures are there, and no dialog
     // or second printout while one is under way.
-    const bool ready =
-        m_hasFigures && !m_count->pending() && !m_printGate->busy() && !stillReading() && !m_saving;
+    // (A live look at the same period leaves them as they are.)
+    const bool ready = m_hasFigures && (!m_count->pending() || m_liveLook) && !m_printGate->busy() &&
+                       !stillReading() && !m_saving;
     save->setEnabled(ready);
     print->setEnabled(ready);
+}
+
+void TOverview::setLiveIntervalForTesting(int milliseconds) {
+    liveIntervalMs() = milliseconds;
 }
 
 void TOverview::setFileNameQuestionForTesting(FileNameQuestion question) {
@@ -204,6 +223,24 @@ void TOverview::showPeriod(const QDate& first, const QDate& last) {
     count();
 }
 
+QList<Station> TOverview::chosenStations(bool* together) const {
+    const int chosen = stationChoice->currentIndex();
+    *together = m_stations.size() > 1 && chosen <= 0;
+    return *together ? m_stations : m_stations.mid(qMax(0, chosen - 1), 1);
+}
+
+void TOverview::lookAgain() {
+    if (!isVisible() || !m_hasFigures || m_count->pending() || !m_first.isValid() || m_first > m_last)
+        return;
+    const QDate today = Clock::now().date();
+    if (today < m_first || today > m_last)
+        return;
+    bool together = false;
+    const QList<Station> stations = chosenStations(&together);
+    m_liveLook = true;
+    m_count->start(stations, together, m_first, m_last, false);
+}
+
 void TOverview::count() {
     if (m_first.isValid() && m_last.isValid() && m_first > m_last) {
         // Refused at once: a period without days needs no count, whatever
@@ -215,15 +252,16 @@ void TOverview::count() {
         return;
     }
     state->setText(QStringLiteral("Wird berechnet …"));
-    const int chosen = stationChoice->currentIndex();
-    const bool together = m_stations.size() > 1 && chosen <= 0;
-    const QList<Station> stations = together ? m_stations : m_stations.mid(qMax(0, chosen - 1), 1);
+    bool together = false;
+    const QList<Station> stations = chosenStations(&together);
+    m_liveLook = false;
     m_count->start(stations, together, m_first, m_last);
     page->update(); // the figures shown are old now
     updateButtons();
 }
 
 void TOverview::showFigures(TPeriodOverview::Figures figures) {
+    m_liveLook = false;
     if (m_stations.size() > 1)
         figures.stationName = stationChoice->currentIndex() <= 0 ? QStringLiteral("alle Stationen")
                                                                  : stationChoice->currentText();

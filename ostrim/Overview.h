@@ -4,6 +4,7 @@
 #include "Stations.h"
 
 #include <QDate>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -42,6 +43,8 @@ public:
     // Where "Speichern …" writes; a test puts its own in place of the file dialog.
     using FileNameQuestion = std::function<QString(QWidget* parent, const QString& suggestion)>;
     static void setFileNameQuestionForTesting(FileNameQuestion question);
+    // How often a period that includes today is looked at again (3 s).
+    static void setLiveIntervalForTesting(int milliseconds);
 
     QComboBox* stationChoice; // "Alle Stationen", then each counter; hidden for one
     QWidget* page;
@@ -61,6 +64,10 @@ Q_SIGNALS:
 
 private:
     void count();
+    // The counters of the choice: all of them, or the one chosen.
+    QList<Station> chosenStations(bool* together) const;
+    // A period that includes today, looked at again: only what was appended.
+    void lookAgain();
     void readStations();
     void showFigures(TPeriodOverview::Figures figures);
     void updateButtons();
@@ -76,4 +83,6 @@ private:
     TVenueCount* m_count;
     TPeriodOverview::Figures m_figures;
     bool m_hasFigures = false;
+    QTimer* m_live;          // while the window is open
+    bool m_liveLook = false; // the count under way is a live look, not a new period
 };

@@ -1,6 +1,7 @@
 // Ostrim's "Übersicht" window: it follows the period of the evaluation
 // window, shows the figures, the missing log's message, saves CSV and prints
 // its page.
+#include "DurableFile.h"
 #include "OstrimFixture.h"
 #include "Overview.h"
 #include "OverviewPage.h"
@@ -43,11 +44,13 @@ private Q_SLOTS:
     void init() { f = std::make_unique<StationFixture>(); }
     void cleanup() {
         TOverview::setFileNameQuestionForTesting({});
+        TOverview::setLiveIntervalForTesting(3000);
         f.reset();
     }
 
     void followsPresets();
     void todayPicksUpNewTickets();
+    void todayFollowedLive();
     void missingLog();
     void savesCsv();
     void saveFailureLeavesNoFile();
@@ -132,6 +135,39 @@ void TestOverviewWindow::todayPicksUpNewTickets() {
     QVERIFY(waitForFigures(*overview));
     QCOMPARE(overview->figures().totals.total, qint64(5));
     QCOMPARE(overview->figures().totals.busiestDay, QDate(2024, 3, 8));
+}
+
+void TestOverviewWindow::todayFollowedLive() {
+    // An evening watched live: today's figures follow the new tickets of
+    // every counter by themselves, without a click.
+    TOverview::setLiveIntervalForTesting(20);
+    const QString ost = f->dir.filePath(QStringLiteral("theke-ost"));
+    QVERIFY(QDir().mkpath(ost));
+    writeBytes(ost + QStringLiteral("/ticket.ini"), "[08.03.2024]\r\nNr=1\r\n");
+    writeBytes(ost + QStringLiteral("/data.sys"), "08.03.2024 19:00:00 1\r\n");
+    StationFixture::write(
+        f->iniPath, "[08.03.2024]\r\nNr=1\r\n[Stationen]\r\nTheke Ost=" + QFile::encodeName(ost) + "\r\n");
+    StationFixture::write(f->logPath, "08.03.2024 19:00:00 1\r\n");
+    const auto window = loggedIn();
+    TOverview* overview = open(*window);
+    QCOMPARE(overview->figures().totals.total, qint64(2));
+    // Kalvo issues at both counters meanwhile.
+    TTicketStore(f->iniPath).WriteIssue(QStringLiteral("08.03.2024"), 2);
+    appendBytes(f->logPath, "08.03.2024 20:15:00 2\r\n");
+    QVERIFY(DurableFile::replace(ost + QStringLiteral("/ticket.ini"), "[08.03.2024]\r\nNr=3\r\n") == 0);
+    appendBytes(ost + QStringLiteral("/data.sys"), "08.03.2024 20:30:00 2\r\n08.03.2024 20:45:00 3\r\n");
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const TPeriodOverview::Figures& now = overview->figures();
+            return now.totals.total == 5 && now.hours && now.hours->arrivals[20] == 3;
+        },
+        60000));
+    // The buttons stay as they were while it looks.
+    QVERIFY(overview->save->isEnabled());
+    // A period without today is left alone.
+    window->von->setDate(QDate(2024, 3, 1));
+    window->bis->setDate(QDate(2024, 3, 7));
+    QVERIFY(waitForFigures(*overview));
 }
 
 void TestOverviewWindow::missingLog() {
