@@ -9,13 +9,24 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {} // namespace
+namespace {
+std::atomic<int> appendWaitMs{5000};
+} // namespace
+
+int TIssueLog::AppendWaitMs() {
+    return appendWaitMs.load();
+}
+
+void TIssueLog::setAppendWaitForTesting(int milliseconds) {
+    appendWaitMs.store(milliseconds);
+}
 
 TIssueLog::TIssueLog(QString path)
     : m_path(std::move(path)) {
@@ -74,7 +85,7 @@ void TIssueLog::AppendIssue(const StationCalendar& calendar, const QDateTime& mo
     // A reader (Ostrim's log or overview) holds its shared lock for the time
     // of one read: the append waits for it, a bounded time.
     QString holder;
-    if (const int error = DurableFile::waitForLock(file.get(), LOCK_EX, AppendWaitMs, path, &holder))
+    if (const int error = DurableFile::waitForLock(file.get(), LOCK_EX, AppendWaitMs(), path, &holder))
         throw StationError(FileErrorText(error, path, holder));
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)

@@ -77,9 +77,11 @@ public:
     qint32 HighestNumberOfDay(const QDate& day, DayMark* mark = nullptr,
                               QMap<QDate, qint32>* otherDays = nullptr) const;
 
-    // How long an append waits for readers: a read of a log of millions of
-    // lines takes under a second.
-    static constexpr int AppendWaitMs = 5000;
+    // How long an append waits for readers (5 s): a read of a log of
+    // millions of lines takes under a second. A test that waits it out sets
+    // a shorter one.
+    static int AppendWaitMs();
+    static void setAppendWaitForTesting(int milliseconds);
 
 private:
     // The file the log lies in, its links followed; raises the refusal of a

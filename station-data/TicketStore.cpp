@@ -8,7 +8,9 @@
 #include "WriteGeneration.h"
 
 #include <QFile>
+
 #include <QFileInfo>
+#include <atomic>
 
 #include <algorithm>
 #include <limits>
@@ -65,6 +67,18 @@ struct TTicketStore::Snapshot {
     IniDocument document;
     std::optional<StationDays> days; // made at the first question for them
 };
+
+namespace {
+std::atomic<int> lockTimeoutMs{5000};
+} // namespace
+
+int TTicketStore::LockTimeoutMs() {
+    return lockTimeoutMs.load();
+}
+
+void TTicketStore::setLockTimeoutForTesting(int milliseconds) {
+    lockTimeoutMs.store(milliseconds);
+}
 
 TTicketStore::TTicketStore(QString path)
     : m_path(std::move(path)) {
@@ -159,7 +173,7 @@ void TTicketStore::update(const std::function<QByteArray(const IniDocument&)>& c
     }
     TStationPaths::EnsureDefaultFolder(m_target);
 
-    const DurableFile::ExclusiveLock lock(lockPath(), LockTimeoutMs);
+    const DurableFile::ExclusiveLock lock(lockPath(), LockTimeoutMs());
     if (lock.error())
         failWrite(FileCauseText(lock.error(), lockPath(), lock.holder()));
     if (const int error = WriteGeneration::prepare(lock.fd()))

@@ -119,8 +119,10 @@ public:
     // compared as a value is read back, without the blanks around it.
     static bool SameTag(QStringView tag, QStringView dateKey);
 
-    // How long a write waits for another program's write to finish.
-    static constexpr int LockTimeoutMs = 5000;
+    // How long a write waits for another program's write to finish (5 s);
+    // a test that waits it out sets a shorter one.
+    static int LockTimeoutMs();
+    static void setLockTimeoutForTesting(int milliseconds);
 
 private:
     struct Snapshot;

@@ -118,7 +118,10 @@ private:
                 else if (client >= 0)
                     ::close(client);
             }
-            for (size_t i = 0; i < links.size(); ++i) {
+            // Only the links that were watched: one accepted just now has
+            // no poll result yet (and no place in `watched`).
+            const size_t polled = (watched.size() - 2) / 2;
+            for (size_t i = 0; i < polled; ++i) {
                 const short fromClient = watched[2 + 2 * i].revents;
                 const short fromServer = watched[3 + 2 * i].revents;
                 bool open = true;

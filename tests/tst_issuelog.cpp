@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -143,6 +144,9 @@ void TestIssueLog::appendToMissingFileFails() {
 }
 
 void TestIssueLog::appendWhileBeingRead() {
+    // The wait for the reader is waited out: a short one here.
+    TIssueLog::setAppendWaitForTesting(200);
+    const auto restore = qScopeGuard([] { TIssueLog::setAppendWaitForTesting(5000); });
     writeBytes(m_path, "x\r\n");
     const HeldLock reader(m_path, LOCK_SH);
     QVERIFY(reader.locked());

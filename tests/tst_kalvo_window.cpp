@@ -834,6 +834,8 @@ void TestKalvoWindow::issueWaitsForALogReader() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("Windir"), f->dir.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A reader that holds on is waited out: 2.5 s here, more than the 1.5 s reader.
+    environment.insert(QStringLiteral("KALVOHOST_WAIT_MS"), QStringLiteral("2500"));
     kalvo.setProcessEnvironment(environment);
     kalvo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     kalvo.start(QStringLiteral(KALVOHOST_PATH), {});

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +27,7 @@ class TestTicketStore : public QObject {
 private Q_SLOTS:
     void initTestCase() { QVERIFY(std::setlocale(LC_TIME, "de_DE.UTF-8")); }
     void init();
+    void cleanup() { m_dir.reset(); }
     void missingFileGivesDefaults();
     void firstIssueCreatesFile();
     void secondIssueSameDayReplaces();
@@ -54,13 +56,12 @@ private Q_SLOTS:
     void removedLockFileIsNotShared();
 
 private:
-    QTemporaryDir* m_dir = nullptr;
+    std::unique_ptr<QTemporaryDir> m_dir; // a folder of each test's own, removed after it
     QString m_path;
 };
 
 void TestTicketStore::init() {
-    delete m_dir;
-    m_dir = new QTemporaryDir;
+    m_dir = std::make_unique<QTemporaryDir>();
     m_path = m_dir->filePath(QStringLiteral("ticket.ini"));
 }
 
@@ -199,6 +200,9 @@ void TestTicketStore::negativeAndZeroDayCounts() {
 }
 
 void TestTicketStore::writeFailsWhileLockHeld() {
+    // The wait for the holder is waited out: a short one here.
+    TTicketStore::setLockTimeoutForTesting(200);
+    const auto restore = qScopeGuard([] { TTicketStore::setLockTimeoutForTesting(5000); });
     writeBytes(m_path, "[Ticket]\r\nNr=4\r\n");
     const DurableFile::ExclusiveLock held(m_path + QStringLiteral(".lock"), 0);
     QCOMPARE(held.error(), 0);
@@ -409,7 +413,10 @@ void TestTicketStore::nextIssueStoredOnlyOnceWitnessed() {
 
 void TestTicketStore::nextIssueLogsUnderTheLock() {
     // What runs with the number still holds the store's lock: another
-    // writer cannot get in between the store and the log.
+    // writer cannot get in between the store and the log. (Its wait is
+    // waited out: a short one here.)
+    TTicketStore::setLockTimeoutForTesting(200);
+    const auto restore = qScopeGuard([] { TTicketStore::setLockTimeoutForTesting(5000); });
     QString seen;
     TTicketStore(m_path).WriteNextIssue(QDate(2024, 3, 8), QDate(), {}, [&](qint32, const StationCalendar&) {
         seen = errorOf([&] { TTicketStore(m_path).WritePinValue(QStringLiteral("1")); });

@@ -19,16 +19,19 @@
 // every key before it has been handled. With the environment's
 // KALVOHOST_PRINT_FAILS set, every ticket fails as a missing print service
 // does, messages appear as the program's boxes, and the end of each issue
-// is reported as "ended".
+// is reported as "ended". KALVOHOST_WAIT_MS shortens the waits for the
+// store's lock and for a reader of the log.
 #include "Clock.h"
 #include "CommandLines.h"
 #include "Datum.h"
+#include "IssueLog.h"
 #include "KeyRepeat.h"
 #include "Main.h"
 #include "Messages.h"
 #include "ProgramFile.h"
 #include "StationLock.h"
 #include "TicketPrinter.h"
+#include "TicketStore.h"
 #include "UiFonts.h"
 
 #include <QApplication>
@@ -67,6 +70,11 @@ int main(int argc, char** argv) {
     InstallFontSubstitutes();
     // The log lies beside the station's store, not beside this helper.
     ProgramFile::setPathForTesting(qEnvironmentVariable("Windir") + QStringLiteral("/kalvo"));
+    // A test that waits out the store's lock or a log reader sets the waits short.
+    if (qEnvironmentVariableIsSet("KALVOHOST_WAIT_MS")) {
+        TTicketStore::setLockTimeoutForTesting(qEnvironmentVariableIntValue("KALVOHOST_WAIT_MS"));
+        TIssueLog::setAppendWaitForTesting(qEnvironmentVariableIntValue("KALVOHOST_WAIT_MS"));
+    }
     if (QCoreApplication::arguments().contains(QStringLiteral("--another-computer")))
         StationLock::setOnAnotherComputerForTesting(true);
     std::optional<QDateTime> clock;
