@@ -104,8 +104,18 @@ Tfauswertung::Tfauswertung(QWidget* parent)
     // While a printout is under way, nothing here prints again or opens a dialog.
     m_printGate = new TPrintGate(this);
     connect(m_printGate, &TPrintGate::busyChanged, this, [this](bool busy) {
+        // The button that started the print loses the focus while it is
+        // disabled; it gets it back once the print (and its message) is over.
+        if (busy)
+            m_focusBeforePrint = QApplication::focusWidget();
         for (QWidget* control : std::initializer_list<QWidget*>{pbtprint, BitBtn1, SpeedButton4})
             control->setEnabled(!busy);
+    });
+    connect(m_printGate, &TPrintGate::printEnded, this, [this] {
+        if (m_focusBeforePrint && m_focusBeforePrint->isEnabled() && m_focusBeforePrint->window() == this &&
+            isActiveWindow())
+            m_focusBeforePrint->setFocus(Qt::OtherFocusReason);
+        m_focusBeforePrint.clear();
     });
 
     setTabOrder(Protokoll->lastInTabOrder(), von);

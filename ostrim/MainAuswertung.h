@@ -2,6 +2,7 @@
 
 #include "Background.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QDateEdit;
@@ -93,4 +94,5 @@ private:
     bool m_busyCursor = false;
     TOverview* m_overview = nullptr;
     TPrintGate* m_printGate = nullptr;
+    QPointer<QWidget> m_focusBeforePrint; // where the focus was as a print began
 };

@@ -204,10 +204,14 @@ void TestOstrimPrint::longPrintoutCancelled() {
 void TestOstrimPrint::noDefaultPrinter() {
     TestCups::clearDefault();
     const auto window = loggedIn();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
     const QString before = window->Protokoll->toPlainText();
     const int jobsBefore = TestCups::jobNames().size();
     QVERIFY(clickAndWaitForPrint(*window, window->pbtprint));
     QCOMPARE(f->errors(), QStringList{QStringLiteral("Zur Zeit ist kein Standarddrucker gewählt.")});
+    // After its message the focus is back on "Drucken", where the person was.
+    QVERIFY(window->pbtprint->hasFocus());
     QCOMPARE(TestCups::jobNames().size(), jobsBefore);
     QCOMPARE(window->Protokoll->toPlainText(), before);
 }
