@@ -3,6 +3,7 @@
 
 #include "DurableFile.h"
 #include "FileErrorText.h"
+#include "LogLine.h"
 #include "StationCalendar.h"
 #include "StationError.h"
 
@@ -80,31 +81,10 @@ private:
     mutable QHash<QByteArray, std::optional<int>> m_offsets;
 };
 
-// One line "<log time stamp> <number>": its stamp and number, if it is one.
-bool splitLine(QByteArrayView line, QByteArrayView& stamp, qint32& number) {
-    if (line.endsWith('\r'))
-        line.chop(1);
-    const qsizetype lastBlank = line.lastIndexOf(' ');
-    if (lastBlank <= 0)
-        return false;
-    bool isNumber = false;
-    number = line.sliced(lastBlank + 1).toInt(&isNumber, 10);
-    if (!isNumber)
-        return false;
-    stamp = line.first(lastBlank);
-    return true;
-}
-
-// Whether the stamp begins with the key: the stamp is the date key, perhaps
-// followed by a blank and the time.
-bool stampOfKey(QByteArrayView stamp, QByteArrayView key) {
-    return stamp.startsWith(key) && (stamp.size() == key.size() || stamp[key.size()] == ' ');
-}
-
 // Which of the keys the stamp begins with: -1 for none.
 qsizetype keyOfStamp(QByteArrayView stamp, const QList<QByteArray>& keys) {
     for (qsizetype i = 0; i < keys.size(); ++i) {
-        if (stampOfKey(stamp, keys.at(i)))
+        if (LogLine::StampHasKey(stamp, keys.at(i)))
             return i;
     }
     return -1;
@@ -126,7 +106,7 @@ public:
             return Step::Stop;
         QByteArrayView stamp;
         qint32 number = 0;
-        if (!splitLine(line, stamp, number))
+        if (!LogLine::Split(line, stamp, number))
             return Step::Go; // no log line: passed over
         if (const qsizetype key = keyOfStamp(stamp, m_days.dayKeys()); key >= 0) {
             m_highest = qMax(m_highest, number);
@@ -137,7 +117,7 @@ public:
             return Step::Go;
         }
         // Lines of one day stand together: most lines are of the day before.
-        if (!m_lastOther.isEmpty() && stampOfKey(stamp, m_lastOther)) {
+        if (!m_lastOther.isEmpty() && LogLine::StampHasKey(stamp, m_lastOther)) {
             note(m_lastOtherOffset, number);
             return Step::Go;
         }
@@ -244,7 +224,7 @@ qint32 TIssueLog::HighestNumberOfDay(const StationCalendar& calendar, const QDat
             const qsizetype end = appended.indexOf('\n', begin);
             QByteArrayView stamp;
             qint32 number = 0;
-            if (splitLine(QByteArrayView(appended).sliced(begin, end - begin), stamp, number)) {
+            if (LogLine::Split(QByteArrayView(appended).sliced(begin, end - begin), stamp, number)) {
                 const qsizetype key = keyOfStamp(stamp, dayKeys);
                 if (key >= 0)
                     mark->highest = qMax(mark->highest, number);

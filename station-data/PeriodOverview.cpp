@@ -1,5 +1,7 @@
 #include "PeriodOverview.h"
 
+#include "LogLine.h"
+
 #include "CounterFiles.h"
 #include "DurableFile.h"
 #include "FileErrorText.h"
@@ -41,17 +43,6 @@ int parseHour(const char* text, qsizetype length) {
     if (rest.endsWith(" AM") && hour >= 1 && hour <= 12)
         return hour % 12;
     return hour;
-}
-
-bool isNumber(const char* text, qsizetype length) {
-    qsizetype i = length > 0 && text[0] == '-' ? 1 : 0;
-    if (i >= length)
-        return false;
-    for (; i < length; ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-    }
-    return true;
 }
 
 // The ISO week of the bar's days, with its year where the period spans
@@ -180,20 +171,17 @@ void TPeriodOverview::ArrivalTally::add(const char* data, qsizetype size) {
         const qsizetype length = end - begin;
         begin = next;
 
-        // "<time stamp> <number>"
-        qsizetype blank = length - 1;
-        while (blank >= 0 && line[blank] != ' ')
-            --blank;
-        if (blank <= 0 || !isNumber(line + blank + 1, length - blank - 1)) {
+        // "<time stamp> <number>", read as every reader of the log reads it.
+        QByteArrayView stamp;
+        qint32 number = 0;
+        if (!LogLine::Split(QByteArrayView(line, length), stamp, number)) {
             ++m_unreadable;
             continue;
         }
-        const qsizetype stampLength = blank;
+        const qsizetype stampLength = stamp.size();
         QDate date;
         qsizetype keyLength = -1;
-        if (!m_lastKey.isEmpty() && stampLength >= m_lastKey.size() &&
-            std::memcmp(line, m_lastKey.constData(), size_t(m_lastKey.size())) == 0 &&
-            (stampLength == m_lastKey.size() || line[m_lastKey.size()] == ' ')) {
+        if (!m_lastKey.isEmpty() && LogLine::StampHasKey(stamp, m_lastKey)) {
             date = m_lastDate;
             keyLength = m_lastKey.size();
         } else {

@@ -1,5 +1,6 @@
 #include "FileErrorText.h"
 #include "IssueLog.h"
+#include "PeriodOverview.h"
 #include "RegionalDate.h"
 #include "StationCalendar.h"
 #include "StationError.h"
@@ -14,6 +15,7 @@
 
 #include <clocale>
 #include <fcntl.h>
+#include <numeric>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -57,6 +59,8 @@ private Q_SLOTS:
     void accessDenied();
     void diskFull();
     void causesInGermanUnderAnySetting_data();
+    void oddLinesReadAlike_data();
+    void oddLinesReadAlike();
     void causesInGermanUnderAnySetting();
     void highestNumberOfDay_data();
     void highestNumberOfDay();
@@ -231,6 +235,36 @@ void TestIssueLog::diskFull() {
     QFile(m_dir->filePath(QStringLiteral("filler"))).remove();
     log.AppendIssue(QDateTime(QDate(2024, 3, 8), QTime(14, 5, 11)), 3);
     QCOMPARE(fileBytes(m_path), before + "08.03.2024 14:05:11 3\r\n");
+}
+
+void TestIssueLog::oddLinesReadAlike_data() {
+    // A line beside "08.03.2024 10:00:00 3": Kalvo's count of the day and
+    // Ostrim's arrivals take it, or both pass it over.
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<qint32>("highest");
+    QTest::newRow("a line as Kalvo writes it") << QByteArray("08.03.2024 10:00:01 9") << true << 9;
+    QTest::newRow("the first second of the day, no time") << QByteArray("08.03.2024 9") << true << 9;
+    QTest::newRow("a negative number") << QByteArray("08.03.2024 10:00:01 -4") << true << 3;
+    QTest::newRow("a plus sign") << QByteArray("08.03.2024 10:00:01 +7") << false << 3;
+    QTest::newRow("beyond 32 bits") << QByteArray("08.03.2024 10:00:01 99999999999") << false << 3;
+    QTest::newRow("a tab before the number") << QByteArray("08.03.2024 10:00:01\t9") << false << 3;
+    QTest::newRow("a blank after the number") << QByteArray("08.03.2024 10:00:01 9 ") << false << 3;
+    QTest::newRow("no number") << QByteArray("08.03.2024 10:00:01 x9") << false << 3;
+}
+
+void TestIssueLog::oddLinesReadAlike() {
+    QFETCH(QByteArray, line);
+    QFETCH(bool, taken);
+    QFETCH(qint32, highest);
+    const QByteArray log = "08.03.2024 10:00:00 3\r\n" + line + "\r\n";
+    writeBytes(m_path, log);
+    const QDate day(2024, 3, 8);
+    QCOMPARE(TIssueLog(m_path).HighestNumberOfDay(day), highest);
+    const TPeriodOverview::Hours hours = TPeriodOverview::CountArrivals(log, day, day);
+    const qint64 arrivals = std::accumulate(hours.arrivals.begin(), hours.arrivals.end(), qint64(0));
+    QCOMPARE(arrivals, taken ? 2 : 1);
+    QCOMPARE(hours.unreadable, taken ? 0 : 1);
 }
 
 void TestIssueLog::causesInGermanUnderAnySetting_data() {
