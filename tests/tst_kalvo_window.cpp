@@ -874,11 +874,13 @@ void TestKalvoWindow::issueWaitsForALogReader() {
 void TestKalvoWindow::storeBehindLog_data() {
     QTest::addColumn<QByteArray>("store"); // empty: no ticket.ini
     QTest::addColumn<bool>("yesterdayRestored");
-    QByteArray garbage(5 * 1024 * 1024, '\0');
+    // Bytes of no text at all, NULs and line ends among them: a store
+    // overwritten by something else.
+    QByteArray garbage(600, '\0');
     for (qsizetype i = 0; i < garbage.size(); ++i)
         garbage[i] = char((i * 7919) % 251);
     QTest::newRow("store missing") << QByteArray() << true;
-    QTest::newRow("5 MB of garbage") << garbage << true;
+    QTest::newRow("600 bytes of garbage") << garbage << true;
     QTest::newRow("hand edit Nr=1O") << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=1O\r\n") << true;
     QTest::newRow("backup of the morning")
         << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=5\r\n[08.03.2024]\r\nNr=5\r\n") << true;

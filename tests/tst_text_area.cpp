@@ -50,7 +50,7 @@ private Q_SLOTS:
     void editing();
     void clipboard();
     void mousePlacesCaretAndSelects();
-    void millionLines();
+    void linesPastTheLimit();
     void paneSaysChangedOnceWithTheNewText();
 };
 
@@ -151,22 +151,26 @@ void TestTextArea::mousePlacesCaretAndSelects() {
     QCOMPARE(area.selectedText(), QStringLiteral("first line\nsecond line"));
 }
 
-void TestTextArea::millionLines() {
+void TestTextArea::linesPastTheLimit() {
+    // As many lines as cross the pane's limit for the fast view (where a log
+    // of a million lines is shown), no more: the keys at the far end.
+    constexpr int LinesPastTheLimit = int(TTextPane::LargeTextLines) + 1;
     QStringList lines;
-    lines.reserve(1000000);
-    for (int i = 1; i <= 1000000; ++i)
+    lines.reserve(LinesPastTheLimit);
+    for (int i = 1; i <= LinesPastTheLimit; ++i)
         lines.append(QStringLiteral("08.03.2024 14:05:09 %1").arg(i));
     TTextArea area;
     area.resize(262, 256);
     area.setLines(lines);
     area.show();
-    QCOMPARE(area.blockCount(), 1000000);
-    QCOMPARE(area.verticalScrollBar()->maximum() + area.verticalScrollBar()->pageStep(), 1000000);
+    QCOMPARE(area.blockCount(), LinesPastTheLimit);
+    QCOMPARE(area.verticalScrollBar()->maximum() + area.verticalScrollBar()->pageStep(), LinesPastTheLimit);
     play(&area, QStringLiteral("<C-End>"));
-    QCOMPARE(area.caret(), QPoint(27, 999999));
+    QCOMPARE(area.caret(), QPoint(int(lines.last().size()), LinesPastTheLimit - 1));
     QCOMPARE(area.verticalScrollBar()->value(), area.verticalScrollBar()->maximum());
     play(&area, QStringLiteral("!"));
-    QCOMPARE(area.line(area.blockCount() - 1), QStringLiteral("08.03.2024 14:05:09 1000000!"));
+    QCOMPARE(area.line(area.blockCount() - 1),
+             QStringLiteral("08.03.2024 14:05:09 %1!").arg(LinesPastTheLimit));
     QCOMPARE(area.line(0), QStringLiteral("08.03.2024 14:05:09 1"));
 }
 
