@@ -5,6 +5,7 @@
 // clock stands where the test puts it.
 
 #include <QDateTime>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 
@@ -13,17 +14,23 @@ public:
     // The regional setting (LANG) of the account that starts it; without
     // one, the test's own environment.
     void setRegionalSetting(const QString& locale) { m_locale = locale; }
+    // A variable of its environment besides (KALVOHOST_WAIT_MS, say).
+    void setEnvironment(const QString& name, const QString& value) { m_extra.insert(name, value); }
 
-    // Starts a station on the folder with its clock at `clock`; true once it
-    // is ready, false where it refused to start (another Kalvo holds the
-    // folder) or did not answer. With `anotherComputer` it stands for a PC
-    // that does not see this one's station lock.
+    // Starts a station on the folder with its clock at `clock` (an invalid
+    // one: the real clock); true once it is ready, false where it refused to
+    // start (another Kalvo holds the folder) or did not answer. With
+    // `anotherComputer` it stands for a PC that does not see this one's
+    // station lock; `prefix` runs it through another program (setpriv).
     bool start(const QString& windir, const QDateTime& clock, bool anotherComputer = false,
                const QStringList& prefix = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("Windir"), windir);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("KALVOHOST_CLOCK"), clock.toString(Qt::ISODate));
+        if (clock.isValid())
+            environment.insert(QStringLiteral("KALVOHOST_CLOCK"), clock.toString(Qt::ISODate));
+        for (auto extra = m_extra.cbegin(); extra != m_extra.cend(); ++extra)
+            environment.insert(extra.key(), extra.value());
         if (!m_locale.isEmpty()) {
             for (const char* name : {"LC_ALL", "LC_TIME", "LC_CTYPE", "LANGUAGE"})
                 environment.remove(QString::fromLatin1(name));
@@ -43,6 +50,9 @@ public:
     }
 
     bool running() const { return m_process.state() == QProcess::Running; }
+    qint64 processId() const { return m_process.processId(); }
+    // The next line it says (what a refusal says after "busy", say).
+    QByteArray next() { return m_last = answer(); }
     const QByteArray& lastAnswer() const { return m_last; }
 
     // "issued N" or "error <text>".
@@ -98,6 +108,7 @@ private:
     }
 
     QProcess m_process;
+    QMap<QString, QString> m_extra;
     QByteArray m_last;
     QString m_locale;
 };

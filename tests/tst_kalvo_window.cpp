@@ -5,6 +5,7 @@
 #include "RegionalDate.h"
 #include "StationFixture.h"
 #include "StationLock.h"
+#include "StationProcess.h"
 #include "UiFonts.h"
 #include "childprocess.h"
 
@@ -746,53 +747,30 @@ void TestKalvoWindow::stationLockTakenBeforeIssuing() {
 void TestKalvoWindow::kalvoStartedInReadOnlyFolder() {
     if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
         QSKIP("setpriv is missing (util-linux)");
-    // Kalvo runs as root without the right to ignore file modes, as an
-    // operator's account would.
-    const auto startKalvo = [this](QProcess& kalvo) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("Windir"), f->dir.path());
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        kalvo.setProcessEnvironment(environment);
-        kalvo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        kalvo.setWorkingDirectory(f->dir.path());
-        QStringList arguments = withoutFileRights();
-        arguments << QStringLiteral(KALVOHOST_PATH);
-        kalvo.start(arguments.takeFirst(), arguments);
-        return kalvo.waitForStarted();
-    };
-    const auto answerOf = [](QProcess& kalvo) {
-        while (!kalvo.canReadLine()) {
-            if (!kalvo.waitForReadyRead(60000))
-                return QByteArray("no answer");
-        }
-        return kalvo.readLine().trimmed();
-    };
-    // The stations run on the real clock.
+    // The stations run on the real clock, as root without the right to
+    // ignore file modes, as an operator's account would.
     StationFixture::write(f->iniPath, "[Ticket]\r\nTag=" + RegionalDate(QDate::currentDate()).toLatin1() +
                                           "\r\nNr=13\r\n");
     // A folder it may read but not write: the station is held all the same
     // (holding the folder needs no write right), and a second Kalvo is refused.
     QVERIFY(::chmod(QFile::encodeName(f->dir.path()).constData(), 0555) == 0);
-    QProcess first;
-    QVERIFY(startKalvo(first));
-    QCOMPARE(answerOf(first), QByteArray("ready"));
-    QProcess second;
-    QVERIFY(startKalvo(second));
-    QCOMPARE(answerOf(second), QByteArray("busy"));
+    StationProcess first;
+    QVERIFY(first.start(f->dir.path(), QDateTime(), false, withoutFileRights()));
+    StationProcess second;
+    QVERIFY(!second.start(f->dir.path(), QDateTime(), false, withoutFileRights()));
+    QCOMPARE(second.lastAnswer(), QByteArray("busy"));
     // The holder is Kalvo, and named as such.
     QCOMPARE(
-        answerOf(second),
+        second.next(),
         QStringLiteral("said Kalvo ist an dieser Garderobe bereits geöffnet: Der Ordner %1 ist von einem "
                        "anderen Programm belegt (Prozess %2 „kalvo“ des Kontos root)")
             .arg(f->dir.path())
             .arg(first.processId())
             .toUtf8());
-    QVERIFY(second.waitForFinished(60000));
 
-    // The first cannot make its log there: it issues nothing, and says so.
-    first.write("press\n");
-    // Who owns the folder, its mode, and the account refused.
-    QCOMPARE(answerOf(first),
+    // The first cannot make its log there: it issues nothing, and says so:
+    // who owns the folder, its mode, and the account refused.
+    QCOMPARE(first.press(),
              QStringLiteral(
                  "error Dateizugriff verweigert: Der Ordner %1 gehört dem Konto root und der Gruppe root "
                  "und hat die Rechte r-xr-xr-x (0555); das Konto root darf ihn nicht ändern.")
@@ -800,10 +778,8 @@ void TestKalvoWindow::kalvoStartedInReadOnlyFolder() {
                  .toUtf8());
     QVERIFY(!QFile::exists(f->dir.filePath(QStringLiteral("data.sys"))));
     QVERIFY(::chmod(QFile::encodeName(f->dir.path()).constData(), 0777) == 0);
-    first.write("press\n");
-    QCOMPARE(answerOf(first), QByteArray("issued 14"));
+    QCOMPARE(first.press(), QByteArray("issued 14"));
     first.kill();
-    first.waitForFinished();
     QCOMPARE(TTicketStoreCounter(f->iniPath), 14);
 }
 
@@ -829,28 +805,13 @@ void TestKalvoWindow::issueWaitsForALogReader() {
     QCOMPARE(reader.readLine().trimmed(), QByteArray("locked"));
     const qint64 readerPid = reader.processId();
 
-    // A real Kalvo, issuing while the reader holds the log.
-    QProcess kalvo;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("Windir"), f->dir.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // A reader that holds on is waited out: 2.5 s here, more than the 1.5 s reader.
-    environment.insert(QStringLiteral("KALVOHOST_WAIT_MS"), QStringLiteral("2500"));
-    kalvo.setProcessEnvironment(environment);
-    kalvo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    kalvo.start(QStringLiteral(KALVOHOST_PATH), {});
-    const auto answer = [&kalvo] {
-        while (!kalvo.canReadLine()) {
-            if (!kalvo.waitForReadyRead(60000))
-                return QByteArray("no answer");
-        }
-        return kalvo.readLine().trimmed();
-    };
-    QCOMPARE(answer(), QByteArray("ready"));
-    kalvo.write("press\n");
-    const QByteArray answered = answer();
+    // A real Kalvo, issuing while the reader holds the log. A reader that
+    // holds on is waited out: 2.5 s here, more than the 1.5 s reader.
+    StationProcess kalvo;
+    kalvo.setEnvironment(QStringLiteral("KALVOHOST_WAIT_MS"), QStringLiteral("2500"));
+    QVERIFY(kalvo.start(f->dir.path(), QDateTime()));
+    const QByteArray answered = kalvo.press();
     kalvo.kill();
-    kalvo.waitForFinished();
     reader.kill();
     reader.waitForFinished();
     const QByteArray log = StationFixture::read(f->logPath);
