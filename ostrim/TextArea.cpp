@@ -550,18 +550,20 @@ void TTextArea::selectWordAt(const QPoint& point) {
     const QString text = m_text.line(at.line);
     if (text.isEmpty())
         return moveCaret(at, false);
-    // The word (or the run of blanks) the point is on, as the plain text field takes it.
+    // The word the point is on, as the plain text field takes it: a run of
+    // letters and digits (one number of "08.03.2024", not the whole date),
+    // a run of blanks, or one other character.
     const qsizetype column = qMin(at.column, text.size() - 1);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
-    finder.setPosition(column);
+    const auto kindOf = [](QChar c) { return c.isLetterOrNumber() || c == u'_' ? 0 : c.isSpace() ? 1 : 2; };
+    const int kind = kindOf(text[column]);
     qsizetype begin = column;
-    if (!finder.isAtBoundary() || !(finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)) {
-        const qsizetype previous = finder.toPreviousBoundary();
-        begin = previous < 0 ? 0 : previous;
+    qsizetype stop = column + 1;
+    if (kind != 2) {
+        while (begin > 0 && kindOf(text[begin - 1]) == kind)
+            --begin;
+        while (stop < text.size() && kindOf(text[stop]) == kind)
+            ++stop;
     }
-    finder.setPosition(begin);
-    const qsizetype next = finder.toNextBoundary();
-    const qsizetype stop = next < 0 ? text.size() : next;
     moveCaret(Position{at.line, begin}, false);
     moveCaret(Position{at.line, stop}, true);
     offerSelection();

@@ -64,6 +64,8 @@ private Q_SLOTS:
     void wordSteps();
     void emojiIsOneCharacter();
     void middleClickPastesTheSelection();
+    void doubleClickOnALogLine_data();
+    void doubleClickOnALogLine();
     void fastViewAsThePlainField_data();
     void fastViewAsThePlainField();
     void rightButtonMenuAsThePlainField_data();
@@ -258,6 +260,38 @@ QPoint TestTextPane::pointAt(qsizetype line, qsizetype column) const {
     if (pane->currentView() == pane->largeView())
         return pane->largeView()->characterRect(line, column).center() + QPoint(1, 0);
     return pointOf(editor(), int(editor()->document()->findBlockByNumber(int(line)).position() + column));
+}
+
+void TestTextPane::doubleClickOnALogLine_data() {
+    QTest::addColumn<bool>("large");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("word");
+    for (const bool large : {false, true}) {
+        const char* view = large ? "fast view" : "plain field";
+        QTest::addRow("%s, the day", view) << large << 1 << QStringLiteral("08");
+        QTest::addRow("%s, the month", view) << large << 4 << QStringLiteral("03");
+        QTest::addRow("%s, the year", view) << large << 8 << QStringLiteral("2024");
+        QTest::addRow("%s, the minute", view) << large << 15 << QStringLiteral("05");
+        QTest::addRow("%s, the number", view) << large << 21 << QStringLiteral("57");
+    }
+}
+
+void TestTextPane::doubleClickOnALogLine() {
+    // A double click on a log line selects one number of it in both views.
+    QFETCH(bool, large);
+    QFETCH(int, column);
+    QFETCH(QString, word);
+    QStringList lines;
+    if (large)
+        lines = longLog(TTextPane::LargeTextLines + 1);
+    lines << QStringLiteral("08.03.2024 14:05:09 57") << QString();
+    pane->setLines(lines);
+    QCOMPARE(pane->currentView() == pane->largeView(), large);
+    QWidget* view = pane->currentView();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::mouseDClick(viewport(), Qt::LeftButton, {}, pointAt(lines.size() - 2, column));
+    QCOMPARE(pane->selectedText(), word);
 }
 
 void TestTextPane::fastViewAsThePlainField_data() {
