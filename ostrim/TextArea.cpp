@@ -462,6 +462,9 @@ void TTextArea::keyPressEvent(QKeyEvent* event) {
         const int goal = m_goalX;
         moveCaret(to, select);
         m_goalX = goal;
+        // Selecting is copying, on X11, whichever key selects.
+        if (select)
+            offerSelection();
         return;
     }
     case Qt::Key_Home:

@@ -64,6 +64,8 @@ private Q_SLOTS:
     void wordSteps();
     void emojiIsOneCharacter();
     void middleClickPastesTheSelection();
+    void keyboardSelectionIsTheX11Selection_data();
+    void keyboardSelectionIsTheX11Selection();
     void doubleClickOnALogLine_data();
     void doubleClickOnALogLine();
     void fastViewAsThePlainField_data();
@@ -260,6 +262,29 @@ QPoint TestTextPane::pointAt(qsizetype line, qsizetype column) const {
     if (pane->currentView() == pane->largeView())
         return pane->largeView()->characterRect(line, column).center() + QPoint(1, 0);
     return pointOf(editor(), int(editor()->document()->findBlockByNumber(int(line)).position() + column));
+}
+
+void TestTextPane::keyboardSelectionIsTheX11Selection_data() {
+    QTest::addColumn<bool>("large");
+    QTest::newRow("the plain text field") << false;
+    QTest::newRow("the fast view") << true;
+}
+
+void TestTextPane::keyboardSelectionIsTheX11Selection() {
+    // Shift with the arrows selects, and what is selected is the X11
+    // selection, in both views.
+    QFETCH(bool, large);
+    const qsizetype note = showNote(large);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QVERIFY(clipboard->supportsSelection());
+    QWidget* view = pane->currentView();
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, pointAt(note - 1, 0));
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    QTRY_COMPARE(clipboard->text(QClipboard::Selection), pane->selectedText());
+    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    QVERIFY(pane->selectedText().size() > 1);
+    QTRY_COMPARE(clipboard->text(QClipboard::Selection).replace(QLatin1Char('\n'), QChar::ParagraphSeparator),
+                 pane->selectedText().replace(QLatin1Char('\n'), QChar::ParagraphSeparator));
 }
 
 void TestTextPane::doubleClickOnALogLine_data() {
