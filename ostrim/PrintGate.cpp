@@ -44,13 +44,32 @@ void TPrintGate::printCounted(QWidget* window, std::function<TextPageCount(const
     if (m_busy)
         return;
     setBusy(true);
-    // The count stops where it is once the program ends.
+    // The count stops where it is once the program ends, or with "Abbrechen".
     auto stop = std::make_shared<std::atomic<bool>>(false);
     connect(this, &QObject::destroyed, [stop] { stop->store(true); });
+    // A long text takes its time to count (tens of thousands of pages: many
+    // seconds): a window says so after a moment, and lets it be stopped.
+    QPointer<QProgressDialog> counting;
+    if (window) {
+        counting = new QProgressDialog(QStringLiteral("Die Seiten des Ausdrucks werden gezählt …"),
+                                       QStringLiteral("Abbrechen"), 0, 0, window);
+        counting->setObjectName(QStringLiteral("pageCount"));
+        counting->setWindowTitle(QCoreApplication::applicationName());
+        counting->setWindowModality(Qt::WindowModal);
+        counting->setMinimumDuration(CountingShownAfterMs);
+        counting->setAutoClose(false);
+        counting->setAutoReset(false);
+        counting->setValue(0);
+        connect(counting, &QProgressDialog::canceled, this, [stop] { stop->store(true); });
+    }
     Background::run(
         this, [count = std::move(count), stop] { return count(stop.get()); },
-        [this, window = QPointer<QWidget>(window),
-         work = std::move(work)](const TextPageCount& counted) mutable {
+        [this, window = QPointer<QWidget>(window), counting, stop,
+         work = std::move(work)](TextPageCount counted) mutable {
+            if (counting)
+                counting->deleteLater();
+            if (stop->load() && !counted.outcome.failed())
+                counted.outcome.cancelled = true; // "Abbrechen" while counting
             if (counted.outcome.failed() || counted.outcome.cancelled) {
                 finish(counted.outcome);
                 return;

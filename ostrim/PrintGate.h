@@ -34,6 +34,8 @@ public:
     // the pages and can cancel it (nothing is printed then). Up to that many
     // pages it prints as print() does.
     static constexpr qint64 LongPrintPages = 10;
+    // A count that takes longer than this shows a window with "Abbrechen".
+    static constexpr int CountingShownAfterMs = 500;
     void printCounted(QWidget* window, std::function<TextPageCount(const std::atomic<bool>*)> count,
                       std::function<PrintOutcome(const LongPrint&)> work);
     static QString questionText(qint64 pages);

@@ -228,16 +228,14 @@ void TCounterFiles::refreshLog(std::atomic<qint64>* progress, bool proveKept) {
         m_lastLogBytes += qMax<ssize_t>(got, 0);
         same = got == ssize_t(seal.size()) && seal == m_logSeal;
     }
-    // Changed since (its times say so), and a count that must be true: the
-    // whole part read before is proved, not only its end.
-    // (Times of a network folder may be whole seconds: a file changed in
-    // the second it was read looks unchanged by them.)
-    const qint64 readAt = ::time(nullptr);
-    const bool timesSayUnchanged =
-        stamp == m_logStamp && stamp.modified.tv_sec + TimeResolution < m_logReadAt;
-    if (same && proveKept && m_logDone > 0 && !timesSayUnchanged)
+    // Changed since (its times say so) without growing, and a count that
+    // must be true: the whole part read before is proved, not only its end.
+    // A log that grew is Kalvo's append, whose end the seal checks; one
+    // rewritten in place at the same size (a restore from a backup) is
+    // found here, whatever the bytes before the seal hold now.
+    const bool changedInPlace = !(stamp == m_logStamp) && stamp.size == m_logStamp.size;
+    if (same && proveKept && m_logDone > 0 && changedInPlace)
         same = keptPartUnchanged(file.get(), progress);
-    m_logReadAt = readAt;
     // The log's days are read as the store's calendar reads them; another
     // calendar (the store's days now in another format) reads them anew.
     const StationCalendar calendar = storeCalendar();

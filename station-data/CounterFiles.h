@@ -25,8 +25,9 @@
 //
 // What was read of the log is kept with a hash of it. Where the log's times
 // say it changed, the bytes just before the point read up to are compared
-// (cheap: what a live view does every few seconds); with `proveKept`, the
-// whole part read before is read again and its hash compared, so that a log
+// (cheap: what a live view does every few seconds, and all an append
+// needs); with `proveKept`, a log whose times changed while its size did not
+// is read again up to that point and its hash compared, so that a log
 // rewritten in place at the same size (a restore from a backup) is never
 // counted from the old tally. The overview proves at each new period.
 //
@@ -88,9 +89,8 @@ private:
     // data.sys
     QString m_logError;
     Stamp m_logStamp;
-    qint64 m_logReadAt = 0; // the wall clock (s) of the last look at it
-    qint64 m_logDone = 0;   // bytes of whole lines counted into m_lines
-    QByteArray m_logSeal;   // the last bytes before m_logDone, to tell the same log
+    qint64 m_logDone = 0; // bytes of whole lines counted into m_lines
+    QByteArray m_logSeal; // the last bytes before m_logDone, to tell the same log
     QCryptographicHash m_logHash{QCryptographicHash::Md5}; // of the bytes [0, m_logDone)
     TPeriodOverview::ArrivalTally m_lines;
     QByteArray m_unfinished; // a last line still without its line end

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void longPrintoutAsksFirst_data();
     void longPrintoutAsksFirst();
     void longPrintoutCancelled();
+    void countOfALongPrintoutCancelled();
 
 private:
     std::unique_ptr<Tfauswertung> loggedIn() { return startOstrim(typePin(Tfauswertung::DefaultPin())); }
@@ -167,6 +168,36 @@ void TestOstrimPrint::longPrintoutAsksFirst() {
     QCOMPARE(pdf.pages, question.captured(1).toInt());
     QVERIFY(pdf.pages > TPrintGate::LongPrintPages);
     QVERIFY(pdf.line(QStringLiteral("08.03.2024 14:05:09 1500")));
+}
+
+void TestOstrimPrint::countOfALongPrintoutCancelled() {
+    // Tens of thousands of pages take seconds to count: a window says so
+    // and stops the count with "Abbrechen"; nothing is printed or asked.
+    QByteArray log;
+    for (int number = 1; number <= 2000000; ++number)
+        log += "08.03.2024 14:05:09 " + QByteArray::number(number) + "\r\n";
+    StationFixture::write(f->logPath, log);
+    bool asked = false;
+    Messages::setAsker([&asked](const QString&, const QString&) { return asked = true; });
+    const auto window = loggedIn();
+    QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
+    const int jobsBefore = TestCups::jobNames().size();
+    QSignalSpy ended(window->printGate(), &TPrintGate::printEnded);
+    QTest::mouseClick(window->pbtprint, Qt::LeftButton);
+    QProgressDialog* counting = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((counting = window->findChild<QProgressDialog*>(QStringLiteral("pageCount"))) &&
+                                 counting->isVisible(),
+                             120000);
+    QCOMPARE(counting->labelText(), QStringLiteral("Die Seiten des Ausdrucks werden gezählt …"));
+    auto* cancel = counting->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QStringLiteral("Abbrechen"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!ended.isEmpty() || ended.wait(120000));
+    QVERIFY(!asked);
+    QVERIFY(f->messages.isEmpty());
+    QCOMPARE(TestCups::jobNames().size(), jobsBefore);
+    QVERIFY(window->pbtprint->isEnabled());
 }
 
 void TestOstrimPrint::longPrintoutCancelled() {
