@@ -90,6 +90,12 @@ check_start() { # the README's first command; then Ostrim's
     fi
     seconds="$(seconds_since "$begin")"
     echo "Kalvo's first window: ${seconds} s after 'bash scripts/kalvo.sh' started in a fresh root (goal: 180 s)"
+    # A first run makes the locales it needs before anything uses them.
+    if grep -q -e "setlocale" -e "cannot change locale" "$1/kalvo.log"; then
+        echo "FAIL: the first run warns about a locale"
+        grep -e "setlocale" -e "cannot change locale" "$1/kalvo.log"
+        return 1
+    fi
 
     window="$(window_shown Garderobe | head -n 1)"
     DISPLAY="$SCREEN" xdotool mousemove --window "$window" 187 83 click 1 # "Nächste Nr"
