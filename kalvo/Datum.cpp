@@ -93,17 +93,8 @@ void TFdatum::Button1Click() {
     // and answers meanwhile.
     Background::run(
         this,
-        [date = datum->date(), hour = std->position(), minute = min->position()]() -> QString {
-            try {
-                SystemClock::setLocalTime(date, hour, minute, 0, 0);
-                return {};
-            } catch (const StationError& error) {
-                return error.text();
-            } catch (const std::exception& error) {
-                return QString::fromLocal8Bit(error.what());
-            } catch (...) {
-                return QStringLiteral("Unbekannter Fehler");
-            }
+        [date = datum->date(), hour = std->position(), minute = min->position()] {
+            return failureOf([&] { SystemClock::setLocalTime(date, hour, minute, 0, 0); });
         },
         [this](const QString& error) {
             m_setting = false;

@@ -324,18 +324,7 @@ void Tfauswertung::SpeedButton4Click() {
     SpeedButton4->setEnabled(false);
     Background::run(
         this,
-        [path = FIniPath, encoded]() -> QString {
-            try {
-                TTicketStore(path).WritePinValue(encoded);
-                return {};
-            } catch (const StationError& error) {
-                return error.text();
-            } catch (const std::exception& error) {
-                return QString::fromLocal8Bit(error.what());
-            } catch (...) {
-                return QStringLiteral("Unbekannter Fehler");
-            }
-        },
+        [path = FIniPath, encoded] { return failureOf([&] { TTicketStore(path).WritePinValue(encoded); }); },
         [this](const QString& error) {
             SpeedButton4->setEnabled(true);
             if (!error.isEmpty())

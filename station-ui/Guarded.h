@@ -19,3 +19,18 @@ template <typename Steps> void runGuarded(Steps&& steps) noexcept {
         Messages::showError(QStringLiteral("Unbekannter Fehler"));
     }
 }
+
+// Runs the steps of a worker; returns what a failing step said, or an
+// empty text. Nothing thrown leaves the worker.
+template <typename Steps> QString failureOf(Steps&& steps) noexcept {
+    try {
+        steps();
+        return {};
+    } catch (const StationError& error) {
+        return error.text();
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        return QStringLiteral("Unbekannter Fehler");
+    }
+}
