@@ -29,9 +29,11 @@ TFdatum::TFdatum(QWidget* parent)
     resize(OuterSize);
 
     Label1 = new QLabel(QStringLiteral("Datum"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(10, 25, 31, 13);
     Label1->adjustSize(); // labels size themselves to their text
     Label2 = new QLabel(QStringLiteral("Uhrzeit"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setGeometry(10, 55, 33, 13);
     Label2->adjustSize();
 

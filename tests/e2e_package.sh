@@ -5,8 +5,12 @@
 # honest accounts issue numbers (real key presses on an Xvfb screen) and
 # change the PIN; then a table of attacks, each made by one throwaway account
 # against another, states what must not happen and what the victim sees.
-# Purge and reinstall count on. Cleans up after itself. Needs root and the
-# test print server (scripts/test.sh).
+# Purge and reinstall count on. Needs root and the test print server
+# (scripts/test.sh).
+#
+# It runs in a throwaway copy of this machine (scripts/throwaway-root.sh): the
+# package, the accounts and everything they leave behind are gone when it
+# ends, and a garderobe installed on this machine is neither used nor touched.
 #
 # Nothing here can move the machine's clock: the clock helper is only ever
 # run with the right to set the clock taken out of reach (--bounding-set),
@@ -22,13 +26,15 @@ if [[ "$(id -u)" != 0 ]]; then
     echo "skipped: installing a package needs root"
     exit $SKIP
 fi
-if dpkg-query -W -f='${Status}' garderobe 2>/dev/null | grep -q "install ok installed"; then
-    echo "skipped: garderobe is installed on this machine; this test would remove it"
-    exit $SKIP
-fi
 if [[ -z "${CUPS_SERVER:-}" || ! -S "$CUPS_SERVER" ]]; then
     echo "skipped: no test print server (run through scripts/test.sh)"
     exit $SKIP
+fi
+if [[ -z "${GARDEROBE_THROWAWAY_ROOT:-}" ]]; then
+    # The checkout and the build stay this machine's (the package is built
+    # into the build folder), as does the print server's folder.
+    exec bash "$ROOT/scripts/throwaway-root.sh" --share "$ROOT" --share "$BUILD" \
+        --share "$(dirname "$CUPS_SERVER")" -- bash "$ROOT/tests/e2e_package.sh" "$BUILD"
 fi
 MARKERS="$BUILD/tests/markers"
 for plugin in platformthemes/libmarkertheme.so styles/libmarkerstyle.so platforminputcontexts/libmarkerinput.so; do
@@ -50,33 +56,29 @@ ROOTS_FOLDER=/var/lib/garderobe-e2e-roots # a folder of root's, for a member's l
 work="$(mktemp -d)"
 wayland_runtime="/tmp/garderobe-e2e-wayland-$$" # the Wayland session's runtime folder, the operator's
 chmod 755 "$work"
-xvfb_pid=""
-cleanup() {
-    set +e
-    for account in "$OPERATOR" "$MANAGER" "$GUEST"; do
-        pkill -KILL -u "$account" 2>/dev/null
-    done
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
-    if dpkg-query -W garderobe >/dev/null 2>&1; then
-        DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq garderobe >/dev/null 2>&1
-    fi
-    for account in "$OPERATOR" "$MANAGER" "$GUEST"; do
-        getent passwd "$account" >/dev/null && userdel -r "$account" 2>/dev/null
-    done
-    getent group garderobe >/dev/null && groupdel garderobe
-    getent group "$NEXT_GROUP" >/dev/null && groupdel "$NEXT_GROUP"
-    rm -rf "$PROGRAMS" "$STORE" "$ASIDE" "$ROOTS_FOLDER" "$work" "$MARKER" "$wayland_runtime"
-}
-trap cleanup EXIT
+# Only the throwaway root holds what this test makes; a garderobe installed
+# on the machine it copies is removed in the copy first, with its files and
+# group, so that every run starts from the same bare station.
+if dpkg-query -W -f='${Status}' garderobe 2>/dev/null | grep -q "install ok installed"; then
+    echo "note: garderobe is installed on this machine: the throwaway root removes it first"
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq garderobe >/dev/null 2>&1
+fi
+rm -rf "$PROGRAMS" "$STORE" "$ASIDE"
+getent group garderobe >/dev/null && groupdel garderobe
+
+failed_rows="$work/failed-rows" # what each failed row said, repeated at the end
 
 failures=0
 check() { # check NAME COMMAND...: one row of the table
-    local name="$1"
+    local name="$1" said="$work/row.out"
     shift
-    if "$@"; then
+    if "$@" >"$said" 2>&1; then
         echo "ok   $name"
+        cat "$said"
     else
         echo "FAIL $name"
+        cat "$said"
+        { echo "FAIL $name" && cat "$said"; } >>"$failed_rows"
         failures=$((failures + 1))
     fi
 }
@@ -130,7 +132,6 @@ exec {display_fd}<> <(:)
 # -noreset: without it the server resets whenever its last client leaves,
 # and a program that connects in that moment is dropped and aborts.
 Xvfb -displayfd "$display_fd" -nolisten tcp -noreset -screen 0 800x600x24 >/dev/null 2>&1 &
-xvfb_pid=$!
 read -r -t 60 -u "$display_fd" display
 export DISPLAY=":$display"
 
@@ -176,7 +177,24 @@ end_program() { # end_program USER NAME
     pkill -u "$1" -x "$2" || true
     while pgrep -u "$1" -x "$2" >/dev/null; do sleep 0.1; done
 }
-window_of() { xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1; }
+exact_window() { # exact_window NAME: a shown window of exactly that name (xdotool's search ignores case,
+    # and a message box is titled "garderobe")
+    local window
+    for window in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+        [[ "$(xdotool getwindowname "$window" 2>/dev/null)" == "$1" ]] && echo "$window" && return 0
+    done
+    return 1
+}
+window_of() { # window_of NAME: waits for that window
+    wait_for exact_window "$1" >/dev/null && exact_window "$1"
+}
+stored_number() { # [Ticket] Nr of the store: the number of the last issue that ended
+    awk -F= '/^\[/ { section = $0 } section == "[Ticket]\r" && $1 == "Nr" { sub(/\r$/, "", $2); print $2 }' \
+        "$STORE/ticket.ini" 2>/dev/null
+}
+issue_ended() { # issue_ended LINES: the log holds LINES lines and the store the last of them
+    has_lines "$1" && [[ "$(stored_number)" == "$(tail -n 1 "$STORE/data.sys" | cut -d' ' -f3 | tr -d '\r')" ]]
+}
 issue_as() { # issue_as USER PRESSES: starts Kalvo, presses Space, ends it
     local account="$1" presses="$2" before window
     before="$(log_lines)"
@@ -185,8 +203,10 @@ issue_as() { # issue_as USER PRESSES: starts Kalvo, presses Space, ends it
     xdotool windowfocus --sync "$window"
     for ((i = 1; i <= presses; i++)); do
         xdotool key space
-        if ! wait_for has_lines $((before + i)); then
-            explain_kalvo "$account" "$window" "no line $((before + i)) in the log after the press"
+        # Kalvo logs first and stores then: it is closed once both are done,
+        # as a person closes it when the number shows.
+        if ! wait_for issue_ended $((before + i)); then
+            explain_kalvo "$account" "$window" "no line $((before + i)) in the log and the store after the press"
             end_program "$account" kalvo
             return 1
         fi
@@ -289,8 +309,8 @@ issue_under() { # issue_under USER LANG: one number, Kalvo started from its menu
     window="$(window_of Garderobe)"
     xdotool windowfocus --sync "$window"
     xdotool key space
-    if ! wait_for has_lines $((before + 1)); then
-        explain_kalvo "$account" "$window" "no line $((before + 1)) in the log after the press"
+    if ! wait_for issue_ended $((before + 1)); then
+        explain_kalvo "$account" "$window" "no line $((before + 1)) in the log and the store after the press"
         end_program "$account" kalvo
         return 1
     fi
@@ -610,6 +630,8 @@ check "(the station issues after it)" issue_as "$OPERATOR" 1
 
 if ((failures)); then
     tail -n 20 "$work"/kalvo-*.log "$work"/ostrim-*.log "$work/lintian.log" 2>/dev/null
+    echo "--- the failed rows again, with what they said:"
+    cat "$failed_rows"
 fi
 echo "$((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
 [[ $failures -eq 0 ]]

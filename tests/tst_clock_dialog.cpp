@@ -41,6 +41,8 @@ private Q_SLOTS:
     void cleanup();
 
     void layout();
+    void controls_data();
+    void controls();
     void tabKeys_data();
     void tabKeys();
     void tabThenDigitKeepsDate();
@@ -51,10 +53,8 @@ private Q_SLOTS:
     void abbruchAndEscapeReload();
     void laterOpeningShowsWhatWasLeft();
     void newDateRestartsNumbering();
-    void hourField_data();
-    void hourField();
-    void minuteField_data();
-    void minuteField();
+    void timeFields_data();
+    void timeFields();
     void arrowsStopAtEnds();
     void upAndDownKeysStep();
     void realCallWithoutTheRight();
@@ -127,25 +127,10 @@ void TestClockDialog::layout() {
     withDialog([](TFdatum& d) {
         QCOMPARE(d.windowTitle(), QStringLiteral("Datum und Uhrzeit"));
         QCOMPARE(d.frameGeometry().size(), QSize(199, 152));
-        QCOMPARE(d.Label1->text(), QStringLiteral("Datum"));
-        QCOMPARE(d.Label1->pos(), QPoint(10, 25));
-        QVERIFY(d.Label1->width() >= d.Label1->sizeHint().width());
-        QCOMPARE(d.Label2->text(), QStringLiteral("Uhrzeit"));
-        QCOMPARE(d.Label2->pos(), QPoint(10, 55));
-        QVERIFY(d.Label2->width() >= d.Label2->sizeHint().width());
         QVERIFY(d.Label2->geometry().right() < d.Stunde->x());
-        QCOMPARE(d.datum->geometry(), QRect(60, 25, 96, 21));
         QVERIFY(d.datum->calendarPopup());
         QCOMPARE(d.datum->displayFormat(), QStringLiteral("dd.MM.yyyy"));
-        QCOMPARE(d.Stunde->geometry(), QRect(60, 50, 25, 21));
-        QCOMPARE(d.std->geometry(), QRect(85, 50, 16, 21));
-        QCOMPARE(d.Minute->geometry(), QRect(115, 50, 25, 21));
-        QCOMPARE(d.min->geometry(), QRect(140, 50, 16, 21));
-        QCOMPARE(d.Button1->text(), QStringLiteral("Setzen"));
-        QCOMPARE(d.Button1->geometry(), QRect(10, 85, 75, 25));
         QVERIFY(d.Button1->isDefault());
-        QCOMPARE(d.Button2->text(), QStringLiteral("Abbruch"));
-        QCOMPARE(d.Button2->geometry(), QRect(95, 85, 75, 25));
         QCOMPARE(d.std->upButton()->focusPolicy(), Qt::NoFocus);
         QCOMPARE(d.min->downButton()->focusPolicy(), Qt::NoFocus);
         // Tab: datum, Stunde, Minute, Setzen, Abbruch; the arrows take no focus.
@@ -159,6 +144,44 @@ void TestClockDialog::layout() {
             current = current->nextInFocusChain();
         } while (current != d.datum);
         QCOMPARE(chain, (QList<QWidget*>{d.datum, d.Stunde, d.Minute, d.Button1, d.Button2}));
+    });
+}
+
+void TestClockDialog::controls_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("text"); // null: not a text of its own
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<QSize>("size"); // invalid: as its text needs
+    QTest::newRow("Label1") << QStringLiteral("Label1") << QStringLiteral("Datum") << QPoint(10, 25) << QSize();
+    QTest::newRow("Label2") << QStringLiteral("Label2") << QStringLiteral("Uhrzeit") << QPoint(10, 55) << QSize();
+    QTest::newRow("datum") << QStringLiteral("datum") << QString() << QPoint(60, 25) << QSize(96, 21);
+    QTest::newRow("Stunde") << QStringLiteral("Stunde") << QString() << QPoint(60, 50) << QSize(25, 21);
+    QTest::newRow("std") << QStringLiteral("std") << QString() << QPoint(85, 50) << QSize(16, 21);
+    QTest::newRow("Minute") << QStringLiteral("Minute") << QString() << QPoint(115, 50) << QSize(25, 21);
+    QTest::newRow("min") << QStringLiteral("min") << QString() << QPoint(140, 50) << QSize(16, 21);
+    QTest::newRow("Button1") << QStringLiteral("Button1") << QStringLiteral("Setzen") << QPoint(10, 85)
+                             << QSize(75, 25);
+    QTest::newRow("Button2") << QStringLiteral("Button2") << QStringLiteral("Abbruch") << QPoint(95, 85)
+                             << QSize(75, 25);
+}
+
+void TestClockDialog::controls() {
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+    QFETCH(QPoint, position);
+    QFETCH(QSize, size);
+    withDialog([&](TFdatum& d) {
+        auto* widget = d.findChild<QWidget*>(control);
+        QVERIFY(widget);
+        if (!text.isNull()) {
+            QCOMPARE(widget->property("text").toString(), text);
+            // Nothing clipped.
+            QVERIFY(widget->width() >= widget->sizeHint().width() ||
+                    widget->fontMetrics().horizontalAdvance(text) < widget->width());
+        }
+        QCOMPARE(widget->pos(), position);
+        if (size.isValid())
+            QCOMPARE(widget->size(), size);
     });
 }
 
@@ -274,50 +297,39 @@ void TestClockDialog::newDateRestartsNumbering() {
     QCOMPARE(window->lnr->text(), QStringLiteral("1"));
 }
 
-void TestClockDialog::hourField_data() {
+void TestClockDialog::timeFields_data() {
+    QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("hour");
-    QTest::newRow("23 accepted") << QStringLiteral("23") << 23;
-    QTest::newRow("0 accepted") << QStringLiteral("0") << 0;
-    QTest::newRow("24 refused") << QStringLiteral("24") << 10;
-    QTest::newRow("99 refused") << QStringLiteral("99") << 10;
-    QTest::newRow("letters refused") << QStringLiteral("ab") << 10;
-    QTest::newRow("empty refused") << QString() << 10;
-    QTest::newRow("-1 refused") << QStringLiteral("-1") << 10;
+    QTest::addColumn<int>("minute");
+    // The dialog opens at 10:15; a refused entry leaves the field's time.
+    QTest::newRow("hour 23 accepted") << QStringLiteral("Stunde") << QStringLiteral("23") << 23 << 15;
+    QTest::newRow("hour 0 accepted") << QStringLiteral("Stunde") << QStringLiteral("0") << 0 << 15;
+    QTest::newRow("hour 24 refused") << QStringLiteral("Stunde") << QStringLiteral("24") << 10 << 15;
+    QTest::newRow("hour 99 refused") << QStringLiteral("Stunde") << QStringLiteral("99") << 10 << 15;
+    QTest::newRow("hour letters refused") << QStringLiteral("Stunde") << QStringLiteral("ab") << 10 << 15;
+    QTest::newRow("hour empty refused") << QStringLiteral("Stunde") << QString() << 10 << 15;
+    QTest::newRow("hour -1 refused") << QStringLiteral("Stunde") << QStringLiteral("-1") << 10 << 15;
+    QTest::newRow("minute 59 accepted") << QStringLiteral("Minute") << QStringLiteral("59") << 10 << 59;
+    QTest::newRow("minute 60 refused") << QStringLiteral("Minute") << QStringLiteral("60") << 10 << 15;
+    QTest::newRow("minute letters refused") << QStringLiteral("Minute") << QStringLiteral("x") << 10 << 15;
 }
 
-void TestClockDialog::hourField() {
+void TestClockDialog::timeFields() {
+    QFETCH(QString, field);
     QFETCH(QString, typed);
     QFETCH(int, hour);
+    QFETCH(int, minute);
     f->now = QDateTime(QDate(2024, 3, 8), QTime(10, 15));
     withDialog([&](TFdatum& d) {
-        d.Stunde->clear();
-        QTest::keyClicks(d.Stunde, typed);
+        auto* edit = d.findChild<QLineEdit*>(field);
+        QVERIFY(edit);
+        edit->clear();
+        QTest::keyClicks(edit, typed);
         QTest::mouseClick(d.Button1, Qt::LeftButton);
     });
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls[0].hour, hour);
-    QCOMPARE(calls[0].minute, 15);
-}
-
-void TestClockDialog::minuteField_data() {
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<int>("minute");
-    QTest::newRow("59 accepted") << QStringLiteral("59") << 59;
-    QTest::newRow("60 refused") << QStringLiteral("60") << 15;
-    QTest::newRow("letters refused") << QStringLiteral("x") << 15;
-}
-
-void TestClockDialog::minuteField() {
-    QFETCH(QString, typed);
-    QFETCH(int, minute);
-    f->now = QDateTime(QDate(2024, 3, 8), QTime(10, 15));
-    withDialog([&](TFdatum& d) {
-        d.Minute->clear();
-        QTest::keyClicks(d.Minute, typed);
-        QTest::mouseClick(d.Button1, Qt::LeftButton);
-    });
-    QCOMPARE(calls.size(), 1);
     QCOMPARE(calls[0].minute, minute);
 }
 

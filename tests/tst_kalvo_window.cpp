@@ -41,9 +41,11 @@ private Q_SLOTS:
     void cleanup();
 
     void layout();
+    void controls_data();
+    void controls();
     void firstStart();
-    void sameDayContinues();
-    void laterDayRestarts();
+    void pressFromStore_data();
+    void pressFromStore();
     void todayWithoutCounter_data();
     void todayWithoutCounter();
     void pastMidnightContinues();
@@ -137,40 +139,53 @@ void TestKalvoWindow::layout() {
     QVERIFY(!window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QCOMPARE(window->palette().color(QPalette::Window), window->palette().color(QPalette::Button));
 
-    QCOMPARE(window->Label1->text(), QStringLiteral("Aktuelle Nr: "));
-    QCOMPARE(window->Label1->geometry(), QRect(25, 31, 116, 24));
-    QCOMPARE(window->Label1->font().pixelSize(), 19);
-    QVERIFY(window->Label1->font().bold());
-
-    QCOMPARE(window->lnr->pos(), QPoint(138, 31));
-    QCOMPARE(window->lnr->font().pixelSize(), 19);
-    QVERIFY(window->lnr->font().bold());
     QCOMPARE(window->lnr->palette().color(QPalette::WindowText), QColor(Qt::red));
-
-    QCOMPARE(window->lzeit->geometry(), QRect(0, 103, 260, 20));
-    QCOMPARE(window->lzeit->font().pixelSize(), 16);
-    QVERIFY(!window->lzeit->font().bold());
     QVERIFY(window->lzeit->alignment().testFlag(Qt::AlignHCenter));
-
-    QCOMPARE(window->SpeedButton1->geometry(), QRect(10, 75, 23, 22));
     QCOMPARE(window->SpeedButton1->focusPolicy(), Qt::NoFocus);
-    QVERIFY(window->SpeedButton1->text().isEmpty());
     const QIcon icon = window->SpeedButton1->icon();
     QCOMPARE(window->SpeedButton1->iconSize(), QSize(16, 16));
     QVERIFY(icon.pixmap(16, 16, QIcon::Normal).toImage() != icon.pixmap(16, 16, QIcon::Disabled).toImage());
-
-    QCOMPARE(window->BTprint->text(), QStringLiteral("Nächste Nr"));
-    QCOMPARE(window->BTprint->geometry(), QRect(140, 71, 95, 25));
-    QCOMPARE(window->BTprint->font().pixelSize(), 13);
-    QVERIFY(window->BTprint->font().bold());
     QVERIFY(window->BTprint->hasFocus());
     QCOMPARE(QFontInfo(window->BTprint->font()).family(), QStringLiteral("Liberation Sans"));
+}
 
-    // Nothing clipped: every text fits its control.
-    QVERIFY(window->Label1->sizeHint().width() <= window->Label1->width() + 3);
-    QVERIFY(window->BTprint->fontMetrics().horizontalAdvance(window->BTprint->text()) <
-            window->BTprint->width());
-    QVERIFY(window->lnr->width() >= window->lnr->sizeHint().width());
+void TestKalvoWindow::controls_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("text"); // null: any (the time, the number)
+    QTest::addColumn<QPoint>("position");
+    QTest::addColumn<QSize>("size"); // invalid: as the text needs (the number)
+    QTest::addColumn<int>("pixelSize"); // 0: no text of its own
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("Label1") << "Label1" << "Aktuelle Nr: " << QPoint(25, 31) << QSize(116, 24) << 19 << true;
+    QTest::newRow("lnr") << "lnr" << QString() << QPoint(138, 31) << QSize() << 19 << true;
+    QTest::newRow("lzeit") << "lzeit" << QString() << QPoint(0, 103) << QSize(260, 20) << 16 << false;
+    QTest::newRow("SpeedButton1") << "SpeedButton1" << "" << QPoint(10, 75) << QSize(23, 22) << 0 << false;
+    QTest::newRow("BTprint") << "BTprint" << "Nächste Nr" << QPoint(140, 71) << QSize(95, 25) << 13 << true;
+}
+
+void TestKalvoWindow::controls() {
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+    QFETCH(QPoint, position);
+    QFETCH(QSize, size);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, bold);
+    const auto window = start();
+    auto* widget = window->findChild<QWidget*>(control);
+    QVERIFY(widget);
+    const QString shown = widget->property("text").toString();
+    if (!text.isNull())
+        QCOMPARE(shown, text);
+    QCOMPARE(widget->pos(), position);
+    if (size.isValid())
+        QCOMPARE(widget->size(), size);
+    if (pixelSize > 0) {
+        QCOMPARE(widget->font().pixelSize(), pixelSize);
+        QCOMPARE(widget->font().bold(), bold);
+        // Nothing clipped: the text fits its control.
+        QVERIFY2(widget->fontMetrics().horizontalAdvance(shown) <= widget->contentsRect().width(),
+                 qPrintable(QStringLiteral("%1 is cut off").arg(shown)));
+    }
 }
 
 void TestKalvoWindow::firstStart() {
@@ -205,29 +220,39 @@ void TestKalvoWindow::firstStart() {
     QCOMPARE(printer.calls[3].number, 2);
 }
 
-void TestKalvoWindow::sameDayContinues() {
-    StationFixture::write(f->iniPath, "[Ticket]\r\nTag=08.03.2024\r\nNr=41\r\n[08.03.2024]\r\nNr=41\r\n");
-    StationFixture::write(f->logPath, "08.03.2024 13:00:00 41\r\n");
-    const auto window = start();
-    QCOMPARE(window->lnr->text(), QStringLiteral("41"));
-    QCOMPARE(StationFixture::read(f->logPath), QByteArray("08.03.2024 13:00:00 41\r\n"));
-    press(*window);
-    QCOMPARE(window->lnr->text(), QStringLiteral("42"));
-    QCOMPARE(StationFixture::read(f->iniPath),
-             QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=42\r\n[08.03.2024]\r\nNr=42\r\n"));
+void TestKalvoWindow::pressFromStore_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<QString>("shownAtStart");
+    QTest::addColumn<QString>("shownAfter");
+    QTest::addColumn<QByteArray>("iniAfter");
+    QTest::newRow("same day continues")
+        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=41\r\n[08.03.2024]\r\nNr=41\r\n")
+        << QByteArray("08.03.2024 13:00:00 41\r\n") << "41" << "42"
+        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=42\r\n[08.03.2024]\r\nNr=42\r\n");
+    QTest::newRow("a later day restarts, the day before kept")
+        << QByteArray("[Ticket]\r\nTag=07.03.2024\r\nNr=57\r\n[07.03.2024]\r\nNr=57\r\n") << QByteArray() << "0"
+        << "1"
+        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=1\r\n[07.03.2024]\r\nNr=57\r\n[08.03.2024]\r\nNr=1\r\n");
 }
 
-void TestKalvoWindow::laterDayRestarts() {
-    const QByteArray before = "[Ticket]\r\nTag=07.03.2024\r\nNr=57\r\n[07.03.2024]\r\nNr=57\r\n";
-    StationFixture::write(f->iniPath, before);
+void TestKalvoWindow::pressFromStore() {
+    QFETCH(QByteArray, ini);
+    QFETCH(QByteArray, log);
+    QFETCH(QString, shownAtStart);
+    QFETCH(QString, shownAfter);
+    QFETCH(QByteArray, iniAfter);
+    StationFixture::write(f->iniPath, ini);
+    StationFixture::write(f->logPath, log);
     const auto window = start();
-    QCOMPARE(window->lnr->text(), QStringLiteral("0"));
-    QCOMPARE(StationFixture::read(f->iniPath), before);
+    QCOMPARE(window->lnr->text(), shownAtStart);
+    // A load writes nothing.
+    QCOMPARE(StationFixture::read(f->iniPath), ini);
+    QCOMPARE(StationFixture::read(f->logPath), log);
     press(*window);
-    QCOMPARE(window->lnr->text(), QStringLiteral("1"));
-    QCOMPARE(StationFixture::read(f->iniPath),
-             QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=1\r\n[07.03.2024]\r\nNr=57\r\n"
-                        "[08.03.2024]\r\nNr=1\r\n"));
+    QCOMPARE(window->lnr->text(), shownAfter);
+    QCOMPARE(StationFixture::read(f->iniPath), iniAfter);
+    QCOMPARE(StationFixture::read(f->logPath), log + "08.03.2024 14:05:09 " + shownAfter.toLatin1() + "\r\n");
 }
 
 void TestKalvoWindow::todayWithoutCounter_data() {

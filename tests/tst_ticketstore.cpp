@@ -29,9 +29,8 @@ private Q_SLOTS:
     void init();
     void cleanup() { m_dir.reset(); }
     void missingFileGivesDefaults();
-    void firstIssueCreatesFile();
-    void secondIssueSameDayReplaces();
-    void issueOnAnotherDayAddsSection();
+    void writeIssues_data();
+    void writeIssues();
     void pinWrittenAsOptionReadAsOption();
     void writesLeaveOtherKeys();
     void printerIndex_data();
@@ -75,29 +74,37 @@ void TestTicketStore::missingFileGivesDefaults() {
     QVERIFY(!QFile::exists(m_path));
 }
 
-void TestTicketStore::firstIssueCreatesFile() {
-    TTicketStore(m_path).WriteIssue(QStringLiteral("08.03.2024"), 1);
-    QCOMPARE(fileBytes(m_path), QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=1\r\n[08.03.2024]\r\nNr=1\r\n"));
+void TestTicketStore::writeIssues_data() {
+    QTest::addColumn<QStringList>("issues"); // "day=number", in order
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("the first issue makes the file")
+        << QStringList{QStringLiteral("08.03.2024=1")} << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=1\r\n[08.03.2024]\r\nNr=1\r\n");
+    QTest::newRow("the same day: its count is replaced")
+        << QStringList{QStringLiteral("08.03.2024=2"), QStringLiteral("08.03.2024=3")}
+        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=3\r\n[08.03.2024]\r\nNr=3\r\n");
+    QTest::newRow("another day: a section of its own, the day before kept")
+        << QStringList{QStringLiteral("08.03.2024=57"), QStringLiteral("09.03.2024=1")}
+        << QByteArray("[Ticket]\r\nTag=09.03.2024\r\nNr=1\r\n[08.03.2024]\r\nNr=57\r\n[09.03.2024]\r\nNr=1\r\n");
+}
+
+void TestTicketStore::writeIssues() {
+    QFETCH(QStringList, issues);
+    QFETCH(QByteArray, after);
+    TTicketStore store(m_path);
+    QMap<QString, int> lastOfDay;
+    for (const QString& issue : issues) {
+        const QString day = issue.section(QLatin1Char('='), 0, 0);
+        const int number = issue.section(QLatin1Char('='), 1).toInt();
+        store.WriteIssue(day, number);
+        lastOfDay[day] = number;
+    }
+    QCOMPARE(fileBytes(m_path), after);
     QVERIFY(!QFile::exists(m_path + QStringLiteral(".tmp")));
-}
-
-void TestTicketStore::secondIssueSameDayReplaces() {
-    TTicketStore store(m_path);
-    store.WriteIssue(QStringLiteral("08.03.2024"), 2);
-    store.WriteIssue(QStringLiteral("08.03.2024"), 3);
-    QCOMPARE(fileBytes(m_path), QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=3\r\n[08.03.2024]\r\nNr=3\r\n"));
-    QCOMPARE(store.ReadCounter(), 3);
-    QCOMPARE(store.ReadDayCount(QStringLiteral("08.03.2024")), 3);
-}
-
-void TestTicketStore::issueOnAnotherDayAddsSection() {
-    TTicketStore store(m_path);
-    store.WriteIssue(QStringLiteral("08.03.2024"), 57);
-    store.WriteIssue(QStringLiteral("09.03.2024"), 1);
-    QCOMPARE(fileBytes(m_path), QByteArray("[Ticket]\r\nTag=09.03.2024\r\nNr=1\r\n[08.03.2024]\r\nNr=57\r\n"
-                                           "[09.03.2024]\r\nNr=1\r\n"));
-    QCOMPARE(store.ReadTag(), QStringLiteral("09.03.2024"));
-    QCOMPARE(store.ReadDayCount(QStringLiteral("08.03.2024")), 57);
+    const QString lastDay = issues.last().section(QLatin1Char('='), 0, 0);
+    QCOMPARE(store.ReadTag(), lastDay);
+    QCOMPARE(store.ReadCounter(), lastOfDay.value(lastDay));
+    for (auto day = lastOfDay.cbegin(); day != lastOfDay.cend(); ++day)
+        QCOMPARE(store.ReadDayCount(day.key()), day.value());
 }
 
 void TestTicketStore::pinWrittenAsOptionReadAsOption() {
