@@ -1,3 +1,4 @@
+#include "ControlLayout.h"
 #include "Datum.h"
 #include "HelperCopy.h"
 #include "Main.h"
@@ -149,40 +150,26 @@ void TestClockDialog::layout() {
 
 void TestClockDialog::controls_data() {
     QTest::addColumn<QString>("control");
-    QTest::addColumn<QString>("text"); // null: not a text of its own
-    QTest::addColumn<QPoint>("position");
-    QTest::addColumn<QSize>("size"); // invalid: as its text needs
-    QTest::newRow("Label1") << QStringLiteral("Label1") << QStringLiteral("Datum") << QPoint(10, 25) << QSize();
-    QTest::newRow("Label2") << QStringLiteral("Label2") << QStringLiteral("Uhrzeit") << QPoint(10, 55) << QSize();
-    QTest::newRow("datum") << QStringLiteral("datum") << QString() << QPoint(60, 25) << QSize(96, 21);
-    QTest::newRow("Stunde") << QStringLiteral("Stunde") << QString() << QPoint(60, 50) << QSize(25, 21);
-    QTest::newRow("std") << QStringLiteral("std") << QString() << QPoint(85, 50) << QSize(16, 21);
-    QTest::newRow("Minute") << QStringLiteral("Minute") << QString() << QPoint(115, 50) << QSize(25, 21);
-    QTest::newRow("min") << QStringLiteral("min") << QString() << QPoint(140, 50) << QSize(16, 21);
-    QTest::newRow("Button1") << QStringLiteral("Button1") << QStringLiteral("Setzen") << QPoint(10, 85)
-                             << QSize(75, 25);
-    QTest::newRow("Button2") << QStringLiteral("Button2") << QStringLiteral("Abbruch") << QPoint(95, 85)
-                             << QSize(75, 25);
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("geometry"); // an empty size: as wide as its text
+    QTest::newRow("Label1") << QStringLiteral("Label1") << QStringLiteral("Datum") << QRect(10, 25, 0, 0);
+    QTest::newRow("Label2") << QStringLiteral("Label2") << QStringLiteral("Uhrzeit") << QRect(10, 55, 0, 0);
+    QTest::newRow("datum") << QStringLiteral("datum") << QString() << QRect(60, 25, 96, 21);
+    QTest::newRow("Stunde") << QStringLiteral("Stunde") << QString() << QRect(60, 50, 25, 21);
+    QTest::newRow("std") << QStringLiteral("std") << QString() << QRect(85, 50, 16, 21);
+    QTest::newRow("Minute") << QStringLiteral("Minute") << QString() << QRect(115, 50, 25, 21);
+    QTest::newRow("min") << QStringLiteral("min") << QString() << QRect(140, 50, 16, 21);
+    QTest::newRow("Button1") << QStringLiteral("Button1") << QStringLiteral("Setzen")
+                             << QRect(10, 85, 75, 25);
+    QTest::newRow("Button2") << QStringLiteral("Button2") << QStringLiteral("Abbruch")
+                             << QRect(95, 85, 75, 25);
 }
 
 void TestClockDialog::controls() {
     QFETCH(QString, control);
     QFETCH(QString, text);
-    QFETCH(QPoint, position);
-    QFETCH(QSize, size);
-    withDialog([&](TFdatum& d) {
-        auto* widget = d.findChild<QWidget*>(control);
-        QVERIFY(widget);
-        if (!text.isNull()) {
-            QCOMPARE(widget->property("text").toString(), text);
-            // Nothing clipped.
-            QVERIFY(widget->width() >= widget->sizeHint().width() ||
-                    widget->fontMetrics().horizontalAdvance(text) < widget->width());
-        }
-        QCOMPARE(widget->pos(), position);
-        if (size.isValid())
-            QCOMPARE(widget->size(), size);
-    });
+    QFETCH(QRect, geometry);
+    withDialog([&](TFdatum& d) { CompareControl(d.findChild<QWidget*>(control), text, geometry, 0); });
 }
 
 void TestClockDialog::firstOpeningShowsNow() {

@@ -1,3 +1,4 @@
+#include "ControlLayout.h"
 #include "Datum.h"
 #include "DurableFile.h"
 #include "Main.h"
@@ -151,41 +152,33 @@ void TestKalvoWindow::layout() {
 
 void TestKalvoWindow::controls_data() {
     QTest::addColumn<QString>("control");
-    QTest::addColumn<QString>("text"); // null: any (the time, the number)
-    QTest::addColumn<QPoint>("position");
-    QTest::addColumn<QSize>("size"); // invalid: as the text needs (the number)
-    QTest::addColumn<int>("pixelSize"); // 0: no text of its own
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<int>("pixelSize");
     QTest::addColumn<bool>("bold");
-    QTest::newRow("Label1") << "Label1" << "Aktuelle Nr: " << QPoint(25, 31) << QSize(116, 24) << 19 << true;
-    QTest::newRow("lnr") << "lnr" << QString() << QPoint(138, 31) << QSize() << 19 << true;
-    QTest::newRow("lzeit") << "lzeit" << QString() << QPoint(0, 103) << QSize(260, 20) << 16 << false;
-    QTest::newRow("SpeedButton1") << "SpeedButton1" << "" << QPoint(10, 75) << QSize(23, 22) << 0 << false;
-    QTest::newRow("BTprint") << "BTprint" << "Nächste Nr" << QPoint(140, 71) << QSize(95, 25) << 13 << true;
+    QTest::newRow("Label1") << QStringLiteral("Label1") << QStringLiteral("Aktuelle Nr: ")
+                            << QRect(25, 31, 116, 24) << 19 << true;
+    // The number: as wide as it needs.
+    QTest::newRow("lnr") << QStringLiteral("lnr") << QString() << QRect(138, 31, 0, 0) << 19 << true;
+    QTest::newRow("lzeit") << QStringLiteral("lzeit") << QString() << QRect(0, 103, 260, 20) << 16 << false;
+    QTest::newRow("SpeedButton1") << QStringLiteral("SpeedButton1") << QString(QLatin1String(""))
+                                  << QRect(10, 75, 23, 22) << 0 << false;
+    QTest::newRow("BTprint") << QStringLiteral("BTprint") << QStringLiteral("Nächste Nr")
+                             << QRect(140, 71, 95, 25) << 13 << true;
 }
 
 void TestKalvoWindow::controls() {
     QFETCH(QString, control);
     QFETCH(QString, text);
-    QFETCH(QPoint, position);
-    QFETCH(QSize, size);
+    QFETCH(QRect, geometry);
     QFETCH(int, pixelSize);
     QFETCH(bool, bold);
     const auto window = start();
-    auto* widget = window->findChild<QWidget*>(control);
-    QVERIFY(widget);
-    const QString shown = widget->property("text").toString();
-    if (!text.isNull())
-        QCOMPARE(shown, text);
-    QCOMPARE(widget->pos(), position);
-    if (size.isValid())
-        QCOMPARE(widget->size(), size);
-    if (pixelSize > 0) {
-        QCOMPARE(widget->font().pixelSize(), pixelSize);
-        QCOMPARE(widget->font().bold(), bold);
-        // Nothing clipped: the text fits its control.
-        QVERIFY2(widget->fontMetrics().horizontalAdvance(shown) <= widget->contentsRect().width(),
-                 qPrintable(QStringLiteral("%1 is cut off").arg(shown)));
-    }
+    const QWidget* widget = window->findChild<QWidget*>(control);
+    CompareControl(widget, text, geometry, pixelSize);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(widget->font().bold(), bold);
 }
 
 void TestKalvoWindow::firstStart() {
@@ -228,12 +221,14 @@ void TestKalvoWindow::pressFromStore_data() {
     QTest::addColumn<QByteArray>("iniAfter");
     QTest::newRow("same day continues")
         << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=41\r\n[08.03.2024]\r\nNr=41\r\n")
-        << QByteArray("08.03.2024 13:00:00 41\r\n") << "41" << "42"
-        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=42\r\n[08.03.2024]\r\nNr=42\r\n");
+        << QByteArray("08.03.2024 13:00:00 41\r\n") << "41"
+        << "42" << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=42\r\n[08.03.2024]\r\nNr=42\r\n");
     QTest::newRow("a later day restarts, the day before kept")
-        << QByteArray("[Ticket]\r\nTag=07.03.2024\r\nNr=57\r\n[07.03.2024]\r\nNr=57\r\n") << QByteArray() << "0"
+        << QByteArray("[Ticket]\r\nTag=07.03.2024\r\nNr=57\r\n[07.03.2024]\r\nNr=57\r\n") << QByteArray()
+        << "0"
         << "1"
-        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=1\r\n[07.03.2024]\r\nNr=57\r\n[08.03.2024]\r\nNr=1\r\n");
+        << QByteArray(
+               "[Ticket]\r\nTag=08.03.2024\r\nNr=1\r\n[07.03.2024]\r\nNr=57\r\n[08.03.2024]\r\nNr=1\r\n");
 }
 
 void TestKalvoWindow::pressFromStore() {

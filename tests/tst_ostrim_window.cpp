@@ -1,3 +1,4 @@
+#include "ControlLayout.h"
 #include "DurableFile.h"
 #include "ListingText.h"
 #include "OstrimFixture.h"
@@ -55,9 +56,13 @@ private Q_SLOTS:
     void keypadAppendsAtEnd();
     void lettersTypedOnKeyboard();
     void logonLayout();
+    void logonControls_data();
+    void logonControls();
 
     // evaluation window
     void windowLayout();
+    void windowControls_data();
+    void windowControls();
     void startListsToday();
     void storeThatIsNoFile();
     void presets_data();
@@ -265,25 +270,9 @@ void TestOstrimWindow::logonLayout() {
         QCOMPARE(logon.windowTitle(), QStringLiteral("Logon-PIN"));
         QCOMPARE(logon.size(), QSize(279, 232));
         QCOMPARE(logon.minimumSize(), logon.maximumSize());
-        QCOMPARE(logon.SpeedButton1->text(), QStringLiteral("7"));
-        QCOMPARE(logon.SpeedButton1->geometry(), QRect(30, 75, 36, 36));
-        QCOMPARE(logon.SpeedButton9->text(), QStringLiteral("3"));
-        QCOMPARE(logon.SpeedButton9->geometry(), QRect(110, 155, 36, 36));
-        QCOMPARE(logon.SpeedButton10->text(), QStringLiteral("0"));
-        QCOMPARE(logon.SpeedButton10->geometry(), QRect(30, 195, 36, 36));
-        QCOMPARE(logon.SpeedButton10->font().pixelSize(), 24);
-        QCOMPARE(logon.SpeedButton11->text(), QStringLiteral("Löschen"));
-        QCOMPARE(logon.SpeedButton11->geometry(), QRect(75, 195, 71, 36));
-        QCOMPARE(logon.BitBtn1->text(), QStringLiteral("OK"));
-        QCOMPARE(logon.BitBtn1->geometry(), QRect(155, 75, 120, 35));
         QVERIFY(logon.BitBtn1->isDefault());
         QVERIFY(!logon.BitBtn1->icon().isNull());
-        QCOMPARE(logon.BitBtn2->text(), QStringLiteral("Abbrechen"));
-        QCOMPARE(logon.BitBtn2->geometry(), QRect(155, 115, 120, 35));
         QVERIFY(!logon.BitBtn2->icon().isNull());
-        QCOMPARE(logon.GroupBox1->title(), QStringLiteral("PIN"));
-        QCOMPARE(logon.GroupBox1->geometry(), QRect(25, 5, 121, 66));
-        QCOMPARE(logon.pinfeld->geometry(), QRect(10, 15, 101, 45));
         QCOMPARE(logon.pinfeld->echoMode(), QLineEdit::Password);
         QCOMPARE(
             logon.pinfeld->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, logon.pinfeld),
@@ -298,42 +287,63 @@ void TestOstrimWindow::logonLayout() {
     });
 }
 
+void TestOstrimWindow::logonControls_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<int>("pixelSize"); // 0: the style's
+    QTest::newRow("SpeedButton1") << QStringLiteral("SpeedButton1") << QStringLiteral("7")
+                                  << QRect(30, 75, 36, 36) << 24;
+    QTest::newRow("SpeedButton9") << QStringLiteral("SpeedButton9") << QStringLiteral("3")
+                                  << QRect(110, 155, 36, 36) << 24;
+    QTest::newRow("SpeedButton10") << QStringLiteral("SpeedButton10") << QStringLiteral("0")
+                                   << QRect(30, 195, 36, 36) << 24;
+    QTest::newRow("SpeedButton11") << QStringLiteral("SpeedButton11") << QStringLiteral("Löschen")
+                                   << QRect(75, 195, 71, 36) << 13;
+    QTest::newRow("BitBtn1") << QStringLiteral("BitBtn1") << QStringLiteral("OK") << QRect(155, 75, 120, 35)
+                             << 16;
+    QTest::newRow("BitBtn2") << QStringLiteral("BitBtn2") << QStringLiteral("Abbrechen")
+                             << QRect(155, 115, 120, 35) << 16;
+    QTest::newRow("GroupBox1") << QStringLiteral("GroupBox1") << QStringLiteral("PIN")
+                               << QRect(25, 5, 121, 66) << 0;
+    QTest::newRow("pinfeld") << QStringLiteral("pinfeld") << QString() << QRect(10, 15, 101, 45) << 0;
+}
+
+void TestOstrimWindow::logonControls() {
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+    QFETCH(QRect, geometry);
+    QFETCH(int, pixelSize);
+    const auto window = startOstrim([&](Tflogon& logon) {
+        const QHash<QString, QWidget*> controls{{QStringLiteral("SpeedButton1"), logon.SpeedButton1},
+                                                {QStringLiteral("SpeedButton9"), logon.SpeedButton9},
+                                                {QStringLiteral("SpeedButton10"), logon.SpeedButton10},
+                                                {QStringLiteral("SpeedButton11"), logon.SpeedButton11},
+                                                {QStringLiteral("BitBtn1"), logon.BitBtn1},
+                                                {QStringLiteral("BitBtn2"), logon.BitBtn2},
+                                                {QStringLiteral("GroupBox1"), logon.GroupBox1},
+                                                {QStringLiteral("pinfeld"), logon.pinfeld}};
+        CompareControl(controls.value(control), text, geometry, pixelSize);
+        logon.reject();
+    });
+}
+
 void TestOstrimWindow::windowLayout() {
     const auto window = loggedIn();
     QCOMPARE(window->windowTitle(), QStringLiteral("Auswertung"));
     QCOMPARE(window->size(), QSize(262, 360));
     QCOMPARE(window->minimumSize(), window->maximumSize());
     QCOMPARE(window->windowFlags() & Qt::WindowType_Mask, Qt::Window);
-    QCOMPARE(window->GroupBox1->title(), QStringLiteral("Zeitraum"));
-    QCOMPARE(window->GroupBox1->geometry(), QRect(0, 0, 262, 66));
-    QCOMPARE(window->von->geometry(), QRect(45, 15, 80, 21));
-    QCOMPARE(window->bis->geometry(), QRect(140, 15, 80, 21));
     QVERIFY(window->von->calendarPopup());
     QCOMPARE(window->von->displayFormat(), QStringLiteral("dd.MM.yyyy"));
-    QCOMPARE(window->Label2->text(), QStringLiteral("-"));
-    QCOMPARE(window->Label2->pos(), QPoint(130, 18));
-    QCOMPARE(window->SpeedButton4->text(), QStringLiteral("P"));
-    QCOMPARE(window->SpeedButton4->geometry(), QRect(240, 10, 16, 21));
-    QCOMPARE(window->SpeedButton1->text(), QStringLiteral("Gestern"));
-    QCOMPARE(window->SpeedButton1->geometry(), QRect(15, 40, 51, 22));
-    QCOMPARE(window->SpeedButton2->text(), QStringLiteral("Heute"));
-    QCOMPARE(window->SpeedButton2->geometry(), QRect(107, 40, 51, 22));
-    QCOMPARE(window->SpeedButton3->text(), QStringLiteral("7 Tage"));
-    QCOMPARE(window->SpeedButton3->geometry(), QRect(200, 40, 51, 22));
     for (QToolButton* flat :
          {window->SpeedButton1, window->SpeedButton2, window->SpeedButton3, window->SpeedButton4}) {
         QVERIFY(flat->autoRaise());
         QCOMPARE(flat->focusPolicy(), Qt::NoFocus);
     }
     QVERIFY(!window->btgo->isVisible());
-    QCOMPARE(window->btgo->geometry(), QRect(5, 70, 81, 25));
-    QCOMPARE(window->BitBtn1->text(), QStringLiteral("Protokoll"));
-    QCOMPARE(window->BitBtn1->geometry(), QRect(90, 70, 75, 25));
     QVERIFY(!window->BitBtn1->icon().isNull());
-    QCOMPARE(window->pbtprint->text(), QStringLiteral("Drucken"));
-    QCOMPARE(window->pbtprint->geometry(), QRect(170, 70, 90, 25));
     QCOMPARE(window->pbtprint->iconSize(), QSize(16, 16));
-    QCOMPARE(window->Protokoll->geometry(), QRect(0, 104, 262, 256));
     QCOMPARE(QFontInfo(window->Protokoll->font()).pixelSize(), 16);
     QCOMPARE(window->Protokoll->editor()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(window->Protokoll->largeView()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -352,6 +362,51 @@ void TestOstrimWindow::windowLayout() {
         QCOMPARE(picture.pixelColor(0, 0).alpha(), 0);
         QVERIFY(picture.pixelColor(size / 2, size * 40 / 48) == QColor(Qt::white));
     }
+}
+
+void TestOstrimWindow::windowControls_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("geometry"); // an empty size: only the position counts
+    QTest::newRow("GroupBox1") << QStringLiteral("GroupBox1") << QStringLiteral("Zeitraum")
+                               << QRect(0, 0, 262, 66);
+    QTest::newRow("von") << QStringLiteral("von") << QString() << QRect(45, 15, 80, 21);
+    QTest::newRow("Label2") << QStringLiteral("Label2") << QStringLiteral("-") << QRect(130, 18, 0, 0);
+    QTest::newRow("bis") << QStringLiteral("bis") << QString() << QRect(140, 15, 80, 21);
+    QTest::newRow("SpeedButton4") << QStringLiteral("SpeedButton4") << QStringLiteral("P")
+                                  << QRect(240, 10, 16, 21);
+    QTest::newRow("SpeedButton1") << QStringLiteral("SpeedButton1") << QStringLiteral("Gestern")
+                                  << QRect(15, 40, 51, 22);
+    QTest::newRow("SpeedButton2") << QStringLiteral("SpeedButton2") << QStringLiteral("Heute")
+                                  << QRect(107, 40, 51, 22);
+    QTest::newRow("SpeedButton3") << QStringLiteral("SpeedButton3") << QStringLiteral("7 Tage")
+                                  << QRect(200, 40, 51, 22);
+    QTest::newRow("btgo") << QStringLiteral("btgo") << QStringLiteral("Auswertung") << QRect(5, 70, 81, 25);
+    QTest::newRow("BitBtn1") << QStringLiteral("BitBtn1") << QStringLiteral("Protokoll")
+                             << QRect(90, 70, 75, 25);
+    QTest::newRow("pbtprint") << QStringLiteral("pbtprint") << QStringLiteral("Drucken")
+                              << QRect(170, 70, 90, 25);
+    QTest::newRow("Protokoll") << QStringLiteral("Protokoll") << QString() << QRect(0, 104, 262, 256);
+}
+
+void TestOstrimWindow::windowControls() {
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+    QFETCH(QRect, geometry);
+    const auto window = loggedIn();
+    const QHash<QString, QWidget*> controls{{QStringLiteral("GroupBox1"), window->GroupBox1},
+                                            {QStringLiteral("von"), window->von},
+                                            {QStringLiteral("Label2"), window->Label2},
+                                            {QStringLiteral("bis"), window->bis},
+                                            {QStringLiteral("SpeedButton4"), window->SpeedButton4},
+                                            {QStringLiteral("SpeedButton1"), window->SpeedButton1},
+                                            {QStringLiteral("SpeedButton2"), window->SpeedButton2},
+                                            {QStringLiteral("SpeedButton3"), window->SpeedButton3},
+                                            {QStringLiteral("btgo"), window->btgo},
+                                            {QStringLiteral("BitBtn1"), window->BitBtn1},
+                                            {QStringLiteral("pbtprint"), window->pbtprint},
+                                            {QStringLiteral("Protokoll"), window->Protokoll}};
+    CompareControl(controls.value(control), text, geometry, 0);
 }
 
 void TestOstrimWindow::startListsToday() {

@@ -78,13 +78,15 @@ void TestTicketStore::writeIssues_data() {
     QTest::addColumn<QStringList>("issues"); // "day=number", in order
     QTest::addColumn<QByteArray>("after");
     QTest::newRow("the first issue makes the file")
-        << QStringList{QStringLiteral("08.03.2024=1")} << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=1\r\n[08.03.2024]\r\nNr=1\r\n");
+        << QStringList{QStringLiteral("08.03.2024=1")}
+        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=1\r\n[08.03.2024]\r\nNr=1\r\n");
     QTest::newRow("the same day: its count is replaced")
         << QStringList{QStringLiteral("08.03.2024=2"), QStringLiteral("08.03.2024=3")}
         << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=3\r\n[08.03.2024]\r\nNr=3\r\n");
     QTest::newRow("another day: a section of its own, the day before kept")
         << QStringList{QStringLiteral("08.03.2024=57"), QStringLiteral("09.03.2024=1")}
-        << QByteArray("[Ticket]\r\nTag=09.03.2024\r\nNr=1\r\n[08.03.2024]\r\nNr=57\r\n[09.03.2024]\r\nNr=1\r\n");
+        << QByteArray(
+               "[Ticket]\r\nTag=09.03.2024\r\nNr=1\r\n[08.03.2024]\r\nNr=57\r\n[09.03.2024]\r\nNr=1\r\n");
 }
 
 void TestTicketStore::writeIssues() {
