@@ -79,13 +79,14 @@ class TestVenueMount : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void hungMountLeavesTheOthersShown();
-    void hungMountCostsNoFurtherThread();
+    void hungMount();
     void slowLinkIsShownWhenRead();
     void emptyMountIsNoZero();
 };
 
-void TestVenueMount::hungMountLeavesTheOthersShown() {
+// One mount whose far side stops answering twice: the whole life of a
+// counter that hangs, on one sshd.
+void TestVenueMount::hungMount() {
     QTemporaryDir dir;
     const QString own = dir.filePath(QStringLiteral("eigene"));
     const QString near = dir.filePath(QStringLiteral("theke-nah"));
@@ -102,6 +103,8 @@ void TestVenueMount::hungMountLeavesTheOthersShown() {
         QSKIP(qPrintable(mount.problem()));
     QVERIFY(QFile::exists(mounted + QStringLiteral("/ticket.ini")));
     const QByteArray allThree = "shown 160 Diese Station=reached; Nah=reached; Fern=reached;";
+    const QByteArray withoutFar = "shown 60 Diese Station=reached; Nah=reached; "
+                                  "Fern=unreachable: keine Antwort nach 2 s;";
 
     {
         OstrimHost ostrim(own);
@@ -114,16 +117,40 @@ void TestVenueMount::hungMountLeavesTheOthersShown() {
         QElapsedTimer waited;
         waited.start();
         ostrim.say("period 2024-03-08 2024-03-08");
-        QCOMPARE(ostrim.line(), QByteArray("shown 60 Diese Station=reached; Nah=reached; "
-                                           "Fern=unreachable: keine Antwort nach 2 s;"));
+        QCOMPARE(ostrim.line(), withoutFar);
         QVERIFY2(waited.elapsed() < LimitMs + 30000, qPrintable(QString::number(waited.elapsed())));
         // The window answers meanwhile.
         ostrim.say("ping");
         QCOMPARE(ostrim.line(), QByteArray("pong"));
-        // Closing it takes its windows away at once, while the read hangs.
+
+        // Ten more periods while it hangs: each is shown, and none starts a
+        // second read of the counter that hangs.
+        const qint64 pid = ostrim.process().processId();
+        const qsizetype before = threadsOf(pid);
+        for (int change = 0; change < 10; ++change) {
+            ostrim.say(change % 2 ? "period 2024-03-08 2024-03-08" : "period 2024-03-01 2024-03-31");
+            QCOMPARE(ostrim.line(), withoutFar);
+        }
+        // The reads of the others end by themselves; wait for that.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            threadsOf(pid) <= before,
+            qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadsOf(pid)).arg(before)), 30000);
+
+        // Back again, the counter is counted, for the latest period.
+        mount.thaw();
+        ostrim.say("period 2024-03-08 2024-03-08");
+        QByteArray shown = ostrim.line();
+        while (shown == withoutFar)
+            shown = ostrim.line();
+        QCOMPARE(shown, allThree);
+
+        // It hangs again: closing takes the windows away at once, while the
+        // read hangs; the process goes once the read returns.
+        QVERIFY(mount.freeze());
+        ostrim.say("period 2024-03-01 2024-03-31");
+        QCOMPARE(ostrim.line(), withoutFar);
         ostrim.say("quit");
         QCOMPARE(ostrim.line(), QByteArray("closed"));
-        // The process goes once the read returns.
         mount.thaw();
         QVERIFY(ostrim.process().waitForFinished(60000));
         QCOMPARE(ostrim.process().exitStatus(), QProcess::NormalExit);
@@ -134,48 +161,6 @@ void TestVenueMount::hungMountLeavesTheOthersShown() {
     QCOMPARE(again.line(), QByteArray("ready"));
     again.say("period 2024-03-08 2024-03-08");
     QCOMPARE(again.line(), allThree);
-}
-
-void TestVenueMount::hungMountCostsNoFurtherThread() {
-    QTemporaryDir dir;
-    const QString own = dir.filePath(QStringLiteral("eigene"));
-    const QString far = dir.filePath(QStringLiteral("server/theke-fern"));
-    const QString mounted = dir.filePath(QStringLiteral("mnt/theke-fern"));
-    writeCounter(far, 100);
-    QDir().mkpath(own);
-    writeBytes(own + QStringLiteral("/ticket.ini"),
-               "[08.03.2024]\r\nNr=20\r\n[Stationen]\r\nFern=" + QFile::encodeName(mounted) + "\r\n");
-    SshfsMount mount(far, mounted);
-    if (!mount.ready())
-        QSKIP(qPrintable(mount.problem()));
-    OstrimHost ostrim(own);
-    QCOMPARE(ostrim.line(), QByteArray("ready"));
-    ostrim.say("period 2024-03-08 2024-03-08");
-    QCOMPARE(ostrim.line(), QByteArray("shown 120 Diese Station=reached; Fern=reached;"));
-
-    QVERIFY(mount.freeze());
-    const QByteArray withoutFar = "shown 20 Diese Station=reached; Fern=unreachable: keine Antwort nach 2 s;";
-    ostrim.say("period 2024-03-08 2024-03-08");
-    QCOMPARE(ostrim.line(), withoutFar);
-    const qint64 pid = ostrim.process().processId();
-    const qsizetype before = threadsOf(pid);
-    // Ten more periods while it hangs: each is shown, and none starts a
-    // second read of the counter that hangs.
-    for (int change = 0; change < 10; ++change) {
-        ostrim.say(change % 2 ? "period 2024-03-08 2024-03-08" : "period 2024-03-01 2024-03-31");
-        QCOMPARE(ostrim.line(), withoutFar);
-    }
-    // The reads of the own station end by themselves; wait for that.
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        threadsOf(pid) <= before,
-        qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadsOf(pid)).arg(before)), 30000);
-    // Back again, the counter is counted, for the latest period.
-    mount.thaw();
-    ostrim.say("period 2024-03-08 2024-03-08");
-    QByteArray shown = ostrim.line();
-    while (shown.endsWith("Fern=unreachable: keine Antwort nach 2 s;"))
-        shown = ostrim.line();
-    QCOMPARE(shown, QByteArray("shown 120 Diese Station=reached; Fern=reached;"));
 }
 
 void TestVenueMount::slowLinkIsShownWhenRead() {
