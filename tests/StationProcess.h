@@ -54,14 +54,24 @@ public:
     // The next line it says (what a refusal says after "busy", say).
     QByteArray next() { return m_last = answer(); }
     const QByteArray& lastAnswer() const { return m_last; }
+    // Reads on to the next line that begins with `start` and returns it,
+    // passing over what the program said before (the keys it was sent).
+    QByteArray nextStartingWith(const QByteArray& start) {
+        do
+            next();
+        while (!m_last.startsWith(start) && m_last != "no answer");
+        return m_last;
+    }
+    // Sends a command without waiting for its answer.
+    void say(const QByteArray& command) {
+        m_process.write(command + '\n');
+        m_process.waitForBytesWritten();
+    }
 
     // "issued N" or "error <text>".
     QByteArray press() { return ask("press"); }
     // Starts an issue and returns at once, without its answer.
-    void startPress() {
-        m_process.write("press\n");
-        m_process.waitForBytesWritten();
-    }
+    void startPress() { say("press"); }
     // The number the window shows once no issue is under way: "idle N".
     QByteArray shown() { return ask("idle"); }
     // The clock set as the clock dialog sets it: "loaded N" or "error <text>".

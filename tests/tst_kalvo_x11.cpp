@@ -1,6 +1,7 @@
 // Kalvo and Ostrim on a real X server (Xvfb), driven with xdotool: keys held
 // down must not issue more numbers, and each program's window is a normal
 // window of the desktop (taskbar, Alt+Tab) with a small fixed frame.
+#include "StationProcess.h"
 #include "TestFiles.h"
 #include "XvfbScreen.h"
 
@@ -10,30 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-// Reads lines from a child until one equals `wanted`; counts those equal to `counted`.
-bool waitForLine(QProcess& child, const QByteArray& wanted, int* counted = nullptr,
-                 const QByteArray& countedLine = {}) {
-    for (;;) {
-        while (child.canReadLine()) {
-            const QByteArray line = child.readLine().trimmed();
-            if (counted && line == countedLine)
-                ++*counted;
-            if (line == wanted)
-                return true;
-        }
-        if (!child.waitForReadyRead(60000))
-            return false;
-    }
-}
-} // namespace
+#include <memory>
 
 class TestKalvoX11 : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
     void heldKeyIssuesOnce_data();
     void heldKeyIssuesOnce();
     void windowProperties_data();
@@ -42,13 +26,18 @@ private Q_SLOTS:
 
 private:
     QString xdotool(const QStringList& arguments);
-    // Starts a station on the folder and gives its window the keyboard; the window's id.
-    QString startStation(QProcess& kalvo, const QString& windir, bool printFails = false);
+    // The shown windows whose title is `title` (xdotool's search ignores case).
+    QStringList windowsNamed(const QString& title, bool wait = true);
+    // Starts a station on the folder on this screen and gives its window the
+    // keyboard; the window's id.
+    QString startStation(StationProcess& kalvo, const QString& windir, bool printFails = false);
+    // Reads the station's lines until `count` keys have reached it.
+    bool keysReached(StationProcess& kalvo, int count);
 
     XvfbScreen m_screen;
     QString m_display;
     QTemporaryDir m_dir;
-    QProcess m_kalvo;
+    std::unique_ptr<StationProcess> m_kalvo;
     int m_issued = 0;
 };
 
@@ -62,40 +51,46 @@ QString TestKalvoX11::xdotool(const QStringList& arguments) {
     return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
 }
 
+QStringList TestKalvoX11::windowsNamed(const QString& title, bool wait) {
+    QStringList arguments{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                          QLatin1Char('^') + title + QLatin1Char('$')};
+    if (wait)
+        arguments.insert(1, QStringLiteral("--sync"));
+    return xdotool(arguments).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 void TestKalvoX11::initTestCase() {
     if (!XvfbScreen::toolsPresent())
         QSKIP("Xvfb or xdotool missing: run the tests through scripts/test.sh");
     m_display = m_screen.start(QStringLiteral("640x480x24"));
     QVERIFY2(!m_display.isEmpty(), "Xvfb did not start");
 
-    QVERIFY(!startStation(m_kalvo, m_dir.path()).isEmpty());
+    m_kalvo = std::make_unique<StationProcess>();
+    QVERIFY(!startStation(*m_kalvo, m_dir.path()).isEmpty());
 }
 
-QString TestKalvoX11::startStation(QProcess& kalvo, const QString& windir, bool printFails) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), m_display);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("Windir"), windir);
+QString TestKalvoX11::startStation(StationProcess& kalvo, const QString& windir, bool printFails) {
+    kalvo.setEnvironment(QStringLiteral("DISPLAY"), m_display);
+    kalvo.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     if (printFails)
-        environment.insert(QStringLiteral("KALVOHOST_PRINT_FAILS"), QStringLiteral("1"));
-    kalvo.setProcessEnvironment(environment);
-    kalvo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    kalvo.start(QStringLiteral(KALVOHOST_PATH), {});
-    if (!waitForLine(kalvo, "ready"))
+        kalvo.setEnvironment(QStringLiteral("KALVOHOST_PRINT_FAILS"), QStringLiteral("1"));
+    if (!kalvo.start(windir, QDateTime()))
         return {};
-    const QString window =
-        xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--name"), QStringLiteral("^Garderobe$")})
-            .section(QLatin1Char('\n'), 0, 0);
+    const QString window = windowsNamed(QStringLiteral("Garderobe")).value(0);
     // No window manager here: the window gets the keyboard by hand.
     if (!window.isEmpty())
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     return window;
 }
 
-void TestKalvoX11::cleanupTestCase() {
-    m_kalvo.kill();
-    m_kalvo.waitForFinished();
+bool TestKalvoX11::keysReached(StationProcess& kalvo, int count) {
+    for (int keys = 0; keys < count;) {
+        const QByteArray line = kalvo.next();
+        if (line == "no answer")
+            return false;
+        keys += line == "key" ? 1 : 0;
+    }
+    return true;
 }
 
 void TestKalvoX11::heldKeyIssuesOnce_data() {
@@ -110,21 +105,16 @@ void TestKalvoX11::heldKeyIssuesOnce_data() {
 void TestKalvoX11::heldKeyIssuesOnce() {
     QFETCH(QString, key);
     QFETCH(int, repeats);
-    int presses = 0;
     xdotool({QStringLiteral("keydown"), key});
     // Held until the server has repeated it a good many times.
-    while (presses < 1 + repeats) {
-        QVERIFY2(m_kalvo.waitForReadyRead(60000) || m_kalvo.canReadLine(), "no key reached Kalvo");
-        while (m_kalvo.canReadLine())
-            presses += m_kalvo.readLine().trimmed() == "key" ? 1 : 0;
-    }
+    QVERIFY2(keysReached(*m_kalvo, 1 + repeats), "the keys did not reach Kalvo");
     xdotool({QStringLiteral("keyup"), key});
     // Every key before F12 has been handled once F12 is.
     xdotool({QStringLiteral("key"), QStringLiteral("F12")});
-    QVERIFY(waitForLine(m_kalvo, "mark"));
+    QCOMPARE(m_kalvo->nextStartingWith("mark"), QByteArray("mark"));
     // Every issue the keys started has ended once Kalvo says it is idle.
-    m_kalvo.write("idle\n");
-    QVERIFY(waitForLine(m_kalvo, "idle " + QByteArray::number(m_issued + 1)));
+    m_kalvo->say("idle");
+    QCOMPARE(m_kalvo->nextStartingWith("idle"), "idle " + QByteArray::number(m_issued + 1));
     ++m_issued;
     const QByteArray log = fileBytes(m_dir.filePath(QStringLiteral("data.sys")));
     QCOMPARE(log.count("\r\n"), m_issued);
@@ -147,27 +137,23 @@ void TestKalvoX11::windowProperties() {
     QFETCH(bool, onTop);
     QFETCH(QSize, size);
     QProcess other;
+    QTemporaryDir dir;
     if (program == QLatin1String("ostrim")) {
-        QProcessEnvironment environment = m_kalvo.processEnvironment();
-        QTemporaryDir dir;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_display);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("Windir"), dir.path());
         other.setProcessEnvironment(environment);
         other.start(QStringLiteral(OSTRIM_PATH), {});
         QVERIFY(other.waitForStarted());
         // The logon first: the default PIN, typed, and Enter.
-        const QString logon =
-            xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                     QStringLiteral("--name"), QStringLiteral("^Logon-PIN$")})
-                .section(QLatin1Char('\n'), 0, 0);
+        const QString logon = windowsNamed(QStringLiteral("Logon-PIN")).value(0);
         QVERIFY(!logon.isEmpty());
         xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), logon});
         xdotool({QStringLiteral("type"), QStringLiteral(GARDEROBE_DEFAULT_PIN)});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     }
-    const QString window =
-        xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')})
-            .section(QLatin1Char('\n'), 0, 0);
+    const QString window = windowsNamed(title).value(0);
     QVERIFY(!window.isEmpty());
     QProcess xprop;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -197,10 +183,9 @@ void TestKalvoX11::returnHeldOnErrorBox() {
     // No print service: each issue ends in an error box. The operator closes
     // it with Return and holds the key a while; the box closes on the press,
     // and the key's repeats reach the station window.
-    m_kalvo.kill();
-    m_kalvo.waitForFinished();
+    m_kalvo.reset();
     QTemporaryDir dir;
-    QProcess kalvo;
+    StationProcess kalvo;
     const QString window = startStation(kalvo, dir.path(), true);
     QVERIFY(!window.isEmpty());
     xdotool({QStringLiteral("key"), QStringLiteral("space")});
@@ -208,15 +193,11 @@ void TestKalvoX11::returnHeldOnErrorBox() {
     // search ignores case: the station window matches too).
     QString box;
     while (box.isEmpty()) {
-        const QStringList found =
-            xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                     QStringLiteral("--name"), QStringLiteral("^garderobe$")})
-                .split(QLatin1Char('\n'));
-        for (const QString& candidate : found) {
+        for (const QString& candidate : windowsNamed(QStringLiteral("garderobe"))) {
             if (candidate != window)
                 box = candidate;
         }
-        QVERIFY(kalvo.state() == QProcess::Running);
+        QVERIFY(kalvo.running());
     }
     xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
     // There is no window manager here to give the keyboard back to the
@@ -227,24 +208,16 @@ void TestKalvoX11::returnHeldOnErrorBox() {
 
     // Return held through XTEST, as a keyboard holds it: well past the
     // repeat delay (1.5 s, some 20 repeats).
-    int keys = 0;
     xdotool({QStringLiteral("keydown"), QStringLiteral("Return")});
-    while (keys < 20) {
-        QVERIFY2(kalvo.waitForReadyRead(60000) || kalvo.canReadLine(), "no key reached Kalvo");
-        while (kalvo.canReadLine())
-            keys += kalvo.readLine().trimmed() == "key" ? 1 : 0;
-    }
+    QVERIFY2(keysReached(kalvo, 20), "the keys did not reach Kalvo");
     xdotool({QStringLiteral("keyup"), QStringLiteral("Return")});
     xdotool({QStringLiteral("key"), QStringLiteral("F12")});
-    QVERIFY(waitForLine(kalvo, "mark"));
-    kalvo.write("idle\n");
-    QVERIFY(waitForLine(kalvo, "idle 1"));
+    QCOMPARE(kalvo.nextStartingWith("mark"), QByteArray("mark"));
+    kalvo.say("idle");
+    QCOMPARE(kalvo.nextStartingWith("idle"), QByteArray("idle 1"));
     // The box is gone, and one number was issued: the one asked for.
-    QCOMPARE(xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                      QStringLiteral("^garderobe$")}),
-             window);
+    QCOMPARE(windowsNamed(QStringLiteral("garderobe"), false), QStringList{window});
     kalvo.kill();
-    kalvo.waitForFinished();
     QCOMPARE(fileBytes(dir.filePath(QStringLiteral("data.sys"))).count("\r\n"), 1);
 }
 
