@@ -56,7 +56,7 @@ inside() {
     }
     overlay / "$root"
     # The machine's other file systems, each copied the same way; one held in
-    # memory (/tmp, /run) starts empty, as after a reboot.
+    # memory starts empty, as after a reboot.
     while read -r target type; do
         case "$target" in
             / | /proc | /proc/* | /sys | /sys/* | /dev | /dev/* | "$layers" | "$layers"/*) continue ;;
@@ -70,6 +70,11 @@ inside() {
                 ;;
         esac
     done < <(findmnt -rn -o TARGET,FSTYPE)
+    # /tmp and /run start empty wherever they live: the machine's sockets
+    # there (its print server, its screens) are not reached from the copy.
+    for target in /tmp /run; do
+        [[ -d "$root$target" ]] && mount -t tmpfs -o mode="$(stat -c %a "$target")" tmpfs "$root$target"
+    done
 
     mount -t proc proc "$root/proc"
     mount --rbind /sys "$root/sys"
