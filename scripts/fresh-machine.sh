@@ -8,6 +8,9 @@
 #                             80 x 80 mm tickets with number 1, and
 #                             bash scripts/ostrim.sh reaches "Logon-PIN"
 #   fresh-machine.sh --test   bash scripts/test.sh: the whole suite
+#   fresh-machine.sh --both   the README's order in one root: the first
+#                             command's checks, Kalvo and Ostrim closed, then
+#                             the whole suite
 #
 # The root runs in namespaces of its own (processes, mounts, network), so it
 # neither uses nor disturbs this machine's print server, screens or mounts; its
@@ -162,6 +165,13 @@ inside() {
     case "$mode" in
         start) check_start "$work" ;;
         test) check_test "$work" ;;
+        both)
+            check_start "$work" || return 1
+            # The newcomer closes both windows before the second command.
+            pkill -x kalvo || true
+            pkill -x ostrim || true
+            check_test "$work"
+            ;;
     esac
 }
 
@@ -180,7 +190,8 @@ main() {
     case "${1:-}" in
         "") ;;
         --test) mode=test limit=10800 ;;
-        *) echo "usage: $0 [--test]" >&2 && exit 2 ;;
+        --both) mode=both limit=10800 ;;
+        *) echo "usage: $0 [--test | --both]" >&2 && exit 2 ;;
     esac
     [[ "$(id -u)" -eq 0 ]] || { echo "fresh-machine.sh runs as root" >&2 && exit 2; }
     # shellcheck source=packages.sh
@@ -213,7 +224,11 @@ main() {
     echo "$slirp" >"$work/slirp.pid"
     wait "$inner" || rc=$?
     if ((rc == 0)); then
-        echo "PASS: the README's $([[ $mode == start ]] && echo first || echo second) command on a fresh machine"
+        case "$mode" in
+            start) echo "PASS: the README's first command on a fresh machine" ;;
+            test) echo "PASS: the README's second command on a fresh machine" ;;
+            both) echo "PASS: the README's two commands, in its order, on one fresh machine" ;;
+        esac
     else
         echo "FAIL: the README's command on a fresh machine (exit code $rc)"
     fi

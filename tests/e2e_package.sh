@@ -30,11 +30,13 @@ if [[ -z "${CUPS_SERVER:-}" || ! -S "$CUPS_SERVER" ]]; then
     echo "skipped: no test print server (run through scripts/test.sh)"
     exit $SKIP
 fi
-if [[ -z "${GARDEROBE_THROWAWAY_ROOT:-}" ]]; then
-    # The checkout and the build stay this machine's (the package is built
-    # into the build folder), as does the print server's folder.
+if [[ -z "${GARDEROBE_E2E_COPY:-}" ]]; then
+    # Always a copy of its own, also where this runs in a copy already. The
+    # checkout and the build stay this machine's (the package is built into
+    # the build folder), as does the print server's folder.
     exec bash "$ROOT/scripts/throwaway-root.sh" --share "$ROOT" --share "$BUILD" \
-        --share "$(dirname "$CUPS_SERVER")" -- bash "$ROOT/tests/e2e_package.sh" "$BUILD"
+        --share "$(dirname "$CUPS_SERVER")" -- \
+        env GARDEROBE_E2E_COPY=1 bash "$ROOT/tests/e2e_package.sh" "$BUILD"
 fi
 MARKERS="$BUILD/tests/markers"
 for plugin in platformthemes/libmarkertheme.so styles/libmarkerstyle.so platforminputcontexts/libmarkerinput.so; do
