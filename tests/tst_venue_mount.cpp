@@ -143,17 +143,13 @@ void TestVenueMount::hungMount() {
         while (shown == withoutFar)
             shown = ostrim.line();
         QCOMPARE(shown, allThree);
-
-        // It hangs again: closing takes the windows away at once, while the
-        // read hangs; the process goes once the read returns.
-        QVERIFY(mount.freeze());
-        ostrim.say("period 2024-03-01 2024-03-31");
-        QCOMPARE(ostrim.line(), withoutFar);
+        // The figures of a read that hung may still follow before it ends.
         ostrim.say("quit");
-        QCOMPARE(ostrim.line(), QByteArray("closed"));
-        mount.thaw();
+        QByteArray answer = ostrim.line();
+        while (answer.startsWith("shown "))
+            answer = ostrim.line();
+        QCOMPARE(answer, QByteArray("closed"));
         QVERIFY(ostrim.process().waitForFinished(60000));
-        QCOMPARE(ostrim.process().exitStatus(), QProcess::NormalExit);
     }
 
     // A second run reads that counter again.
@@ -161,6 +157,16 @@ void TestVenueMount::hungMount() {
     QCOMPARE(again.line(), QByteArray("ready"));
     again.say("period 2024-03-08 2024-03-08");
     QCOMPARE(again.line(), allThree);
+    // It hangs again: closing takes the windows away at once, while the read
+    // hangs; the process goes once the read returns.
+    QVERIFY(mount.freeze());
+    again.say("period 2024-03-01 2024-03-31");
+    QCOMPARE(again.line(), withoutFar);
+    again.say("quit");
+    QCOMPARE(again.line(), QByteArray("closed"));
+    mount.thaw();
+    QVERIFY(again.process().waitForFinished(60000));
+    QCOMPARE(again.process().exitStatus(), QProcess::NormalExit);
 }
 
 void TestVenueMount::slowLinkIsShownWhenRead() {
