@@ -81,31 +81,25 @@ void TestDateTypingX11::typedAtAPersonsPace_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("date"); // what the field holds after Return
     QTest::addColumn<bool>("refused");
-    const QStringList parts{QStringLiteral("day"), QStringLiteral("month"), QStringLiteral("year")};
+    struct Case {
+        const char* before; // what the field holds first
+        const char* typed;
+        const char* after; // what it holds after Return
+        bool refused;
+    };
+    // No day that does not exist, whatever the field held before.
+    const Case cases[] = {
+        {"2026-12-16", "31.02.2024", "2026-12-16", true},  {"2026-12-16", "31.02.2025", "2026-12-16", true},
+        {"2026-12-16", "29.02.2024", "2024-02-29", false}, {"2026-12-16", "01.03.2025", "2025-03-01", false},
+        {"2026-12-16", "24112026", "2026-11-24", false},   {"2025-03-01", "31.02.2024", "2025-03-01", true},
+        {"2024-02-28", "31.02.2025", "2024-02-28", true}};
+    const char* const parts[] = {"day", "month", "year"};
     for (int part = 0; part < 3; ++part) {
-        const QByteArray where = parts[part].toLatin1();
-        QTest::addRow("31.02.2024, caret in the %s", where.constData())
-            << QStringLiteral("2026-12-16") << part << QStringLiteral("31.02.2024")
-            << QStringLiteral("2026-12-16") << true;
-        QTest::addRow("31.02.2025, caret in the %s", where.constData())
-            << QStringLiteral("2026-12-16") << part << QStringLiteral("31.02.2025")
-            << QStringLiteral("2026-12-16") << true;
-        QTest::addRow("29.02.2024, caret in the %s", where.constData())
-            << QStringLiteral("2026-12-16") << part << QStringLiteral("29.02.2024")
-            << QStringLiteral("2024-02-29") << false;
-        QTest::addRow("01.03.2025, caret in the %s", where.constData())
-            << QStringLiteral("2026-12-16") << part << QStringLiteral("01.03.2025")
-            << QStringLiteral("2025-03-01") << false;
-        QTest::addRow("24112026, caret in the %s", where.constData())
-            << QStringLiteral("2026-12-16") << part << QStringLiteral("24112026")
-            << QStringLiteral("2026-11-24") << false;
-        // No day that does not exist, whatever the field held before.
-        QTest::addRow("31.02.2024 over 01.03.2025, caret in the %s", where.constData())
-            << QStringLiteral("2025-03-01") << part << QStringLiteral("31.02.2024")
-            << QStringLiteral("2025-03-01") << true;
-        QTest::addRow("31.02.2025 over 28.02.2024, caret in the %s", where.constData())
-            << QStringLiteral("2024-02-28") << part << QStringLiteral("31.02.2025")
-            << QStringLiteral("2024-02-28") << true;
+        for (const Case& one : cases) {
+            QTest::addRow("%s over %s, caret in the %s", one.typed, one.before, parts[part])
+                << QString::fromLatin1(one.before) << part << QString::fromLatin1(one.typed)
+                << QString::fromLatin1(one.after) << one.refused;
+        }
     }
 }
 
