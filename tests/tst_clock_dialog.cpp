@@ -7,6 +7,7 @@
 #include "SystemClock.h"
 #include "UiFonts.h"
 #include "UpDown.h"
+#include "WindowThreadTicks.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -482,17 +483,11 @@ void TestClockDialog::hungHelperIsEnded() {
     SystemClock::setSetterForTesting(nullptr);
     SystemClock::setHelperPathForTesting(helper);
     SystemClock::setHelperWaitForTesting(1000);
-    int ticks = 0;
-    QTimer timer;
-    timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
-    timer.start();
+    WindowThreadTicks ticks;
     bool answered = false;
     withDialog([&](TFdatum& d) {
         QTest::mouseClick(d.Button1, Qt::LeftButton);
-        const int ticksAtClick = ticks;
-        answered = QTest::qWaitFor([&] { return ticks >= ticksAtClick + 10 || !d.isVisible(); }, 60000) &&
-                   d.setting();
+        answered = ticks.ranOn([&] { return !d.isVisible(); }) && d.setting();
     });
     SystemClock::setHelperPathForTesting(QString());
     SystemClock::setHelperWaitForTesting(5000);

@@ -8,6 +8,7 @@
 #include "StationLock.h"
 #include "StationProcess.h"
 #include "UiFonts.h"
+#include "WindowThreadTicks.h"
 #include "childprocess.h"
 
 #include <QApplication>
@@ -879,18 +880,13 @@ void TestKalvoWindow::windowAnswersWhileDayCountsWaitForTheLock() {
     StationFixture::write(f->logPath, log);
     auto held = std::make_unique<DurableFile::ExclusiveLock>(f->iniPath + QStringLiteral(".lock"), 0);
     QCOMPARE(held->error(), 0);
-    int ticks = 0;
-    QTimer timer;
-    timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
-    timer.start();
+    WindowThreadTicks ticks;
     TFmain window;
     window.setAusdruck(&printer);
     window.show();
     QVERIFY(window.restoringDayCounts());
     // The window thread goes on while the count waits for the lock.
-    const int ticksAtStart = ticks;
-    QVERIFY(QTest::qWaitFor([&] { return ticks >= ticksAtStart + 10; }, 60000));
+    QVERIFY(ticks.ranOn());
     QVERIFY(window.restoringDayCounts());
     held.reset();
     QVERIFY(QTest::qWaitFor([&] { return !window.restoringDayCounts(); }, 60000));
@@ -1064,16 +1060,13 @@ void TestKalvoWindow::windowAnswersWhileTheLogIsHeld() {
     QCOMPARE(reader.readLine().trimmed(), QByteArray("locked"));
     const auto window = start();
     QSignalSpy ended(window.get(), &TFmain::issueEnded);
-    int ticks = 0;
-    QTimer clock;
-    connect(&clock, &QTimer::timeout, window.get(), [&] { ++ticks; });
-    clock.start(10);
+    WindowThreadTicks ticks;
     QTest::mouseClick(window->BTprint, Qt::LeftButton);
     QVERIFY(ended.isEmpty());
     QVERIFY(!window->BTprint->isEnabled());
     QVERIFY(ended.wait(60000));
     // The window thread ran all along: a timer of 10 ms came many times.
-    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY2(ticks.count() >= 10, qPrintable(QString::number(ticks.count())));
     QCOMPARE(window->lnr->text(), QStringLiteral("1"));
     QCOMPARE(StationFixture::read(f->logPath), QByteArray("08.03.2024 14:05:09 1\r\n"));
     reader.waitForFinished(60000);

@@ -7,6 +7,7 @@
 #include "PinEntry.h"
 #include "TicketStore.h"
 #include "UiFonts.h"
+#include "WindowThreadTicks.h"
 
 #include "DatePicker.h"
 #include "RegionalDate.h"
@@ -680,11 +681,7 @@ void TestOstrimWindow::windowAnswersWhilePinWaitsForTheLock() {
     // Kalvo holds the store's lock (an issue on a slow disk).
     auto held = std::make_unique<DurableFile::ExclusiveLock>(f->iniPath + QStringLiteral(".lock"), 0);
     QCOMPARE(held->error(), 0);
-    int ticks = 0;
-    QTimer timer;
-    timer.setInterval(10);
-    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
-    timer.start();
+    WindowThreadTicks ticks;
     answerDialog<TPinEntry>([](TPinEntry& dialog) {
         dialog.entry->setText(QStringLiteral("1357"));
         QTest::mouseClick(dialog.okButton, Qt::LeftButton);
@@ -692,8 +689,7 @@ void TestOstrimWindow::windowAnswersWhilePinWaitsForTheLock() {
     QSignalSpy ended(window.get(), &Tfauswertung::pinChangeEnded);
     QTest::mouseClick(window->SpeedButton4, Qt::LeftButton);
     // The window thread goes on while the write waits; "P" cannot start a second one.
-    const int ticksAtClick = ticks;
-    QVERIFY(QTest::qWaitFor([&] { return ticks >= ticksAtClick + 10; }, 60000));
+    QVERIFY(ticks.ranOn());
     QVERIFY(ended.isEmpty());
     QVERIFY(!window->SpeedButton4->isEnabled());
     // Kalvo lets go: the PIN is written.
