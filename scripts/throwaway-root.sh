@@ -39,6 +39,10 @@ inside() {
     done
     shift
 
+    # Nothing mounted here shows outside. unshare cannot make "/" private
+    # where it is no mount point of its own (in a chroot, which then lies in
+    # a private namespace already, as the fresh-machine check makes it).
+    mount --make-rprivate / 2>/dev/null || true
     ip link set lo up 2>/dev/null || true
     if [[ "$network" == yes ]]; then
         for tries in $(seq 300); do
@@ -122,7 +126,7 @@ main() {
     layers="$(mktemp -d "${TMPDIR:-/tmp}/garderobe-throwaway.XXXXXX")"
     # shellcheck disable=SC2064 # the name is fixed now
     trap "rmdir '$layers' 2>/dev/null || true" EXIT
-    unshare --mount --pid --net --uts --ipc --fork --kill-child --propagation private -- \
+    unshare --mount --pid --net --uts --ipc --fork --kill-child --propagation unchanged -- \
         bash "$SELF" --inside "$layers" "$PWD" "$network" "${shares[@]}" -- "$@" &
     local inner=$! slirp=""
     if [[ "$network" == yes ]]; then
