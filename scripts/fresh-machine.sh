@@ -128,6 +128,12 @@ check_test() { # the README's second command
     local begin rc=0
     begin="$(date +%s)"
     in_root "$1/root" "$1/test.log" "bash scripts/test.sh" || rc=$?
+    if ((rc != 0)); then
+        # What each failed test said (CTest prints it after its result line).
+        echo "--- the failed tests' output:"
+        awk '/\*\*\*(Failed|Timeout|Exception)/ { left = 400 } left > 0 { print; left-- }' "$1/test.log"
+        echo "--- the end of the log:"
+    fi
     tail -n 60 "$1/test.log"
     echo "The whole suite in a fresh root: $(seconds_since "$begin") s, exit code $rc"
     return "$rc"
