@@ -86,7 +86,7 @@ check() { # check NAME COMMAND...: one row of the table
 }
 install_deb() { # the copy reaches no package server: what the package needs is installed (setup.sh --test)
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$1" >"$work/install.log" 2>&1 ||
-        { echo "apt-get install $1 failed in the throwaway copy, which downloads nothing:" >>"$work/install.log" && return 1; }
+        { echo "apt-get install $1 failed in the throwaway copy, which downloads nothing (scripts/setup.sh --test installs what the package needs)." >>"$work/install.log" && return 1; }
 }
 mode_of() { stat -c '%U:%G %a' "$1"; }
 today="$(LC_ALL=de_DE.UTF-8 date +%x)"
