@@ -45,7 +45,8 @@ wait_for() { # wait_for SECONDS PID COMMAND...: until COMMAND succeeds; fails wh
     done
 }
 
-network_up() { ip -4 -o addr show dev tap0 | grep -q ' inet '; }
+# shellcheck source=usernet.sh
+source "$ROOT/scripts/usernet.sh"
 
 window_shown() { DISPLAY="$SCREEN" xdotool search --onlyvisible --name "^$1\$"; }
 
@@ -144,7 +145,7 @@ check_test() { # the README's second command
 inside() {
     local mode="$1" work="$2" r="$2/root" node
     ip link set lo up
-    wait_for 30 $$ network_up ||
+    wait_for 30 $$ user_network_up ||
         { echo "FAIL: the root's network did not come up" && cat "$work/slirp.log" && return 1; }
 
     mount -t proc proc "$r/proc"
@@ -222,10 +223,7 @@ main() {
         timeout --kill-after=10 "$limit" bash "$SELF" --inside "$mode" "$work" &
     inner=$!
     echo "$inner" >"$work/inner.pid"
-    while [[ "$(readlink "/proc/$inner/ns/net" 2>/dev/null)" == "$(readlink /proc/self/ns/net)" ]]; do
-        sleep 0.05
-    done
-    slirp4netns --configure --mtu=65520 --disable-host-loopback "$inner" tap0 >"$work/slirp.log" 2>&1 &
+    start_user_network "$inner" "$work/slirp.log"
     slirp=$!
     echo "$slirp" >"$work/slirp.pid"
     wait "$inner" || rc=$?

@@ -21,9 +21,11 @@
 set -euo pipefail
 
 SELF="$(realpath "${BASH_SOURCE[0]}")"
+# shellcheck source=usernet.sh
+source "$(dirname "$SELF")/usernet.sh"
 
 usage() {
-    echo "usage: $0 [--share DIR]... -- COMMAND..." >&2
+    echo "usage: $0 [--network] [--share DIR]... -- COMMAND..." >&2
     exit 2
 }
 
@@ -46,7 +48,7 @@ inside() {
     ip link set lo up 2>/dev/null || true
     if [[ "$network" == yes ]]; then
         for tries in $(seq 300); do
-            ip -4 -o addr show dev tap0 2>/dev/null | grep -q ' inet ' && break
+            user_network_up && break
             ((tries < 300)) || { echo "$0: the user-mode network did not come up" >&2 && return 1; }
             sleep 0.1
         done
@@ -63,7 +65,7 @@ inside() {
     # memory starts empty, as after a reboot.
     while read -r target type; do
         case "$target" in
-            / | /proc | /proc/* | /sys | /sys/* | /dev | /dev/* | "$layers" | "$layers"/*) continue ;;
+            / | /proc | /proc/* | /sys | /sys/* | /dev | /dev/* | /tmp | /run | "$layers" | "$layers"/*) continue ;;
         esac
         [[ -d "$root$target" ]] || continue
         case "$type" in
@@ -131,10 +133,7 @@ main() {
     local inner=$! slirp=""
     if [[ "$network" == yes ]]; then
         command -v slirp4netns >/dev/null || { echo "$0: --network needs slirp4netns" >&2 && exit 2; }
-        while [[ "$(readlink "/proc/$inner/ns/net" 2>/dev/null)" == "$(readlink /proc/self/ns/net)" ]]; do
-            sleep 0.05
-        done
-        slirp4netns --configure --mtu=65520 --disable-host-loopback "$inner" tap0 >/dev/null 2>&1 &
+        start_user_network "$inner" /dev/null
         slirp=$!
     fi
     wait "$inner" || rc=$?
