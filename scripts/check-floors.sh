@@ -8,18 +8,21 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # folder: the library it builds, and the folders it may build on.
 declare -A LIBRARY=(
-    [station-data]=station-data [station-print]=station-print [station-ui]=station-ui
+    [station-files]=station-files [station-data]=station-data [station-reports]=station-reports
+    [station-print]=station-print [station-ui]=station-ui
     [kalvo]=kalvo-lib [ostrim]=ostrim-lib [setclock]=garderobe-setclock
 )
 declare -A MAY_USE=(
-    [station-data]=""
-    [station-print]="station-data"
-    [station-ui]="station-data"
-    [kalvo]="station-data station-print station-ui"
-    [ostrim]="station-data station-print station-ui"
+    [station-files]=""
+    [station-data]="station-files"
+    [station-reports]="station-data station-files"
+    [station-print]="station-files"
+    [station-ui]="station-data station-files"
+    [kalvo]="station-ui station-print station-data station-files"
+    [ostrim]="station-ui station-print station-reports station-data station-files"
     [setclock]=""
 )
-FOLDERS=(station-data station-print station-ui kalvo ostrim setclock)
+FOLDERS=(station-files station-data station-reports station-print station-ui kalvo ostrim setclock)
 
 folder_of_header() { # the folder of ours that holds the header, if any
     local folder
