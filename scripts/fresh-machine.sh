@@ -47,6 +47,8 @@ wait_for() { # wait_for SECONDS PID COMMAND...: until COMMAND succeeds; fails wh
 
 # shellcheck source=usernet.sh
 source "$ROOT/scripts/usernet.sh"
+# shellcheck source=stop-bounded.sh
+source "$ROOT/scripts/stop-bounded.sh"
 
 window_shown() { DISPLAY="$SCREEN" xdotool search --onlyvisible --name "^$1\$"; }
 
@@ -214,6 +216,7 @@ main() {
     work="$(mktemp -d /var/tmp/garderobe-fresh.XXXXXX)"
     # shellcheck disable=SC2064 # the names are fixed now
     trap "cleanup '$work'" EXIT
+    trap 'exit 130' INT TERM # Ctrl-C: the cleanup above, bounded
     mkdir "$work/root"
     tar -C "$work/root" --numeric-owner -xf "$TARBALL"
     git clone --quiet "$ROOT" "$work/root$CLONE"
@@ -240,13 +243,12 @@ main() {
 }
 
 cleanup() { # ends what the check started and removes its root, whatever failed before
-    local work="$1" file pid
+    local work="$1" file
     set +e
+    # Bounded: the check inside gets 15 s to end its processes, then the
+    # whole namespace is killed (Ctrl-C does not wait out the inner limit).
     for file in "$work/inner.pid" "$work/slirp.pid"; do
-        [[ -f "$file" ]] || continue
-        pid="$(cat "$file")"
-        kill "$pid" 2>/dev/null
-        while kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+        [[ -f "$file" ]] && stop_bounded "$(cat "$file")" 15
     done
     rm -rf --one-file-system "$work"
 }
