@@ -22,19 +22,14 @@ failed() { # failed WHAT: a sentence, then what the tools said
     exit 1
 }
 
-# The checkout's files as they are now (committed or not, without what git
-# ignores), with their times, so that only what changed is compiled again.
+# A copy of the checkout as it is now; the compiled objects of the last run
+# stay, so that only what changed is compiled again.
+# shellcheck source=source-tree.sh
+source "$ROOT/scripts/source-tree.sh"
 mkdir -p "$PACKAGE_BUILD"
 [[ -d "$SOURCE/$OBJECTS" ]] && mv "$SOURCE/$OBJECTS" "$PACKAGE_BUILD/$OBJECTS.kept"
 rm -rf "$SOURCE"
-mkdir -p "$SOURCE"
-if git -C "$ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    (cd "$ROOT" && git ls-files -z --cached --others --exclude-standard |
-        while IFS= read -r -d '' file; do [[ -e "$file" || -L "$file" ]] && printf '%s\0' "$file"; done |
-        tar --null -T - -cf -) | tar -C "$SOURCE" -xf -
-else
-    tar -C "$ROOT" --exclude=./build --exclude="./obj-*" -cf - . | tar -C "$SOURCE" -xf -
-fi
+export_source_tree "$ROOT" "$SOURCE"
 [[ -d "$PACKAGE_BUILD/$OBJECTS.kept" ]] && mv "$PACKAGE_BUILD/$OBJECTS.kept" "$SOURCE/$OBJECTS"
 
 rm -f "$PACKAGE_BUILD"/garderobe*_* "$BUILD"/garderobe*_*.deb "$BUILD"/garderobe_*.changes \

@@ -41,10 +41,11 @@ TEST_PACKAGES=(
     util-linux xdotool dpkg-dev file lintian binutils qt6-base-private-dev
     appstream desktop-file-utils sshfs openssh-server weston gnumeric xwayland
 )
-# The package's test also runs it through autopkgtest in a fresh Debian root
-# (mmdebstrap's tarball, autopkgtest-virt-unshare), and the print tests send
+# The package's test runs it through autopkgtest in a fresh Debian root
+# (mmdebstrap's tarball, autopkgtest-virt-unshare, whose user namespace maps
+# IDs with newuidmap; a user-mode network), and the print tests send
 # a ticket through LPrint, Debian's printer application for label printers.
-TEST_PACKAGES+=(autopkgtest mmdebstrap lprint)
+TEST_PACKAGES+=(autopkgtest mmdebstrap uidmap slirp4netns iproute2 lprint)
 
 packages=("${RUNTIME_PACKAGES[@]}")
 [[ "$mode" == --test ]] && packages+=("${TEST_PACKAGES[@]}")
