@@ -55,6 +55,12 @@ inside() { # in the namespaces: autopkgtest
 
 main() {
     [[ "$(id -u)" -eq 0 ]] || { echo "autopkgtest.sh runs as root" >&2 && exit 2; }
+    # The testbed is a user namespace, which the kernel refuses in a chroot
+    # (the fresh-machine check's --test runs the suite in one).
+    if ! unshare --user --map-root-user true 2>/dev/null; then
+        echo "skipped: no user namespace can be made here (a chroot?); autopkgtest's unshare testbed needs one"
+        exit 77
+    fi
     # shellcheck source=packages.sh
     source "$ROOT/scripts/packages.sh"
     install_missing autopkgtest mmdebstrap uidmap slirp4netns iproute2
