@@ -11,6 +11,9 @@
 #   fresh-machine.sh --both   the README's order in one root: the first
 #                             command's checks, Kalvo and Ostrim closed, then
 #                             the whole suite
+#   fresh-machine.sh --tarball  only makes the bare root's tarball where it is
+#                             missing and prints its path (autopkgtest's
+#                             testbed, scripts/autopkgtest.sh)
 #
 # The root runs in namespaces of its own (processes, mounts, network), so it
 # neither uses nor disturbs this machine's print server, screens or mounts; its
@@ -47,6 +50,8 @@ wait_for() { # wait_for SECONDS PID COMMAND...: until COMMAND succeeds; fails wh
 
 # shellcheck source=usernet.sh
 source "$ROOT/scripts/usernet.sh"
+# shellcheck source=stop-bounded.sh
+source "$ROOT/scripts/stop-bounded.sh"
 
 window_shown() { DISPLAY="$SCREEN" xdotool search --onlyvisible --name "^$1\$"; }
 
@@ -184,8 +189,8 @@ inside() {
 
 make_bare_root() {
     [[ -s "$TARBALL" ]] && return
-    echo "Making the bare Debian 12 root (kept in $TARBALL) ..."
     mkdir -p "$CACHE"
+    echo "Making the bare Debian 12 root (kept in $TARBALL) ..." >&2
     mmdebstrap --quiet --variant=minbase --format=tar bookworm "$TARBALL.part" \
         "deb $MIRROR bookworm main" "deb $MIRROR bookworm-updates main" \
         "deb $SECURITY_MIRROR bookworm-security main"
@@ -198,11 +203,19 @@ main() {
         "") ;;
         --test) mode=test limit=10800 ;;
         --both) mode=both limit=10800 ;;
-        *) echo "usage: $0 [--test | --both]" >&2 && exit 2 ;;
+        --tarball) mode=tarball ;;
+        *) echo "usage: $0 [--test | --both | --tarball]" >&2 && exit 2 ;;
     esac
     [[ "$(id -u)" -eq 0 ]] || { echo "fresh-machine.sh runs as root" >&2 && exit 2; }
     # shellcheck source=packages.sh
     source "$ROOT/scripts/packages.sh"
+    if [[ "$mode" == tarball ]]; then
+        # Only the bare root, for autopkgtest's testbed (scripts/autopkgtest.sh).
+        install_missing mmdebstrap
+        make_bare_root
+        echo "$TARBALL"
+        return 0
+    fi
     install_missing mmdebstrap slirp4netns iproute2 git xdotool poppler-utils
     [[ -z "$(git -C "$ROOT" status --porcelain --untracked-files=no)" ]] ||
         echo "note: uncommitted changes are not part of the check (the root gets a clone of HEAD)"
@@ -214,6 +227,7 @@ main() {
     work="$(mktemp -d /var/tmp/garderobe-fresh.XXXXXX)"
     # shellcheck disable=SC2064 # the names are fixed now
     trap "cleanup '$work'" EXIT
+    trap 'exit 130' INT TERM # Ctrl-C: the cleanup above, bounded
     mkdir "$work/root"
     tar -C "$work/root" --numeric-owner -xf "$TARBALL"
     git clone --quiet "$ROOT" "$work/root$CLONE"
@@ -240,13 +254,12 @@ main() {
 }
 
 cleanup() { # ends what the check started and removes its root, whatever failed before
-    local work="$1" file pid
+    local work="$1" file
     set +e
+    # Bounded: the check inside gets 15 s to end its processes, then the
+    # whole namespace is killed (Ctrl-C does not wait out the inner limit).
     for file in "$work/inner.pid" "$work/slirp.pid"; do
-        [[ -f "$file" ]] || continue
-        pid="$(cat "$file")"
-        kill "$pid" 2>/dev/null
-        while kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+        [[ -f "$file" ]] && stop_bounded "$(cat "$file")" 15
     done
     rm -rf --one-file-system "$work"
 }

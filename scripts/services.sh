@@ -1,20 +1,25 @@
 # Services for the tests, started and stopped by scripts/test.sh.
 # shellcheck shell=bash
 #
-# A private CUPS server: its own configuration, spool and socket under
-# $GARDEROBE_CUPS_DIR, so the machine's own print system is not touched. The
-# tests reach it through CUPS_SERVER and add their cups-pdf queues themselves.
+# A private CUPS server: its own configuration, spool and socket in a folder
+# made anew by mktemp for each start (GARDEROBE_CUPS_DIR names it while it
+# runs), so the machine's own print system is not touched and no name in
+# /tmp that another account could have made first is trusted. The tests
+# reach it through CUPS_SERVER (its socket) and GARDEROBE_CUPS_OUT (where
+# cups-pdf writes) and add their queues themselves.
 # Its programs are the system's, with two backends more: garderobe-paperout,
 # a receipt printer that has run out of paper (it says so, as printers'
 # backends do, and fails the job, which stops the queue), and garderobe-null,
 # a printer that takes every job.
 
-GARDEROBE_CUPS_DIR="${GARDEROBE_CUPS_DIR:-/tmp/garderobe-test-cups}"
+garderobe_cups_started="" # the folder this shell's start made: the only one its stop removes
 
 start_test_cups() {
-    local dir="$GARDEROBE_CUPS_DIR"
     stop_test_cups
-    rm -rf "$dir"
+    local dir
+    dir="$(mktemp -d "${TMPDIR:-/tmp}/garderobe-test-cups.XXXXXX")"
+    garderobe_cups_started="$dir"
+    export GARDEROBE_CUPS_DIR="$dir"
     mkdir -p "$dir/root/ppd" "$dir/root/ssl" "$dir/spool" "$dir/tmp" "$dir/cache" "$dir/state" "$dir/out" \
         "$dir/bin/backend"
     chmod 755 "$dir" "$dir/root" "$dir/out" "$dir/bin" "$dir/bin/backend"
@@ -94,7 +99,8 @@ CONF
 }
 
 stop_test_cups() {
-    local dir="$GARDEROBE_CUPS_DIR"
+    local dir="$garderobe_cups_started"
+    [[ -n "$dir" && -d "$dir" ]] || return 0
     if [[ -f "$dir/cupsd.pid" ]]; then
         local pid tries
         pid="$(cat "$dir/cupsd.pid")"
@@ -106,6 +112,10 @@ stop_test_cups() {
         done
         rm -f "$dir/cupsd.pid"
     fi
+    # Only the folder this start made goes.
+    rm -rf --one-file-system "$dir"
+    garderobe_cups_started=""
+    unset GARDEROBE_CUPS_DIR CUPS_SERVER GARDEROBE_CUPS_OUT
     # cups-pdf reads a queue's settings only from /etc/cups.
     rm -f /etc/cups/cups-pdf-garderobe-test-*.conf
 }

@@ -6,8 +6,9 @@
 #
 # With --test it adds the packages that only the tests use and builds
 # everything, tests and benchmarks included; with --package it adds those that
-# building the Debian package needs and builds nothing (scripts/package.sh
-# builds the package in a folder of its own). Without either it builds the
+# building the Debian package needs (the Build-Depends of debian/control)
+# and builds nothing (scripts/package.sh builds the package with
+# dpkg-buildpackage in a folder of its own). Without either it builds the
 # given targets alone (a program and what it needs), or everything where none
 # is given. Idempotent: prints nothing when everything is already in place.
 set -euo pipefail
@@ -40,20 +41,20 @@ TEST_PACKAGES=(
     util-linux xdotool dpkg-dev file lintian binutils qt6-base-private-dev
     appstream desktop-file-utils sshfs openssh-server weston gnumeric xwayland
 )
-# What building the Debian package needs (dpkg-shlibdeps computes its
-# dependencies, dpkg-buildflags gives Debian's hardening flags).
-PACKAGE_PACKAGES=(
-    dpkg-dev file
-)
+# The package's test runs it through autopkgtest in a fresh Debian root
+# (mmdebstrap's tarball, autopkgtest-virt-unshare, whose user namespace maps
+# IDs with newuidmap; a user-mode network), and the print tests send
+# a ticket through LPrint, Debian's printer application for label printers.
+TEST_PACKAGES+=(autopkgtest mmdebstrap uidmap slirp4netns iproute2 lprint)
 
 packages=("${RUNTIME_PACKAGES[@]}")
-if [[ "$mode" == --test ]]; then
-    packages+=("${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}")
-elif [[ "$mode" == --package ]]; then
-    packages+=("${PACKAGE_PACKAGES[@]}")
-fi
-
+[[ "$mode" == --test ]] && packages+=("${TEST_PACKAGES[@]}")
 install_missing "${packages[@]}"
+# Building the Debian package: what its debian/control names (the tests
+# build it too).
+if [[ "$mode" == --test || "$mode" == --package ]]; then
+    install_build_dependencies "$ROOT"
+fi
 
 # The regional settings the programs and the tests use; the tests also run
 # under a few whose short dates are written in other ways (a blank-padded
@@ -114,6 +115,7 @@ if [[ "$mode" != --test && ${#targets[@]} -gt 0 ]]; then
     target_arguments=(--target "${targets[@]}")
 fi
 if ! cmake --build "$BUILD" "${target_arguments[@]}" >"$log" 2>&1; then
+    echo "The build failed; the compiler's output follows. Mend the cause and run the command again." >&2
     cat "$log"
     exit 1
 fi

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include <memory>
@@ -37,7 +38,19 @@ Sheet sheetFor(const PrintRequest& request, const PrintQueue::Paper& paper) {
     if (request.pageMm.isEmpty())
         return {printersOwn, paper.mediaName, printersOwn.size(QPageSize::Millimeter)};
     if (paper.customSizes) {
-        const QSizeF largest = paper.largestCustomMm.isEmpty() ? request.pageMm : paper.largestCustomMm;
+        QSizeF largest = paper.largestCustomMm.isEmpty() ? request.pageMm : paper.largestCustomMm;
+        // What the printer holds, where it says so: a ready paper the page
+        // fits on, else the largest one loaded.
+        if (!paper.readyMm.isEmpty()) {
+            largest = *std::max_element(paper.readyMm.begin(), paper.readyMm.end(), [](QSizeF a, QSizeF b) {
+                return a.width() * a.height() < b.width() * b.height();
+            });
+            for (const QSizeF& ready : paper.readyMm) {
+                if (ready.width() + 0.05 >= request.pageMm.width() &&
+                    ready.height() + 0.05 >= request.pageMm.height())
+                    largest = ready;
+            }
+        }
         return {QPageSize(request.pageMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
                 QStringLiteral("Custom.%1x%2mm")
                     .arg(request.pageMm.width())

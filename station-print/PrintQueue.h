@@ -36,6 +36,10 @@ public:
         QPageSize defaultSize;    // the printer's own paper, where it names one
         QByteArray mediaName;     // that paper's name, for the job's "media"
         QMarginsF marginsMm;      // the border of that paper it cannot print on
+        // The paper loaded, where the printer itself says so (a driverless
+        // queue's printer: media-col-ready); a label printer takes any size
+        // up to its head's width, but prints on the labels it holds.
+        QList<QSizeF> readyMm;
     };
 
     virtual ~PrintQueue() = default;

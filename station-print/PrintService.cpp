@@ -27,10 +27,31 @@ struct IppResponse {
     ~IppResponse() { ippDelete(ipp); }
 };
 
+// How long the printer behind a driverless queue may take to say what paper
+// it holds.
+constexpr int DeviceWaitMs = 2000;
+
 // The value of a member attribute of a collection, hundredths of a millimetre.
 int collectionInteger(ipp_t* collection, const char* name) {
     ipp_attribute_t* attribute = ippFindAttribute(collection, name, IPP_TAG_INTEGER);
     return attribute ? ippGetInteger(attribute, 0) : 0;
+}
+
+// The sizes of the paper loaded (media-col-ready), in millimetres.
+QList<QSizeF> readySizes(ipp_t* attributes) {
+    QList<QSizeF> sizes;
+    ipp_attribute_t* ready = ippFindAttribute(attributes, "media-col-ready", IPP_TAG_BEGIN_COLLECTION);
+    for (int i = 0; ready && i < ippGetCount(ready); ++i) {
+        ipp_attribute_t* size =
+            ippFindAttribute(ippGetCollection(ready, i), "media-size", IPP_TAG_BEGIN_COLLECTION);
+        if (!size)
+            continue;
+        const int width = collectionInteger(ippGetCollection(size, 0), "x-dimension");
+        const int length = collectionInteger(ippGetCollection(size, 0), "y-dimension");
+        if (width > 0 && length > 0)
+            sizes.append(QSizeF(width / 100.0, length / 100.0));
+    }
+    return sizes;
 }
 } // namespace
 
@@ -266,7 +287,8 @@ PrintService::Paper PrintService::paper(const QString& printerName) {
     Paper result;
 
     const IppResponse response{
-        printerAttributes(printerName, {"media-default", "media-supported", "media-col-default"})};
+        printerAttributes(printerName, {"media-default", "media-supported", "media-col-default",
+                                        "media-col-ready", "device-uri"})};
 
     if (ipp_attribute_t* supported = ippFindAttribute(response.ipp, "media-supported", IPP_TAG_ZERO)) {
         for (int i = 0; i < ippGetCount(supported); ++i) {
@@ -305,7 +327,59 @@ PrintService::Paper PrintService::paper(const QString& printerName) {
                                      collectionInteger(collection, "media-right-margin") / 100.0,
                                      collectionInteger(collection, "media-bottom-margin") / 100.0);
     }
+    result.readyMm = readySizes(response.ipp);
+    // CUPS keeps no loaded paper for a driverless queue: its printer is asked.
+    if (result.readyMm.isEmpty()) {
+        if (ipp_attribute_t* device = ippFindAttribute(response.ipp, "device-uri", IPP_TAG_URI))
+            result.readyMm = readyAtDevice(QString::fromUtf8(ippGetString(device, 0, nullptr)));
+    }
     return result;
+}
+
+QList<QSizeF> PrintService::readyAtDevice(const QString& deviceUri) {
+    char scheme[32];
+    char userpass[256];
+    char host[256];
+    char resource[1024];
+    int port = 0;
+    if (httpSeparateURI(HTTP_URI_CODING_ALL, deviceUri.toUtf8().constData(), scheme, sizeof scheme, userpass,
+                        sizeof userpass, host, sizeof host, &port, resource,
+                        sizeof resource) < HTTP_URI_STATUS_OK)
+        return {};
+    const bool secure = qstrcmp(scheme, "ipps") == 0;
+    if (!secure && qstrcmp(scheme, "ipp") != 0)
+        return {};
+    // The printer's own bound: a printer that does not answer costs the
+    // print at most this, and never the rest of the request's time.
+    const QDeadlineTimer requestDeadline = m_deadline;
+    http_t* const serverConnection = m_http;
+    m_deadline = QDeadlineTimer(qMin<qint64>(DeviceWaitMs, qMax<qint64>(1, requestDeadline.remainingTime())));
+    m_http = httpConnect2(host, port, nullptr, AF_UNSPEC,
+                          secure ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED, 1,
+                          int(qMax<qint64>(1, m_deadline.remainingTime())), nullptr);
+    QList<QSizeF> ready;
+    if (m_http) {
+        httpSetTimeout(m_http, WaitSliceSeconds, &PrintService::onWait, this);
+        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     deviceUri.toUtf8().constData());
+        static const char* const wanted[] = {"media-col-ready"};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr,
+                      wanted);
+        try {
+            const IppResponse answer{ask(request, resource)};
+            if (ippGetStatusCode(answer.ipp) <= IPP_STATUS_OK_EVENTS_COMPLETE)
+                ready = readySizes(answer.ipp);
+        } catch (const StationError&) {
+            // No answer, or none that can be read: the paper stays unknown.
+        }
+        if (m_http)
+            httpClose(m_http);
+    }
+    m_http = serverConnection;
+    m_deadline = requestDeadline;
+    m_timedOut = false;
+    return ready;
 }
 
 int PrintService::submit(const QString& printerName, const QByteArray& document, const QString& title,

@@ -58,6 +58,10 @@ private:
     // which the caller frees; raises the server's refusal.
     ipp_t* printerAttributes(const QString& printerName, std::initializer_list<const char*> wanted);
     static QString userDefault();
+    // The paper a driverless queue's printer has loaded, asked of the
+    // printer at the queue's device URI (ipp:, ipps:) within a bound of its
+    // own; nothing where it does not answer.
+    QList<QSizeF> readyAtDevice(const QString& deviceUri);
 
     http_t* m_http = nullptr;
     QDeadlineTimer m_deadline{QDeadlineTimer::Forever};

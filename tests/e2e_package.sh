@@ -5,12 +5,14 @@
 # honest accounts issue numbers (real key presses on an Xvfb screen) and
 # change the PIN; then a table of attacks, each made by one throwaway account
 # against another, states what must not happen and what the victim sees.
-# Purge and reinstall count on. Needs root and the test print server
-# (scripts/test.sh).
+# Purge and reinstall count on; upgrades from 1.0.0 with a member's traps in
+# place keep every file they say they keep.
 #
-# It runs in a throwaway copy of this machine (scripts/throwaway-root.sh): the
-# package, the accounts and everything they leave behind are gone when it
-# ends, and a garderobe installed on this machine is neither used nor touched.
+# It is the package's DEP-8 test (debian/tests/control): autopkgtest runs it
+# as root in a fresh Debian testbed where the package under test is
+# installed and can be installed again with apt (scripts/autopkgtest.sh,
+# the CTest e2e_package). Everything it does stays in that testbed: the
+# package, the accounts, its print server, screens and builds.
 #
 # Nothing here can move the machine's clock: the clock helper is only ever
 # run with the right to set the clock taken out of reach (--bounding-set),
@@ -19,32 +21,64 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="$(realpath "${1:-$ROOT/build}")"
-SKIP=77
 
+if [[ -z "${AUTOPKGTEST_TMP:-}" ]]; then
+    echo "This is the package's test in an autopkgtest testbed: it installs, purges and upgrades the"
+    echo "package and makes accounts. Run it with: bash scripts/autopkgtest.sh"
+    exit 2
+fi
 if [[ "$(id -u)" != 0 ]]; then
-    echo "skipped: installing a package needs root"
-    exit $SKIP
+    echo "the package's test runs as root (Restrictions: needs-root)"
+    exit 1
 fi
-if [[ -z "${CUPS_SERVER:-}" || ! -S "$CUPS_SERVER" ]]; then
-    echo "skipped: no test print server (run through scripts/test.sh)"
-    exit $SKIP
-fi
-if [[ -z "${GARDEROBE_E2E_COPY:-}" ]]; then
-    # Always a copy of its own, also where this runs in a copy already. The
-    # checkout and the build stay this machine's (the package is built into
-    # the build folder), as does the print server's folder.
-    exec bash "$ROOT/scripts/throwaway-root.sh" --share "$ROOT" --share "$BUILD" \
-        --share "$(dirname "$CUPS_SERVER")" -- \
-        env GARDEROBE_E2E_COPY=1 bash "$ROOT/tests/e2e_package.sh" "$BUILD"
-fi
-MARKERS="$BUILD/tests/markers"
+
+# The regional settings the rows run under.
+for wanted in de_DE.UTF-8 en_US.UTF-8; do
+    if ! locale -a 2>/dev/null | grep -qx "${wanted/.UTF-8/.utf8}"; then
+        sed -i -E "s/^# *(${wanted//./\\.} UTF-8)\$/\\1/" /etc/locale.gen
+        grep -qx "$wanted UTF-8" /etc/locale.gen || echo "$wanted UTF-8" >>/etc/locale.gen
+        need_locales=1
+    fi
+done
+[[ -n "${need_locales:-}" ]] && locale-gen >/dev/null
+
+# The marker plugins, built here from the checkout's sources against the
+# testbed's Qt.
+MARKERS="$AUTOPKGTEST_TMP/markers-build/markers"
+build_markers() {
+    local build="$AUTOPKGTEST_TMP/markers-build"
+    mkdir -p "$build/project"
+    cat >"$build/project/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.22)
+project(garderobe-markers LANGUAGES CXX)
+set(CMAKE_AUTOMOC ON)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+add_subdirectory("$ROOT/tests/markers" markers)
+CMAKE
+    cmake -S "$build/project" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build/log" 2>&1 &&
+        cmake --build "$build" >>"$build/log" 2>&1 || {
+        echo "The marker plugins could not be built:"
+        cat "$build/log"
+        return 1
+    }
+}
+build_markers
 for plugin in platformthemes/libmarkertheme.so styles/libmarkerstyle.so platforminputcontexts/libmarkerinput.so; do
     if [[ ! -f "$MARKERS/$plugin" ]]; then
-        echo "missing marker plugin $MARKERS/$plugin (qt6-base-private-dev; scripts/setup.sh --test)"
+        echo "missing marker plugin $MARKERS/$plugin (qt6-base-private-dev)"
         exit 1
     fi
 done
+
+# A print server of the test's own, as scripts/test.sh starts it.
+# shellcheck source=../scripts/services.sh
+source "$ROOT/scripts/services.sh"
+trap stop_test_services EXIT
+start_test_services
+if [[ -z "${CUPS_SERVER:-}" || ! -S "$CUPS_SERVER" ]]; then
+    echo "the test print server did not start"
+    exit 1
+fi
 
 OPERATOR=garderobe-e2e-operator
 MANAGER=garderobe-e2e-manager
@@ -58,11 +92,9 @@ ROOTS_FOLDER=/var/lib/garderobe-e2e-roots # a folder of root's, for a member's l
 work="$(mktemp -d)"
 wayland_runtime="/tmp/garderobe-e2e-wayland-$$" # the Wayland session's runtime folder, the operator's
 chmod 755 "$work"
-# Only the throwaway root holds what this test makes; a garderobe installed
-# on the machine it copies is removed in the copy first, with its files and
-# group, so that every run starts from the same bare station.
+# autopkgtest installed the release under test; the station starts bare, at
+# 1.0.0, and is upgraded to it.
 if dpkg-query -W -f='${Status}' garderobe 2>/dev/null | grep -q "install ok installed"; then
-    echo "note: garderobe is installed on this machine: the throwaway root removes it first"
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq garderobe >/dev/null 2>&1
 fi
 rm -rf "$PROGRAMS" "$STORE" "$ASIDE"
@@ -84,9 +116,13 @@ check() { # check NAME COMMAND...: one row of the table
         failures=$((failures + 1))
     fi
 }
-install_deb() { # the copy reaches no package server: what the package needs is installed (setup.sh --test)
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$1" >"$work/install.log" 2>&1 ||
-        { echo "apt-get install $1 failed in the throwaway copy, which downloads nothing (scripts/setup.sh --test installs what the package needs)." >>"$work/install.log" && return 1; }
+install_deb() { # install_deb FILE: a package file, as an administrator installs it by hand
+    DEBIAN_FRONTEND=noninteractive dpkg -i "$1" >"$work/install.log" 2>&1 ||
+        { echo "dpkg -i $1 failed." >>"$work/install.log" && return 1; }
+}
+install_release() { # the release under test, from the testbed's archive, as apt installs or upgrades it
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq garderobe >"$work/install.log" 2>&1 ||
+        { echo "apt-get install garderobe failed." >>"$work/install.log" && return 1; }
 }
 mode_of() { stat -c '%U:%G %a' "$1"; }
 today="$(LC_ALL=de_DE.UTF-8 date +%x)"
@@ -267,20 +303,16 @@ capeff_of() { # capeff_of USER: the effective rights of that account's running K
 }
 
 # --- The upgrade to this release.
-GARDEROBE_BUILD_DIR="$BUILD" bash "$ROOT/scripts/package.sh" >"$work/package.log" 2>&1 || {
-    cat "$work/package.log"
-    exit 1
-}
-deb="$(ls "$BUILD"/garderobe_*.deb)"
-install_deb "$deb" || {
+install_release || {
     cat "$work/install.log"
     exit 1
 }
+cp "$work/install.log" "$work/upgrade.log"
 check "the upgrade keeps the 1.0.0 log, in the store folder" cmp -s "$work/log-1.0.0" "$STORE/data.sys"
 check "the log is a new file of root's, the group's, with one name" \
     test "$(stat -c '%U:%G %a %h' "$STORE/data.sys")" == "root:garderobe 660 1"
 check "the 1.0.0 file is kept aside, root's alone" \
-    sh -c "test \"\$(stat -c '%U %a' '$ASIDE')\" = 'root 700' && cmp -s '$work/log-1.0.0' \"\$(ls -d '$ASIDE'/data.sys.* | head -n 1)\""
+    sh -c "test \"\$(stat -c '%U %a' '$ASIDE')\" = 'root 700' && cmp -s '$work/log-1.0.0' '$ASIDE'/opt-garderobe-data.sys.*"
 check "data.sys beside the programs is root's link to it" \
     test -L "$PROGRAMS/data.sys" -a "$(readlink "$PROGRAMS/data.sys")" == "$STORE/data.sys" \
     -a "$(stat -c %U "$PROGRAMS/data.sys")" == root
@@ -541,11 +573,7 @@ check "the guest cannot read the counter store or the PIN" \
 check "the guest cannot read the log" \
     sh -c "! setpriv --reuid=$GUEST --regid=$GUEST --init-groups cat $PROGRAMS/data.sys >/dev/null 2>&1"
 
-# --- The package as Debian and the desktops check it.
-lintian --pedantic "$deb" >"$work/lintian.log" 2>&1 || true
-check "lintian --pedantic reports nothing" sh -c "! grep -q '^[EWIP]:' '$work/lintian.log'"
-check "lintian: read-only relocations bound at start, fortified functions" \
-    sh -c "! grep -q -e hardening-no-bindnow -e hardening-no-fortify-functions -e hardening-no-relro '$work/lintian.log'"
+# --- The package as the desktops check it (lintian checks it where it is built: package_lint).
 check "appstreamcli validates both components" \
     sh -c "appstreamcli validate --no-net /usr/share/metainfo/example.eishalle_brammelsee.*.metainfo.xml >'$work/appstream.log' 2>&1"
 check "desktop-file-validate: both menu entries clean" \
@@ -562,7 +590,7 @@ groupadd --system "$NEXT_GROUP"
 check "the next system group gets another number" \
     test "$(getent group "$NEXT_GROUP" | cut -d: -f3)" != "$(getent group garderobe | cut -d: -f3)"
 check "the kept files still belong to garderobe" test "$(stat -c %G "$STORE" "$STORE/ticket.ini" "$STORE/data.sys" | sort -u)" == garderobe
-install_deb "$deb"
+install_release
 check "after a reinstall the operator counts on" issue_as "$OPERATOR" 1
 counts_what_the_log_holds() { # today's count is the number of today's lines (1, 2, ... on)
     local lines
@@ -580,7 +608,7 @@ upgrade_1_0_0_with() { # upgrade_1_0_0_with TRAP: 1.0.0 again, the operator's tr
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq garderobe >"$work/purge.log" 2>&1
     install_deb "$work/garderobe_1.0.0_amd64.deb" || return 1
     "$1" || return 1
-    install_deb "$deb" || {
+    install_release || {
         cat "$work/install.log"
         return 1
     }
@@ -595,7 +623,7 @@ check "upgrade with data.sys.1.0.0 a member's link to a folder of root's" upgrad
 check "(nothing was moved into root's folder)" test -z "$(ls -A "$ROOTS_FOLDER")"
 check "(the store's log is as it was)" test "$(cat "$STORE/data.sys")" == "$log_before_trap"
 check "(the log of 1.0.0 is kept aside, root's alone)" \
-    sh -c "test \"\$(stat -c '%U %a' '$ASIDE')\" = 'root 700' && grep -q '$today 09:00:00 1' '$ASIDE'/data.sys.*"
+    sh -c "test \"\$(stat -c '%U %a' '$ASIDE')\" = 'root 700' && grep -q '$today 09:00:00 1' '$ASIDE'/opt-garderobe-data.sys.*"
 check "(the link is left as the member made it)" test -L "$STORE/data.sys.1.0.0"
 as_account "$OPERATOR" rm -f "$STORE/data.sys.1.0.0"
 folder_trap() { # the operator makes data.sys beside the programs a folder of its own
@@ -606,7 +634,7 @@ folder_trap() { # the operator makes data.sys beside the programs a folder of it
 check "upgrade with data.sys beside the programs a member's folder" upgrade_1_0_0_with folder_trap
 check "(data.sys beside the programs is root's link again)" \
     test -L "$PROGRAMS/data.sys" -a "$(stat -c %U "$PROGRAMS/data.sys")" == root
-check "(the folder's content is kept aside for root)" sh -c "grep -qx mine '$ASIDE'/data.sys.*/note"
+check "(the folder's content is kept aside for root)" sh -c "grep -qx mine '$ASIDE'/opt-garderobe-data.sys.*/note"
 check "(the operator's Kalvo logs again)" issue_as "$OPERATOR" 1
 
 # The manager made the 1.0.0 log a second name of a file in his home that
@@ -630,11 +658,47 @@ planted_link_trap() {
 }
 check "upgrade with the store's log a member's link" upgrade_1_0_0_with planted_link_trap
 check "(the link is moved aside, root's alone)" \
-    sh -c "test ! -L '$STORE/data.sys' && find '$ASIDE' -maxdepth 1 -type l -name 'data.sys.*' | grep -q ."
+    sh -c "test ! -L '$STORE/data.sys' && find '$ASIDE' -maxdepth 1 -type l -name 'var-lib-garderobe-data.sys.*' | grep -q ."
+check "(the station issues after it)" issue_as "$OPERATOR" 1
+
+# Both at once, in one second: the 1.0.0 log beside the programs a second
+# name of the operator's own file, a link of the operator's planted at the
+# store's log, and the temporary store file that 1.0.0 wrote through left in
+# the store's folder. Every place the upgrade says it keeps something at
+# is a place of its own, and holds what it says.
+both_traps() {
+    rm -rf "$PROGRAMS/data.sys" "$STORE/data.sys" "$ASIDE"
+    as_account "$OPERATOR" sh -c "printf '$today 09:00:00 1\r\n' >/home/$OPERATOR/own-log" &&
+        as_account "$OPERATOR" ln "/home/$OPERATOR/own-log" "$PROGRAMS/data.sys" &&
+        as_account "$OPERATOR" sh -c "printf 'planted\n' >/home/$OPERATOR/planted" &&
+        as_account "$OPERATOR" ln -s "/home/$OPERATOR/planted" "$STORE/data.sys" &&
+        as_account "$OPERATOR" sh -c "printf '[Ticket]\r\nNr=1\r\n' >'$STORE/ticket.ini.kalvo'"
+}
+check "upgrade with a hard-linked 1.0.0 log, a planted link and ticket.ini.kalvo" upgrade_1_0_0_with both_traps
+said_places() { sed -n 's/.* liegt \(jetzt \)\{0,1\}in \(\/[^ ]*[^ .]\)[.( ].*/\2/p' "$work/install.log"; }
+every_said_place_is_there() {
+    local place count=0
+    sed 's/^/     said: /' "$work/install.log" | grep 'Garderobe:' || true
+    for place in $(said_places); do
+        [[ -e "$place" || -L "$place" ]] || { echo "     $place is not there" && return 1; }
+        count=$((count + 1))
+    done
+    [[ $count -eq 3 ]] || { echo "     $count places said, not 3" && return 1; }
+    [[ -z "$(said_places | sort | uniq -d)" ]] || { echo "     a place is said twice" && return 1; }
+}
+check "(every place said holds something, three places, none said twice)" every_said_place_is_there
+check "(the planted link is kept, to the operator's file)" \
+    sh -c "test \"\$(readlink '$ASIDE'/var-lib-garderobe-data.sys.*)\" = '/home/$OPERATOR/planted'"
+check "(the 1.0.0 log is kept, still a second name of the operator's file)" \
+    sh -c "test \"\$(stat -c '%h %i' '$ASIDE'/opt-garderobe-data.sys.*)\" = \"\$(stat -c '%h %i' '/home/$OPERATOR/own-log')\""
+check "(the log is root's new file with the 1.0.0 lines)" \
+    sh -c "test \"\$(stat -c '%U:%G %a %h' '$STORE/data.sys')\" = 'root:garderobe 660 1' && grep -q '^$today 09:00:00 1' '$STORE/data.sys'"
+check "(ticket.ini.kalvo is gone from the store folder, said and kept for root)" \
+    sh -c "test ! -e '$STORE/ticket.ini.kalvo' && grep -q 'ticket.ini.kalvo.*von 1.0.0 übrig' '$work/install.log' && grep -q '^Nr=1' '$ASIDE'/var-lib-garderobe-ticket.ini.kalvo.*"
 check "(the station issues after it)" issue_as "$OPERATOR" 1
 
 if ((failures)); then
-    tail -n 20 "$work"/kalvo-*.log "$work"/ostrim-*.log "$work/lintian.log" 2>/dev/null
+    tail -n 20 "$work"/kalvo-*.log "$work"/ostrim-*.log 2>/dev/null
     echo "--- the failed rows again, with what they said:"
     cat "$failed_rows"
 fi
