@@ -3,15 +3,17 @@
 // date in the German short format (dd.MM.yyyy), with the date field's few
 // rules on top. A seeded random sequence of keys (digits of the main keys and
 // of the keypad, "." and the keypad's ",", Backspace, Delete, the arrows,
-// Home, End, Shift with them, Up, Down, Return, Tab, Escape) and clicks (into
-// a part, a double click on a part); after every one the text, the caret and
-// the selection shown are the model's, and after every Return the date.
+// Home, End, Shift with them, Up, Down, Return, Tab, Escape, Ctrl+V), clicks
+// (into a part, a double click on a part) and the mouse wheel; after every
+// one the text, the caret, the selection and the date shown are the model's,
+// and after every Return whether it went on to the window.
 //
 // GARDEROBE_SEED=<n> repeats a run; the seed of each run is printed.
 #include "DatePicker.h"
 #include "UiFonts.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -446,16 +448,36 @@ void TestDateField::randomKeysAgainstModel() {
             }
             what =
                 QStringLiteral("%1 at %2").arg(QLatin1String(twice ? "double click" : "click")).arg(position);
-        } else if (roll < 82) {
+        } else if (roll < 80) {
             const bool up = random.bounded(2) == 0;
             QTest::keyClick(field, up ? Qt::Key_Up : Qt::Key_Down);
             model.step(up ? 1 : -1);
             what = up ? QStringLiteral("Up") : QStringLiteral("Down");
-        } else if (roll < 92) {
+        } else if (roll < 82) {
+            // The wheel over the field, one notch.
+            const bool up = random.bounded(2) == 0;
+            const QPoint at = edit()->geometry().center();
+            QWheelEvent wheel(at, m_picker->mapToGlobal(at), QPoint(), QPoint(0, up ? 120 : -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(m_picker, &wheel);
+            model.step(up ? 1 : -1);
+            what = up ? QStringLiteral("wheel up") : QStringLiteral("wheel down");
+        } else if (roll < 90) {
             QTest::keyClick(field, Qt::Key_Return);
             returnOnExpected = model.enter();
             isReturn = true;
             what = QStringLiteral("Return");
+        } else if (roll < 92) {
+            // Ctrl+V of a date copied from elsewhere, whole, short or half.
+            const QDate date = QDate(2000, 1, 1).addDays(random.bounded(11000));
+            const QString texts[] = {Model::shown(date), date.toString(QStringLiteral("d.M.yy")),
+                                     date.toString(QStringLiteral("ddMMyyyy")),
+                                     date.toString(QStringLiteral("d.M"))};
+            const QString copied = texts[random.bounded(4)];
+            QApplication::clipboard()->setText(copied);
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            model.replace(model.from(), model.to(), copied);
+            what = QStringLiteral("Ctrl+V ") + copied;
         } else if (roll < 96) {
             QTest::keyClick(field, Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), m_next);
