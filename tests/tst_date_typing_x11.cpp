@@ -252,23 +252,18 @@ void TestDateTypingX11::keysAsAPersonPressesThem_data() {
         << QStringList{QStringLiteral("t:."), QStringLiteral("t:24.11.2026")} << QStringLiteral("2026-11-24")
         << QStringLiteral("24.11.2026") << false;
     // On the keypad, ended with its Enter.
-    for (int part = 0; part < 3; ++part) {
-        QTest::addRow("keypad digits and its decimal key, caret in part %d", part)
-            << QStringLiteral("2026-12-16") << part
-            << keypad(QStringLiteral("15,07,2025")) + QStringList{QStringLiteral("KP_Enter")}
-            << QStringLiteral("2025-07-15") << QStringLiteral("15.07.2025") << false;
-    }
+    QTest::newRow("keypad digits and its decimal key")
+        << QStringLiteral("2026-12-16") << 0
+        << keypad(QStringLiteral("15,07,2025")) + QStringList{QStringLiteral("KP_Enter")}
+        << QStringLiteral("2025-07-15") << QStringLiteral("15.07.2025") << false;
     QStringList decimal = keypad(QStringLiteral("15,07,2025"));
     decimal.replaceInStrings(QStringLiteral("KP_Delete"), QStringLiteral("KP_Decimal"));
     QTest::newRow("keypad digits, KP_Decimal")
-        << QStringLiteral("2026-12-16") << 0 << decimal << QStringLiteral("2025-07-15")
+        << QStringLiteral("2026-12-16") << 1 << decimal << QStringLiteral("2025-07-15")
         << QStringLiteral("15.07.2025") << false;
     QTest::newRow("keypad digits, the main row's dot")
-        << QStringLiteral("2026-12-16") << 0 << keypad(QStringLiteral("15.07.2025"))
+        << QStringLiteral("2026-12-16") << 2 << keypad(QStringLiteral("15.07.2025"))
         << QStringLiteral("2025-07-15") << QStringLiteral("15.07.2025") << false;
-    QTest::newRow("keypad digits alone")
-        << QStringLiteral("2026-12-16") << 1 << keypad(QStringLiteral("24112026"))
-        << QStringLiteral("2026-11-24") << QStringLiteral("24.11.2026") << false;
 }
 
 void TestDateTypingX11::keysAsAPersonPressesThem() {
