@@ -353,7 +353,7 @@ void TestDateField::type(const QString& keys) {
 void TestDateField::randomKeysAgainstModel_data() {
     QTest::addColumn<quint32>("seed");
     bool given = false;
-    const quint32 seed = qEnvironmentVariableIntValue("GARDEROBE_SEED", &given);
+    const quint32 seed = qgetenv("GARDEROBE_SEED").toUInt(&given);
     if (given) {
         QTest::addRow("seed %u", seed) << seed;
         return;
