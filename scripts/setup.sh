@@ -33,12 +33,13 @@ RUNTIME_PACKAGES=(
     cups cups-client printer-driver-cups-pdf libcups2-dev poppler-utils
     libcap2-bin xvfb xauth x11-utils libxcb-xkb-dev
 )
-# The tests also build marker plugins (Qt's platform plugin interfaces) and
+# The tests also build marker plugins (Qt's platform plugin interfaces),
+# type into the date fields with a German keyboard layout (setxkbmap) and
 # check the package as Debian and the desktops would. The package's test
 # installs it in a throwaway copy of this machine that downloads nothing: what
 # the package depends on and recommends (xwayland) is installed here.
 TEST_PACKAGES=(
-    util-linux xdotool dpkg-dev file lintian binutils qt6-base-private-dev
+    util-linux xdotool x11-xkb-utils dpkg-dev file lintian binutils qt6-base-private-dev
     appstream desktop-file-utils sshfs openssh-server weston gnumeric xwayland
 )
 # The package's test runs it through autopkgtest in a fresh Debian root

@@ -5,41 +5,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QProxyStyle>
-#include <QSignalBlocker>
 #include <QStyleFactory>
 #include <QStyleOptionComplex>
 #include <QToolTip>
-#include <QValidator>
 
-namespace {
-// The order of day, month and year in a Qt date format, and the widest each
-// field can be typed.
-struct Field {
-    QChar kind; // 'd', 'M' or 'y'
-    int width;
-};
-
-QList<Field> fieldsOf(const QString& format) {
-    QList<Field> fields;
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        if (quoted || (c != QLatin1Char('d') && c != QLatin1Char('M') && c != QLatin1Char('y')))
-            continue;
-        const bool known =
-            std::any_of(fields.begin(), fields.end(), [c](const Field& f) { return f.kind == c; });
-        if (!known)
-            fields.append({c, c == QLatin1Char('y') ? 4 : 2});
-    }
-    return fields;
-}
-
-bool isSeparator(QChar c) {
-    return !c.isLetterOrNumber() && !c.isSpace() && c.isPrint();
-}
-} // namespace
+#include <functional>
 
 namespace {
 // The application's style with a narrower drop-down button for the picker: a
@@ -69,58 +41,70 @@ public:
 };
 } // namespace
 
+namespace {
+// The field's text editor: a plain line edit, but for a double click, which
+// selects the part of the date under the mouse (the word rules of the text
+// make "15.07.2025" one word), and for its colour, which says whether the
+// text shown is a refused one whatever put it there.
+class DateLine : public QLineEdit {
+public:
+    DateLine(QWidget* parent, std::function<void(int)> doubleClicked, std::function<void()> beforePaint)
+        : QLineEdit(parent)
+        , m_doubleClicked(std::move(doubleClicked))
+        , m_beforePaint(std::move(beforePaint)) {}
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        QLineEdit::mouseDoubleClickEvent(event); // a third click still selects all
+        if (event->button() == Qt::LeftButton)
+            m_doubleClicked(cursorPositionAt(event->position().toPoint()));
+    }
+    void paintEvent(QPaintEvent* event) override {
+        m_beforePaint();
+        QLineEdit::paintEvent(event);
+    }
+
+private:
+    std::function<void(int)> m_doubleClicked;
+    std::function<void()> m_beforePaint;
+};
+
+const QColor RefusedColour(0xc0, 0x00, 0x00);
+} // namespace
+
 TDatePicker::TDatePicker(QWidget* parent)
     : QDateEdit(parent) {
     auto* style = new NarrowButtonStyle;
     style->setParent(this);
     setStyle(style);
+    auto* line = new DateLine(
+        this, [this](int position) { selectPartAt(position); }, [this] { updateLook(); });
+    line->setObjectName(QStringLiteral("qt_spinbox_lineedit"));
+    setLineEdit(line);
+    // The date edit's own editing by sections off: no check of the text part
+    // by part, and no answer to its changes and caret moves.
+    lineEdit()->setValidator(nullptr);
+    QObject::disconnect(lineEdit(), nullptr, this, nullptr);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &TDatePicker::edited);
+    connect(lineEdit(), &QLineEdit::cursorPositionChanged, this, [this] { updateMicroFocus(); });
     setDisplayFormat(ShortDateDisplayFormat());
     setCalendarPopup(true);
 }
 
-QDate TDatePicker::typedDate(const QString& typed, bool finished, bool* complete) const {
-    const QList<Field> fields = fieldsOf(displayFormat());
-    if (complete)
-        *complete = false;
-    if (fields.size() != 3)
-        return {};
-    QStringList groups;
-    if (std::any_of(typed.begin(), typed.end(), isSeparator)) {
-        groups = typed.split(QRegularExpression(QStringLiteral("[^0-9]")));
-        if (groups.size() != 3)
-            return {};
-        // The last field is complete when typed to its full width, or with Enter.
-        if (!finished && groups[2].size() < fields[2].width)
-            return {};
-        if (complete)
-            *complete = true;
-    } else {
-        // Digits only: each field at its full width.
-        qsizetype position = 0;
-        for (const Field& field : fields) {
-            groups.append(typed.mid(position, field.width));
-            position += field.width;
-        }
-        if (typed.size() != position)
-            return {};
-        if (complete)
-            *complete = true;
-    }
-    int day = 0;
-    int month = 0;
-    int year = 0;
-    for (qsizetype i = 0; i < 3; ++i) {
-        if (groups[i].isEmpty() || groups[i].size() > fields[i].width)
-            return {};
-        const int value = groups[i].toInt();
-        if (fields[i].kind == QLatin1Char('d'))
-            day = value;
-        else if (fields[i].kind == QLatin1Char('M'))
-            month = value;
-        else
-            year = groups[i].size() <= 2 ? 2000 + value : value;
-    }
-    const QDate date(year, month, day);
+QString TDatePicker::RefusedText(const QString& typed) {
+    return QStringLiteral("Den Tag %1 gibt es nicht.").arg(typed);
+}
+
+bool TDatePicker::isRefused() const {
+    return !m_refusedText.isEmpty() && lineEdit()->text() == m_refusedText;
+}
+
+QString TDatePicker::shownDate() const {
+    return textFromDateTime(dateTime());
+}
+
+QDate TDatePicker::named(const QString& text) const {
+    const QDate date = rules().date(text);
     return date.isValid() && date >= minimumDate() && date <= maximumDate() ? date : QDate();
 }
 
@@ -129,7 +113,6 @@ bool TDatePicker::event(QEvent* event) {
         const auto* key = static_cast<const QKeyEvent*>(event);
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
         if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
-            stopTyping();
             const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
             QWidget::focusNextPrevChild(!back);
             return true;
@@ -143,202 +126,233 @@ bool TDatePicker::focusNextPrevChild(bool next) {
 }
 
 void TDatePicker::keyPressEvent(QKeyEvent* event) {
+    if (isReadOnly()) {
+        QAbstractSpinBox::keyPressEvent(event);
+        return;
+    }
     const QString text = event->text();
-    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    const bool digit = plain && text.size() == 1 && text[0].isDigit();
-    const bool separator = plain && text.size() == 1 && isSeparator(text[0]);
-    if (m_refused && digit)
-        stopTyping(); // a refused day stays until the next date is begun
-    if (m_typed.isEmpty() && !m_refused) {
-        // A character taken out of the date (Backspace, Delete) begins a
-        // correction, and so does a part the person selected (Shift with an
-        // arrow): the digits that follow go into the part at the caret, as
-        // in any date field of the desktop, not into a date typed whole.
-        const bool selecting = (event->modifiers() & Qt::ShiftModifier) &&
-                               (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right ||
-                                event->key() == Qt::Key_Home || event->key() == Qt::Key_End);
-        const bool removing = plain && (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete);
-        if (removing || selecting)
-            m_correcting = true;
-        if (separator) {
-            // Not needed here: on to the next part, never out of the field.
-            nextSectionInField();
-            return;
-        }
-        if (m_correcting && (digit || removing)) {
-            correct(event);
-            return;
-        }
-    }
-    if (m_correcting && digit && !m_typed.isEmpty()) {
-        // Into a text the field's check let go: at the caret.
-        const int at = lineEdit()->cursorPosition();
-        m_typed.insert(at, text);
-        {
-            const QSignalBlocker quiet(lineEdit());
-            lineEdit()->setText(m_typed);
-            lineEdit()->setCursorPosition(at + 1);
-        }
-        takeTyped(false);
-        if (m_typed.isEmpty())
-            m_correcting = false;
+    const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const QChar typed = text.size() == 1 && !command ? text[0] : QChar();
+    if (typed >= QLatin1Char('0') && typed <= QLatin1Char('9')) {
+        typeDigit(typed);
         return;
     }
-    if (digit || (separator && !m_typed.isEmpty() && !m_refused)) {
-        if (m_typed.isEmpty())
-            startTyping();
-        m_typed += text;
-        if (m_typed.size() > 12) { // no date is that long: start again
-            stopTyping();
-            return;
-        }
-        showTyped();
-        takeTyped(false);
+    if (!typed.isNull() && rules().isSeparator(typed)) {
+        typeSeparator();
         return;
     }
-    if (!m_typed.isEmpty()) {
-        switch (event->key()) {
-        case Qt::Key_Backspace:
-            m_typed.chop(1);
-            if (m_typed.isEmpty()) {
-                stopTyping();
-            } else {
-                setRefused(false);
-                showTyped();
-            }
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (!m_refused)
-                takeTyped(true);
-            return;
-        case Qt::Key_Escape:
-            stopTyping();
-            return;
-        default:
-            stopTyping();
-            break;
-        }
-    }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape)
-        m_correcting = false;
-    // Enter has nothing to take here (every typed date is taken above), and
-    // the spin box would announce the date as changed once more: it goes on
-    // to the window, as from any other field.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->ignore();
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // With nothing to take it goes on to the window, as from any other
+        // field; one that took or refused a date presses nothing.
+        if (lineEdit()->text() == shownDate())
+            event->ignore();
+        else
+            take(true);
         return;
+    case Qt::Key_Escape:
+        if (!giveBack())
+            event->ignore();
+        return;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        // The text field's own, where Shift keeps the selection's other end
+        // (the spin box's starts it at the caret).
+        if (!command) {
+            const bool mark = event->modifiers() & Qt::ShiftModifier;
+            if (event->key() == Qt::Key_Home)
+                lineEdit()->home(mark);
+            else
+                lineEdit()->end(mark);
+            return;
+        }
+        break;
+    default:
+        break;
     }
-    QDateEdit::keyPressEvent(event);
+    if (!typed.isNull() && typed.isPrint())
+        return; // letters and the like are no part of a date
+    // Moving, selecting, Backspace, Delete, the clipboard, undo, Up and Down:
+    // the text field's own, and the spin box's steps (stepBy).
+    QAbstractSpinBox::keyPressEvent(event);
+}
+
+void TDatePicker::focusInEvent(QFocusEvent* event) {
+    // As any text field: Tab selects the whole text, a click puts the caret
+    // (QDateEdit's own selects its first part and rewrites the text).
+    QAbstractSpinBox::focusInEvent(event);
 }
 
 void TDatePicker::focusOutEvent(QFocusEvent* event) {
-    if (!m_typed.isEmpty() && !m_refused)
-        takeTyped(true);
-    stopTyping();
-    m_correcting = false;
-    QDateEdit::focusOutEvent(event);
+    // The calendar and the context menu are the field's own.
+    if (event->reason() != Qt::PopupFocusReason) {
+        // The date named is taken; a text that names none leaves no other
+        // period on the screen than the one in force.
+        const QDate date = named(lineEdit()->text());
+        if (date.isValid())
+            showDate(date);
+        else
+            giveBack();
+    }
+    QAbstractSpinBox::focusOutEvent(event);
 }
 
-void TDatePicker::mousePressEvent(QMouseEvent* event) {
-    stopTyping();
-    m_correcting = false;
-    QDateEdit::mousePressEvent(event);
+int TDatePicker::currentSectionIndex() const {
+    return qBound(0, rules().partAt(lineEdit()->text(), lineEdit()->cursorPosition()), sectionCount() - 1);
 }
 
-void TDatePicker::correct(QKeyEvent* event) {
-    const QString before = lineEdit()->text();
-    const int caret = lineEdit()->cursorPosition();
-    QDateEdit::keyPressEvent(event);
-    if (lineEdit()->text() != before || event->key() != Qt::Key_Backspace || caret == 0)
-        return;
-    // The field's own check refuses a part cut short where it cannot stand
-    // (a year of three digits): the character goes all the same, and the
-    // date is taken once its text is whole again.
-    startTyping();
-    m_typed = before;
-    m_typed.remove(caret - 1, 1);
-    {
-        const QSignalBlocker quiet(lineEdit());
-        lineEdit()->setText(m_typed);
-        lineEdit()->setCursorPosition(caret - 1);
+void TDatePicker::setCurrentSectionIndex(int index) {
+    const QList<TDateText::Part> parts = rules().parts(lineEdit()->text());
+    if (index >= 0 && index < parts.size())
+        lineEdit()->setCursorPosition(parts[index].start);
+}
+
+QDateTimeEdit::Section TDatePicker::currentSection() const {
+    const QChar kind = rules().kindOf(currentSectionIndex());
+    return kind == QLatin1Char('d')   ? DaySection
+           : kind == QLatin1Char('M') ? MonthSection
+           : kind == QLatin1Char('y') ? YearSection
+                                      : NoSection;
+}
+
+void TDatePicker::setCurrentSection(Section section) {
+    const TDateText dateText = rules();
+    for (int i = 0; i < sectionCount(); ++i) {
+        const QChar kind = dateText.kindOf(i);
+        if ((kind == QLatin1Char('d') && section == DaySection) ||
+            (kind == QLatin1Char('M') && section == MonthSection) ||
+            (kind == QLatin1Char('y') && section == YearSection))
+            setCurrentSectionIndex(i);
     }
 }
 
-void TDatePicker::nextSectionInField() {
-    const int next = currentSectionIndex() + 1;
-    if (next < sectionCount()) {
-        setCurrentSectionIndex(next);
-        setSelectedSection(currentSection());
-    }
+QAbstractSpinBox::StepEnabled TDatePicker::stepEnabled() const {
+    if (isReadOnly())
+        return StepNone;
+    StepEnabled enabled = StepNone;
+    if (date() < maximumDate())
+        enabled |= StepUpEnabled;
+    if (date() > minimumDate())
+        enabled |= StepDownEnabled;
+    return enabled;
 }
 
-void TDatePicker::startTyping() {
-    // The field's own check of its text reads each half-typed date section
-    // by section and, typed at a person's pace, leaves another date in the
-    // field ("31.12.2026" for a refused "31.02.2024" over 16.12.2026): it is
-    // off while a date is typed.
-    m_validator = lineEdit()->validator();
-    lineEdit()->setValidator(nullptr);
+void TDatePicker::stepBy(int steps) {
+    const QString text = lineEdit()->text();
+    const TDateText dateText = rules();
+    const int part = currentSectionIndex();
+    QDate from = named(text);
+    if (!from.isValid())
+        from = date();
+    const QChar kind = dateText.kindOf(part);
+    QDate to = kind == QLatin1Char('d')   ? from.addDays(steps)
+               : kind == QLatin1Char('M') ? from.addMonths(steps)
+                                          : from.addYears(steps);
+    to = qBound(minimumDate(), to, maximumDate());
+    showDate(to);
+    // The part stepped stays selected, to be stepped on or typed over.
+    const QList<TDateText::Part> parts = dateText.parts(lineEdit()->text());
+    if (part < parts.size())
+        lineEdit()->setSelection(parts[part].start, parts[part].end - parts[part].start);
 }
 
-void TDatePicker::showTyped() {
-    const QSignalBlocker quiet(lineEdit());
-    lineEdit()->setText(m_typed);
-    lineEdit()->setCursorPosition(int(m_typed.size()));
+void TDatePicker::clear() {
+    lineEdit()->selectAll();
+    lineEdit()->del();
 }
 
-void TDatePicker::setRefused(bool refused) {
-    if (m_refused == refused)
+void TDatePicker::typeDigit(QChar digit) {
+    const QLineEdit* edit = lineEdit();
+    const int from = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    const int to = edit->hasSelectedText() ? edit->selectionEnd() : from;
+    replaceText(rules().digitTyped(edit->text(), from, to, digit));
+}
+
+void TDatePicker::typeSeparator() {
+    QLineEdit* edit = lineEdit();
+    const int from = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    const int to = edit->hasSelectedText() ? edit->selectionEnd() : from;
+    TDateText::Replacement replacement;
+    if (rules().separatorTyped(edit->text(), from, to, &replacement)) {
+        replaceText(replacement);
         return;
-    m_refused = refused;
-    setProperty("refused", refused);
-    QPalette palette = lineEdit()->palette();
-    palette.setColor(QPalette::Text,
-                     refused ? QColor(0xc0, 0x00, 0x00) : this->palette().color(QPalette::Text));
-    lineEdit()->setPalette(palette);
-    if (refused)
-        QToolTip::showText(mapToGlobal(QPoint(0, height())), RefusedText(m_typed), this);
-    else
+    }
+    const int next = rules().nextPartStart(edit->text(), edit->cursorPosition());
+    if (next >= 0)
+        edit->setCursorPosition(next);
+}
+
+void TDatePicker::replaceText(const TDateText::Replacement& replacement) {
+    // Through the editor, as typed: one step of its undo, and edited() follows.
+    lineEdit()->setSelection(replacement.from, replacement.to - replacement.from);
+    lineEdit()->insert(replacement.with);
+}
+
+void TDatePicker::selectPartAt(int position) {
+    const QString text = lineEdit()->text();
+    const QList<TDateText::Part> parts = rules().parts(text);
+    const TDateText::Part part = parts.value(rules().partAt(text, position));
+    lineEdit()->setSelection(part.start, part.end - part.start);
+}
+
+void TDatePicker::edited() {
+    // Every change of the text by the person: keys, clipboard, undo.
+    m_refusedText.clear();
+    if (rules().isWhole(lineEdit()->text()))
+        take(false);
+    updateLook();
+}
+
+bool TDatePicker::take(bool finished) {
+    const QString text = lineEdit()->text();
+    const QDate date = named(text);
+    if (date.isValid()) {
+        showDate(date);
+        return true;
+    }
+    if (finished && text.isEmpty())
+        return giveBack();
+    // Not taken: the text stays, in red, for the person to mend or type anew.
+    m_refusedText = text;
+    updateLook();
+    return false;
+}
+
+void TDatePicker::showDate(const QDate& date) {
+    const bool rewrite = lineEdit()->text() != textFromDateTime(QDateTime(date, time()));
+    setDate(date); // says the date changed where it did
+    // A shorter text ("1.3.24") is shown as the date now held, the caret at its end.
+    if (rewrite)
+        lineEdit()->setText(shownDate());
+    updateLook();
+}
+
+bool TDatePicker::giveBack() {
+    const QString shown = shownDate();
+    if (lineEdit()->text() == shown)
+        return false;
+    lineEdit()->setText(shown);
+    updateLook();
+    return true;
+}
+
+void TDatePicker::updateLook() {
+    // From the text shown, whatever put it there (a key, the calendar, a
+    // date set by the window): red while it is the refused one.
+    QLineEdit* edit = lineEdit();
+    const bool refused = isRefused();
+    const bool red =
+        edit->testAttribute(Qt::WA_SetPalette) && edit->palette().color(QPalette::Text) == RefusedColour;
+    if (refused == red)
+        return;
+    if (refused) {
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Text, RefusedColour);
+        edit->setPalette(palette);
+        QToolTip::showText(mapToGlobal(QPoint(0, height())), RefusedText(m_refusedText), this);
+    } else {
+        edit->setPalette(QPalette());
         QToolTip::hideText();
-}
-
-QString TDatePicker::RefusedText(const QString& typed) {
-    return QStringLiteral("Den Tag %1 gibt es nicht.").arg(typed);
-}
-
-void TDatePicker::endTyping() {
-    m_typed.clear();
-    setRefused(false);
-    // Back to the date the picker holds, its own check on again.
-    {
-        const QSignalBlocker quiet(lineEdit());
-        lineEdit()->setText(textFromDateTime(dateTime()));
     }
-    if (m_validator) {
-        lineEdit()->setValidator(m_validator);
-        m_validator = nullptr;
-    }
-}
-
-void TDatePicker::stopTyping() {
-    if (m_typed.isEmpty() && !m_refused)
-        return;
-    endTyping();
-}
-
-void TDatePicker::takeTyped(bool finished) {
-    bool complete = false;
-    const QDate date = typedDate(m_typed, finished, &complete);
-    if (!date.isValid()) {
-        // A whole date that names no day (31.02.) is not taken: it stays in
-        // the field, marked, for the person to mend or type anew.
-        if (complete || finished)
-            setRefused(true);
-        return;
-    }
-    endTyping();
-    setDate(date);
-    const QSignalBlocker quiet(lineEdit());
-    lineEdit()->setText(textFromDateTime(dateTime()));
 }

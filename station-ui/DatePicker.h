@@ -1,66 +1,90 @@
 #pragma once
 
+#include "DateText.h"
+
 #include <QDateEdit>
 
-// A date picker in the regional short date format.
+// A date picker in the regional short date format: a text field for the
+// date, with the drop-down calendar of a date edit.
 //
-// Tab and Shift+Tab leave it for the next or previous control, as in every
-// other field of a form (QDateEdit's own Tab walks its sections, so a person
-// who tabs on and types changes the date instead of the next field).
+// Its text is edited as in any text field of the desktop, by one editor (the
+// field's QLineEdit): the caret goes where clicked, Backspace and Delete take
+// one character, Home, End and the arrows move, Shift with them selects,
+// typing replaces the selection, the clipboard and undo work. QDateEdit's own
+// editing by sections is off: it checked and rewrote the text part by part
+// and moved the caret between parts on its own, so that keys after a
+// correction gave another date than the one typed. On top of that editor a
+// few rules, each a function of the text, the caret and the selection (the
+// field keeps no state about typing; see TDateText):
 //
-// A date typed whole, with its separators ("24.11.2026") or without
-// ("24112026"), sets exactly that date, wherever the caret stood: the digits
-// are collected as typed and the date is taken once it is complete (or with
-// Enter), so no half-typed date is ever taken and none is changed to fit
-// (QDateEdit's own typing moves between sections on its own and makes
-// 29.02.2026 into 28.02 before the year is typed). A whole date that names no
-// day (31.02.2024) is refused: the field keeps its date and shows the typed
-// text in red with a note until the next key. The arrow keys, the mouse wheel
-// and the drop-down calendar change the date as ever.
-//
-// A correction goes into its part: after Backspace or Delete, or over a
-// part selected by hand (Shift with an arrow), digits replace that part
-// alone ("15.07.2025", the caret
-// after the 7, Backspace, 8: "15.08.2025"). A separator that the date does
-// not need moves on to the next part and never out of the field.
+// - A digit, of the main keys or of the keypad, goes in over the selection
+//   or at the caret; where the text could then no longer become a date (a
+//   part longer than its field), it begins a new date: so a date typed whole
+//   ("24.11.2026" or "24112026") is that date wherever the caret stood.
+// - A separator ("." "," "/" "-", the keypad's decimal key) goes in as the
+//   format's own where it ends a part of the date; elsewhere the caret moves
+//   on to the next part, and never out of the field.
+// - A double click selects the part under the mouse.
+// - The date is taken once the text is whole (every part at its full width,
+//   or eight digits alone), and with Return, with Tab or when the focus
+//   leaves, where a shorter text ("1.3.24") names it. A text that names no
+//   day (31.02.2024) is refused: the field keeps its date and shows the text
+//   in red with "Den Tag 31.02.2024 gibt es nicht." until the text changes;
+//   leaving the field gives its date back. Escape gives the date back.
+// - Up and Down, Page Up and Page Down and the mouse wheel step the part at
+//   the caret, of the date the text names (or of the field's date where it
+//   names none), and take it.
+// - Tab and Shift+Tab leave the field for the next or previous control, as
+//   in every other field of a form (QDateEdit's own Tab walks its parts).
+// - Return that takes or refuses a date stays in the field; Return and
+//   Escape with nothing to take go on to the window (its default button, or
+//   closing a dialog).
 class TDatePicker : public QDateEdit {
     Q_OBJECT
+    // Whether the text shown is a refused one (in red, with the note).
+    Q_PROPERTY(bool refused READ isRefused)
+    // The part of the date at the caret: the date edit's own current section
+    // follows its editing by sections, which is off here.
+    Q_PROPERTY(Section currentSection READ currentSection WRITE setCurrentSection)
 
 public:
     explicit TDatePicker(QWidget* parent = nullptr);
 
-    // The date that `typed` names in this picker's format, once it is
-    // complete; invalid while it is not (or names no date). `finished`: the
-    // typing ended (Enter, focus left), so a short last field counts.
-    QDate typedDate(const QString& typed, bool finished, bool* complete = nullptr) const;
+    bool isRefused() const;
 
     // What the field says of a typed day that does not exist.
     static QString RefusedText(const QString& typed);
+
+    Section currentSection() const;
+    void setCurrentSection(Section section); // the caret to the start of that part
+    int currentSectionIndex() const;
+    void setCurrentSectionIndex(int index);
+
+    void stepBy(int steps) override;
+    void clear() override;
 
 protected:
     bool event(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
+    StepEnabled stepEnabled() const override;
 
 private:
-    void startTyping();
-    void showTyped();
-    void stopTyping();
-    void endTyping();
-    void takeTyped(bool finished);
-    void setRefused(bool refused);
-    void nextSectionInField();
-    void correct(QKeyEvent* event);
+    TDateText rules() const { return TDateText(displayFormat()); }
+    QString shownDate() const;
+    void typeDigit(QChar digit);
+    void typeSeparator();
+    void replaceText(const TDateText::Replacement& replacement);
+    void selectPartAt(int position);
+    void edited();
+    bool take(bool finished);
+    bool giveBack();
+    void showDate(const QDate& date);
+    void updateLook();
+    QDate named(const QString& text) const;
 
-    QString m_typed; // digits and separators typed since the last date was taken
-    // A whole date typed that names no day: it stays shown, in red, with a
-    // note at the field ("refused" property), until the next key.
-    bool m_refused = false;
-    // A date being corrected (after Backspace or Delete, or over a part
-    // selected with Shift and an arrow): digits go into the part at the
-    // caret, until Return, Escape, a click or the focus leaving.
-    bool m_correcting = false;
-    const QValidator* m_validator = nullptr; // the field's own check, off while a date is typed
+    // The last text refused; shown in red while the field shows it.
+    QString m_refusedText;
 };

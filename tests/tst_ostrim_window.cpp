@@ -888,7 +888,7 @@ void TestOstrimWindow::tabKeys() {
 
 void TestOstrimWindow::typedDate_data() {
     QTest::addColumn<QDate>("start");
-    QTest::addColumn<QString>("keys"); // typed as they stand; "<Home>" and "<Enter>" are keys
+    QTest::addColumn<QString>("keys"); // typed as they stand; "<Home>", "<Left>", "<Enter>" are keys
     QTest::addColumn<QDate>("result");
     QTest::addColumn<int>("rebuilds");
     const QDate december(2026, 12, 16);
@@ -906,6 +906,13 @@ void TestOstrimWindow::typedDate_data() {
         << december << "31.02.202401.03.2024" << QDate(2024, 3, 1) << 1;
     QTest::newRow("half typed, then Escape") << december << "24.11<Escape>" << december << 0;
     QTest::newRow("two dates after another") << december << "01.01.202502.02.2025" << QDate(2025, 2, 2) << 2;
+    // A date typed after a correction is that date, and a day that does not
+    // exist is refused there too.
+    const QString corrected = QStringLiteral("15.07.2025<Left><Left><Left><Left><Left><Backspace>8<Home>");
+    QTest::newRow("a date after a correction")
+        << december << corrected + QLatin1String("20.03.2024") << QDate(2024, 3, 20) << 3;
+    QTest::newRow("no such day after a correction")
+        << december << corrected + QLatin1String("31.02.2024") << QDate(2025, 8, 15) << 2;
 }
 
 void TestOstrimWindow::typedDate() {
@@ -929,9 +936,8 @@ void TestOstrimWindow::typedDate() {
         if (keys[i] == QLatin1Char('<')) {
             const qsizetype end = keys.indexOf(QLatin1Char('>'), i);
             const QString name = keys.mid(i + 1, end - i - 1);
-            QTest::keyClick(target, name == QLatin1String("Home")    ? Qt::Key_Home
-                                    : name == QLatin1String("Enter") ? Qt::Key_Return
-                                                                     : Qt::Key_Escape);
+            QTest::keyClick(target,
+                            name == QLatin1String("Enter") ? Qt::Key_Return : QKeySequence(name)[0].key());
             i = end;
             continue;
         }
