@@ -32,13 +32,14 @@ RUNTIME_PACKAGES=(
     cups cups-client printer-driver-cups-pdf libcups2-dev poppler-utils
     libcap2-bin xvfb xauth x11-utils libxcb-xkb-dev
 )
-# The tests also build marker plugins (Qt's platform plugin interfaces) and
-# check the package as Debian and the desktops would. The package's test
+# The tests also build marker plugins (Qt's platform plugin interfaces),
+# check the package as Debian and the desktops would, and drive the windows
+# under a window manager (openbox) as well as under none. The package's test
 # installs it in a throwaway copy of this machine that downloads nothing: what
 # the package depends on and recommends (xwayland) is installed here.
 TEST_PACKAGES=(
     util-linux xdotool dpkg-dev file lintian binutils qt6-base-private-dev
-    appstream desktop-file-utils sshfs openssh-server weston gnumeric xwayland
+    appstream desktop-file-utils sshfs openssh-server weston gnumeric xwayland openbox
 )
 # What building the Debian package needs (dpkg-shlibdeps computes its
 # dependencies, dpkg-buildflags gives Debian's hardening flags).
