@@ -1,6 +1,7 @@
 // The programs as a desktop sees them, on a real X server: the window class
 // that the menu entries name (StartupWMClass), Ostrim's picture on its
-// windows, and a second Ostrim that does not open exactly over the first.
+// windows, a second Ostrim that does not open exactly over the first; and
+// what they say where the display cannot be reached.
 #include "TestFiles.h"
 #include "XvfbScreen.h"
 
@@ -20,6 +21,8 @@ private Q_SLOTS:
     void menuEntryNamesTheWindowClass();
     void ostrimWindowsHaveItsPicture();
     void secondOstrimOpensBesideTheFirst();
+    void displayOutOfReach_data();
+    void displayOutOfReach();
 
 private:
     bool start(QProcess& program, const QString& binary, const QTemporaryDir& dir);
@@ -160,6 +163,71 @@ void TestDesktopX11::secondOstrimOpensBesideTheFirst() {
         program->kill();
         program->waitForFinished();
     }
+}
+
+void TestDesktopX11::displayOutOfReach_data() {
+    // An X display number at which no server listens.
+    int free = 4000;
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(free)))
+        ++free;
+    const QString nowhere = QStringLiteral(":%1").arg(free);
+    QTest::addColumn<QString>("binary");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("wayland");
+    QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM, by hand
+    QTest::addColumn<QString>("said");     // a part of what it says
+    const QString xGone = QStringLiteral("Die Anzeige DISPLAY=%1 ist nicht erreichbar").arg(nowhere);
+    const QString waylandGone =
+        QStringLiteral("Die Wayland-Anzeige WAYLAND_DISPLAY=nothing-here ist nicht erreichbar");
+    QTest::newRow("Kalvo, no X server there")
+        << QStringLiteral(KALVO_PATH) << "Kalvo" << nowhere << QString() << QString() << xGone;
+    QTest::newRow("Ostrim, no X server there")
+        << QStringLiteral(OSTRIM_PATH) << "Ostrim" << nowhere << QString() << QString() << xGone;
+    QTest::newRow("Kalvo, xcb named by hand")
+        << QStringLiteral(KALVO_PATH) << "Kalvo" << nowhere << QString() << "xcb" << xGone;
+    QTest::newRow("Kalvo, no compositor there")
+        << QStringLiteral(KALVO_PATH) << "Kalvo" << QString() << "nothing-here" << QString() << waylandGone;
+    QTest::newRow("Kalvo, neither answers")
+        << QStringLiteral(KALVO_PATH) << "Kalvo" << nowhere << "nothing-here" << QString() << waylandGone;
+}
+
+void TestDesktopX11::displayOutOfReach() {
+    // One line in German, naming the display and why, and exit code 1: no
+    // English from Qt, no advice to install the program again.
+    QFETCH(QString, binary);
+    QFETCH(QString, program);
+    QFETCH(QString, display);
+    QFETCH(QString, wayland);
+    QFETCH(QString, platform);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    if (!wayland.isEmpty())
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), wayland);
+    if (!platform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    environment.insert(QStringLiteral("Windir"), dir.path());
+    QProcess started;
+    started.setProcessEnvironment(environment);
+    started.start(binary, {});
+    QVERIFY(started.waitForFinished(60000));
+    QCOMPARE(started.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(started.exitCode(), 1);
+    const QStringList lines =
+        QString::fromUtf8(started.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith(program + QStringLiteral(" kann kein Fenster öffnen: ")),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[0].contains(said), qPrintable(lines[0]));
+    QVERIFY2(!lines[0].contains(QStringLiteral("Qt platform plugin")) &&
+                 !lines[0].contains(QStringLiteral("Reinstalling")),
+             qPrintable(lines[0]));
 }
 
 QTEST_GUILESS_MAIN(TestDesktopX11)
