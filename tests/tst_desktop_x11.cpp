@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void secondOstrimOpensBesideTheFirst();
     void displayOutOfReach_data();
     void displayOutOfReach();
+    void fixedWindowsOfferNoMaximise_data();
+    void fixedWindowsOfferNoMaximise();
 
 private:
     bool start(QProcess& program, const QString& binary, const QTemporaryDir& dir);
@@ -228,6 +231,76 @@ void TestDesktopX11::displayOutOfReach() {
     QVERIFY2(!lines[0].contains(QStringLiteral("Qt platform plugin")) &&
                  !lines[0].contains(QStringLiteral("Reinstalling")),
              qPrintable(lines[0]));
+}
+
+void TestDesktopX11::fixedWindowsOfferNoMaximise_data() {
+    QTest::addColumn<QString>("binary");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Kalvo") << QStringLiteral(KALVO_PATH) << "Garderobe";
+    QTest::newRow("the clock dialog") << QStringLiteral(KALVO_PATH) << "Datum und Uhrzeit";
+    QTest::newRow("Ostrim's logon") << QStringLiteral(OSTRIM_PATH) << "Logon-PIN";
+    QTest::newRow("Ostrim") << QStringLiteral(OSTRIM_PATH) << "Auswertung";
+}
+
+void TestDesktopX11::fixedWindowsOfferNoMaximise() {
+    // Under a window manager (openbox): a window of a fixed size can be
+    // neither maximised nor resized, whatever the frame draws.
+    QFETCH(QString, binary);
+    QFETCH(QString, title);
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        QSKIP("openbox missing: run the tests through scripts/test.sh");
+    XvfbScreen screen;
+    const QString display = screen.start(QStringLiteral("1024x768x24"));
+    QVERIFY2(!display.isEmpty(), "Xvfb did not start");
+    QVERIFY2(screen.startWindowManager(), "openbox did not start");
+    QTemporaryDir dir;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("Windir"), dir.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(binary, {});
+    QVERIFY(program.waitForStarted());
+    const auto xdo = [&screen](const QStringList& arguments) {
+        return screen.run(QStringLiteral("xdotool"), arguments);
+    };
+    if (binary == QLatin1String(OSTRIM_PATH) && title != QLatin1String("Logon-PIN")) {
+        const QString logon = screen.newWindowTitled(program.processId(), QStringLiteral("Logon-PIN"));
+        xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), logon});
+        xdo({QStringLiteral("type"), QStringLiteral(GARDEROBE_DEFAULT_PIN)});
+        xdo({QStringLiteral("key"), QStringLiteral("Return")});
+    } else if (title == QLatin1String("Datum und Uhrzeit")) {
+        // The clock button, as the operator clicks it.
+        const QString station = screen.newWindowTitled(program.processId(), QStringLiteral("Garderobe"));
+        xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), station, QStringLiteral("21"),
+             QStringLiteral("86")});
+        xdo({QStringLiteral("click"), QStringLiteral("1")});
+    }
+    const QString window = screen.newWindowTitled(program.processId(), title);
+    QVERIFY(!window.isEmpty());
+    // What the window manager allows, once it manages the window.
+    QString allowed;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (allowed = screen.run(QStringLiteral("xprop"),
+                              {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")}))
+            .contains(QStringLiteral("_NET_WM_ACTION_CLOSE")),
+        60000);
+    const QString hints = screen.run(QStringLiteral("xprop"),
+                                     {QStringLiteral("-id"), window, QStringLiteral("WM_NORMAL_HINTS")});
+    program.kill();
+    program.waitForFinished();
+    for (const char* action :
+         {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        QVERIFY2(!allowed.contains(QLatin1String(action)), qPrintable(allowed));
+    const QRegularExpressionMatch smallest =
+        QRegularExpression(QStringLiteral("minimum size: (\\d+ by \\d+)")).match(hints);
+    const QRegularExpressionMatch largest =
+        QRegularExpression(QStringLiteral("maximum size: (\\d+ by \\d+)")).match(hints);
+    QVERIFY2(smallest.hasMatch() && largest.hasMatch() && smallest.captured(1) == largest.captured(1),
+             qPrintable(hints));
 }
 
 QTEST_GUILESS_MAIN(TestDesktopX11)
