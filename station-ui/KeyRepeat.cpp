@@ -16,6 +16,31 @@
 #undef explicit
 #endif
 
+namespace {
+// The keyboard's repeat: the first repeat comes this long after a key's
+// press, the next ones this far apart, in milliseconds; 0 where not known.
+unsigned g_repeatDelayMs = 0;
+unsigned g_repeatIntervalMs = 0;
+} // namespace
+
+namespace {
+// Reads the keyboard's repeat delay and interval from the X server.
+void readRepeatTimes() {
+#ifdef GARDEROBE_HAVE_XCB_XKB
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t* connection = x11->connection();
+    if (xcb_xkb_get_controls_reply_t* controls = xcb_xkb_get_controls_reply(
+            connection, xcb_xkb_get_controls(connection, XCB_XKB_ID_USE_CORE_KBD), nullptr)) {
+        g_repeatDelayMs = controls->repeatDelay;
+        g_repeatIntervalMs = controls->repeatInterval;
+        std::free(controls);
+    }
+#endif
+}
+} // namespace
+
 void UseDetectableAutoRepeat() {
 #ifdef GARDEROBE_HAVE_XCB_XKB
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -26,6 +51,7 @@ void UseDetectableAutoRepeat() {
         connection, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
         XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0);
     std::free(xcb_xkb_per_client_flags_reply(connection, cookie, nullptr));
+    readRepeatTimes();
 #endif
 }
 
@@ -35,6 +61,13 @@ namespace {
 // where that lets it pass, the widget's parents: the press that began a key
 // is told by its time stamp, which each of these receivers sees the same.
 class HeldKeys : public QObject {
+    struct Press {
+        QPointer<QObject> window;  // where it began; gone with a box that closed
+        quint64 timestamp = 0;     // of the press that began it
+        quint64 lastTimestamp = 0; // of its last repeat
+        bool reachedWidget = false;
+    };
+
 public:
     using QObject::QObject;
 
@@ -43,6 +76,20 @@ public:
             return true;
         const auto press = m_down.constFind(keyOf(event));
         return press != m_down.constEnd() && press->timestamp != event->timestamp();
+    }
+
+    // Whether a press of a key not let go since its last press is the
+    // keyboard's repeat (X11's detectable auto-repeat, which Qt does not
+    // mark) rather than a new press whose release this program never saw
+    // (let go over another program's window, or as a window closed on the
+    // press): the server repeats at its own times, the first repeat one
+    // repeat delay after the press, the next ones one interval apart (the
+    // time stamps are the server's, whatever the load of this machine).
+    static bool continues(const Press& press, const QKeyEvent* event) {
+        const quint32 gap = quint32(event->timestamp()) - quint32(press.lastTimestamp);
+        if (press.lastTimestamp == press.timestamp)
+            return gap + g_repeatIntervalMs >= g_repeatDelayMs && gap <= g_repeatDelayMs + g_repeatIntervalMs;
+        return gap <= 2 * g_repeatIntervalMs;
     }
 
 protected:
@@ -55,12 +102,6 @@ protected:
     }
 
 private:
-    struct Press {
-        QPointer<QObject> window; // where it began; gone with a box that closed
-        quint64 timestamp = 0;
-        bool reachedWidget = false;
-    };
-
     // One physical key: Shift on the left and on the right are two.
     static qint64 keyOf(const QKeyEvent* event) {
         return event->nativeScanCode() != 0 ? -qint64(event->nativeScanCode()) : qint64(event->key());
@@ -81,6 +122,13 @@ private:
             return false;
         const qint64 key = keyOf(event);
         auto press = m_down.find(key);
+        // The desktop may have set the keyboard's repeat since: read again
+        // before a press is taken for a new one.
+        if (press != m_down.end() && press->timestamp != event->timestamp() && !event->isAutoRepeat() &&
+            !continues(*press, event) && (readRepeatTimes(), !continues(*press, event))) {
+            m_down.erase(press); // a new press: its key was let go unseen
+            press = m_down.end();
+        }
         if (press == m_down.end()) {
             // A repeat of a press that began outside the program (held on as
             // the program got the keyboard) answers nothing here either.
@@ -88,7 +136,8 @@ private:
                 event->accept();
                 return watched->isWidgetType();
             }
-            m_down.insert(key, {windowOf(watched), event->timestamp(), watched->isWidgetType()});
+            m_down.insert(
+                key, {windowOf(watched), event->timestamp(), event->timestamp(), watched->isWidgetType()});
             return false;
         }
         if (press->timestamp == event->timestamp() && !event->isAutoRepeat()) {
@@ -101,6 +150,7 @@ private:
             }
             return false;
         }
+        press->lastTimestamp = event->timestamp();
         // A repeat, or a further press without a release: only where the
         // press began. The widgets decide, not the window system's window,
         // whose popup may take the key.

@@ -30,18 +30,22 @@ struct Message {
     QString detail;
 };
 
+// The window the person is at: the active one, or, where none is (a dialog
+// has just closed and the desktop has not given the keyboard on yet), the
+// program's first window on screen.
+QWidget* windowInUse() {
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* candidate : QApplication::topLevelWidgets()) {
+        if (candidate->isVisible() && !qobject_cast<const QDialog*>(candidate))
+            return candidate;
+    }
+    return nullptr;
+}
+
 // Not over the program's window, where it would hide what the box is about.
 void keepClear(QMessageBox& box) {
-    const QWidget* window = QApplication::activeWindow();
-    if (!window) {
-        for (const QWidget* candidate : QApplication::topLevelWidgets()) {
-            if (candidate->isVisible() && !qobject_cast<const QDialog*>(candidate)) {
-                window = candidate;
-                break;
-            }
-        }
-    }
-    KeepClearOf(&box, window);
+    KeepClearOf(&box, windowInUse());
 }
 
 // The window and the control that have the keyboard as a box opens get it
@@ -55,6 +59,10 @@ void giveKeyboardBack(QWidget* window, QWidget* focus) {
         focus = nullptr;
     if (focus)
         window = focus->window();
+    // A dialog that closed just before the box (the PIN change's input):
+    // the window it belonged to.
+    while (window && !window->isVisible())
+        window = window->parentWidget() ? window->parentWidget()->window() : nullptr;
     if (closed || !window || !window->isVisible())
         return;
     window->activateWindow();
@@ -64,8 +72,9 @@ void giveKeyboardBack(QWidget* window, QWidget* focus) {
 
 class KeyboardComesBack {
 public:
+    // Not where the person is at another program: nothing is taken back.
     KeyboardComesBack()
-        : m_window(QApplication::activeWindow())
+        : m_window(QGuiApplication::applicationState() == Qt::ApplicationActive ? windowInUse() : nullptr)
         , m_focus(QApplication::focusWidget()) {}
     KeyboardComesBack(const KeyboardComesBack&) = delete;
     KeyboardComesBack& operator=(const KeyboardComesBack&) = delete;
@@ -98,8 +107,7 @@ public:
 
     ~WaitingForWindow() override {
         for (const Message& message : std::as_const(m_messages))
-            Diagnostics::note(
-                QStringLiteral("Fenster nie gezeigt, Meldung nicht gezeigt: %1").arg(message.text));
+            Diagnostics::note(QStringLiteral("ohne sein Fenster nicht gezeigt: %1").arg(message.text));
     }
 
     static WaitingForWindow* of(QWidget* window) {

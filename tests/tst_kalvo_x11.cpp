@@ -235,6 +235,10 @@ void TestKalvoX11::heldReturnLeavesItsMessage_data() {
     // A wrong PIN: "PIN-Fehler".
     QTest::newRow("Ostrim's logon, no window manager") << "ostrim" << false;
     QTest::newRow("Ostrim's logon, openbox") << "ostrim" << true;
+    // The PIN change's input dialog, a new PIN too short: its Return closes
+    // the input and causes the message.
+    QTest::newRow("Ostrim's PIN change, no window manager") << "ostrim P" << false;
+    QTest::newRow("Ostrim's PIN change, openbox") << "ostrim P" << true;
 }
 
 void TestKalvoX11::heldReturnLeavesItsMessage() {
@@ -292,8 +296,23 @@ void TestKalvoX11::heldReturnLeavesItsMessage() {
     }
     QVERIFY(!window.isEmpty());
     giveKeyboard(window);
-    if (program == QLatin1String("ostrim"))
+    if (program == QLatin1String("ostrim")) {
         xdo({QStringLiteral("type"), QStringLiteral("9")}); // not the PIN
+    } else if (program == QLatin1String("ostrim P")) {
+        xdo({QStringLiteral("type"), QStringLiteral(GARDEROBE_DEFAULT_PIN)});
+        xdo({QStringLiteral("key"), QStringLiteral("Return")});
+        window = screen.newWindowTitled(pid, QStringLiteral("Auswertung"));
+        QVERIFY(!window.isEmpty());
+        giveKeyboard(window);
+        // "P", in the corner of "Zeitraum", clicked; two characters typed.
+        xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("248"),
+             QStringLiteral("20")});
+        xdo({QStringLiteral("click"), QStringLiteral("1")});
+        const QString entry = screen.newWindowTitled(pid, QStringLiteral("Neue Pinnummer:"));
+        QVERIFY(!entry.isEmpty());
+        giveKeyboard(entry);
+        xdo({QStringLiteral("type"), QStringLiteral("12")});
+    }
 
     QElapsedTimer held;
     xdo({QStringLiteral("keydown"), QStringLiteral("Return")});
@@ -329,6 +348,12 @@ void TestKalvoX11::heldReturnLeavesItsMessage() {
         kalvo.kill();
         // One number was issued: the one asked for.
         QCOMPARE(fileBytes(dir.filePath(QStringLiteral("data.sys"))).count("\r\n"), 1);
+    } else if (program == QLatin1String("ostrim P")) {
+        // Nothing was written, and the input did not open again.
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("ticket.ini"))));
+        QCOMPARE(screen.windowsTitled(pid, QStringLiteral("Neue Pinnummer:")), QStringList());
+        ostrim.kill();
+        ostrim.waitForFinished();
     } else {
         // The logon goes on: the PIN now opens Ostrim.
         xdo({QStringLiteral("type"), QStringLiteral(GARDEROBE_DEFAULT_PIN)});

@@ -91,9 +91,10 @@ int main(int argc, char** argv) {
     QStringList messages; // "error <text>", "warning <text>"
     if (!realBoxes)
         Messages::setPresenter([&messages](Messages::Kind kind, const QString&, const QString& text) {
+            // One line each: a message's detail joins it after a blank.
             messages.append(
                 (kind == Messages::Kind::Error ? QStringLiteral("error ") : QStringLiteral("warning ")) +
-                text);
+                QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         });
 
     KeepHeldKeysInTheirWindow();
