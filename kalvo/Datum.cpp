@@ -13,6 +13,8 @@
 #include "WindowLook.h"
 
 #include <QDateEdit>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,7 +24,10 @@ constexpr QSize OuterSize(199, 152);
 }
 
 TFdatum::TFdatum(QWidget* parent)
-    : QDialog(parent) {
+    // A fixed size: the frame offers no maximise and no minimise, which
+    // leaves its title bar the room for the whole title.
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("Fdatum"));
     setWindowTitle(QStringLiteral("Datum und Uhrzeit"));
     setFont(SansSerifFont(11));
@@ -121,9 +126,20 @@ void TFdatum::showEvent(QShowEvent* event) {
     if (m_sized)
         return;
     m_sized = true;
-    // The outer size includes the frame that the window manager adds.
+    // The outer size includes the frame that the window manager adds. The
+    // title must be whole in the title bar the desktop draws over it (a
+    // window manager such as openbox, or Qt's own frame on Wayland), which
+    // at 199 pixels cuts it ("Datum… hrzeit", "Datum und Ul"): the dialog
+    // is as wide as the title in the desktop's font, bold, with room for
+    // the four places of a title bar (window menu, minimise, maximise,
+    // close: openbox draws them all, even where a window cannot be
+    // maximised), each about twice the text's height.
     const QSize frame = frameGeometry().size() - geometry().size();
-    resize(OuterSize - frame);
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    const int titleRoom = title.horizontalAdvance(windowTitle()) + 4 * 2 * title.height();
+    setFixedSize(qMax(OuterSize.width() - frame.width(), titleRoom), OuterSize.height() - frame.height());
     CentreOnScreen(this);
     datum->setFocus();
 }

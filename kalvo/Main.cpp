@@ -72,6 +72,9 @@ TFmain::TFmain(QWidget* parent)
 
     CentreOnScreen(this);
 
+    // What the first load has to say opens over the window once it is on
+    // screen: the operator sees the counter and its number with it.
+    const Messages::ShownOverWindow overThisWindow(this);
     runGuarded([this] { FormCreate(); });
 }
 
@@ -120,7 +123,7 @@ void TFmain::load() {
     m_loadedDay = now.date();
     m_loaded = true;
     if (logged > stored)
-        reportStoreBehind(now.date(), logged);
+        reportStoreBehind(now.date(), logged, stored);
     otherDays.insert(now.date(), logged);
     restoreDayCounts(otherDays);
 }
@@ -190,17 +193,27 @@ void TFmain::reportLogOpenToOthers(const QString& warning) {
         Messages::showWarning(warning);
 }
 
-void TFmain::reportStoreBehind(const QDate& day, qint32 logged) {
+void TFmain::reportStoreBehind(const QDate& day, qint32 logged, qint64 stored) {
     // Once for what was found, not again at every load until the next issue.
     if (m_reportedBehind == qMakePair(day, logged))
         return;
     m_reportedBehind = qMakePair(day, logged);
-    Messages::showWarning(
-        QStringLiteral("Der Zählerstand in %1 lag hinter dem Protokoll %2 zurück: Heute wurde schon die "
-                       "Nummer %3 ausgegeben. Die nächste Nummer ist %4.")
-            .arg(FIniPath, FLogPath)
-            .arg(logged)
-            .arg(qint64(logged) + 1));
+    // One behind: the log's line of the last issue was written, its store
+    // was not (the power went, or the program ended, between the two).
+    // More: the store is older than the log (a backup put back, a hand edit).
+    const QString what =
+        qint64(logged) == stored + 1
+            ? QStringLiteral(
+                  "Die letzte Ausgabe wurde unterbrochen (Stromausfall oder Absturz): Die Nummer %1 "
+                  "war schon ausgegeben. Die nächste Nummer ist %2.")
+            : QStringLiteral("Der gespeicherte Zählerstand war nicht mehr aktuell: Heute wurden schon die "
+                             "Nummern bis %1 ausgegeben. Die nächste Nummer ist %2.");
+    Messages::showWarning(what.arg(logged).arg(qint64(logged) + 1),
+                          QStringLiteral("Der Zählerstand in %1 stand auf %2, das Protokoll %3 nennt %4.")
+                              .arg(FIniPath)
+                              .arg(stored)
+                              .arg(FLogPath)
+                              .arg(logged));
 }
 
 QString TFmain::stationBusyText() const {

@@ -87,7 +87,7 @@ private:
     void endIssue();
     void showNumber(qint32 number);
     void reportLogOpenToOthers(const QString& warning);
-    void reportStoreBehind(const QDate& day, qint32 logged);
+    void reportStoreBehind(const QDate& day, qint32 logged, qint64 stored);
     // Puts back into the store the days' counts that the log witnesses.
     void restoreDayCounts(const QMap<QDate, qint32>& logged);
     // The time line: the weekday and the log time stamp of the moment.

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     InstallQtTranslations();
     InstallFontSubstitutes();
 
-    UseDetectableAutoRepeat();
+    KeepHeldKeysInTheirWindow();
 
     int exitCode = 0;
     {

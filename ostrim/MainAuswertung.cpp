@@ -105,17 +105,19 @@ Tfauswertung::Tfauswertung(QWidget* parent)
     m_printGate = new TPrintGate(this);
     connect(m_printGate, &TPrintGate::busyChanged, this, [this](bool busy) {
         // The button that started the print loses the focus while it is
-        // disabled; it gets it back once the print (and its message) is over.
+        // disabled; it gets it back as soon as it is enabled again, before
+        // the print's message opens, which gives the keyboard back to it.
+        // Also while another window is active: this window's focus is set
+        // for when it is active again.
         if (busy)
             m_focusBeforePrint = QApplication::focusWidget();
         for (QWidget* control : std::initializer_list<QWidget*>{pbtprint, BitBtn1, SpeedButton4})
             control->setEnabled(!busy);
-    });
-    connect(m_printGate, &TPrintGate::printEnded, this, [this] {
-        if (m_focusBeforePrint && m_focusBeforePrint->isEnabled() && m_focusBeforePrint->window() == this &&
-            isActiveWindow())
-            m_focusBeforePrint->setFocus(Qt::OtherFocusReason);
-        m_focusBeforePrint.clear();
+        if (!busy) {
+            if (m_focusBeforePrint && m_focusBeforePrint->isEnabled() && m_focusBeforePrint->window() == this)
+                m_focusBeforePrint->setFocus(Qt::OtherFocusReason);
+            m_focusBeforePrint.clear();
+        }
     });
 
     setTabOrder(Protokoll->lastInTabOrder(), von);

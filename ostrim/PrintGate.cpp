@@ -66,8 +66,10 @@ void TPrintGate::printCounted(QWidget* window, std::function<TextPageCount(const
         this, [count = std::move(count), stop] { return count(stop.get()); },
         [this, window = QPointer<QWidget>(window), counting, stop,
          work = std::move(work)](TextPageCount counted) mutable {
-            if (counting)
-                counting->deleteLater();
+            // Gone before the question: deleted later, it would stay on
+            // screen under the question's box, whose own event loop does
+            // not delete it, and its timer could still show it there.
+            delete counting.data();
             if (stop->load() && !counted.outcome.failed())
                 counted.outcome.cancelled = true; // "Abbrechen" while counting
             if (counted.outcome.failed() || counted.outcome.cancelled) {

@@ -1,5 +1,6 @@
 #include "Background.h"
 #include "DisplayPlatform.h"
+#include "KeyRepeat.h"
 #include "MainAuswertung.h"
 #include "MemoryTuning.h"
 #include "PrintService.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Ostrim"));
     InstallQtTranslations();
     InstallFontSubstitutes();
+    KeepHeldKeysInTheirWindow();
 
     int exitCode = 0;
     {

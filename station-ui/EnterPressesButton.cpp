@@ -1,5 +1,7 @@
 #include "EnterPressesButton.h"
 
+#include "KeyRepeat.h"
+
 #include <QKeyEvent>
 
 namespace {
@@ -13,8 +15,10 @@ protected:
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        // A held Enter presses once: its repeats pass, whichever button has
+        // the focus by then (the one it pressed may be disabled meanwhile).
         if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || modifiers != Qt::NoModifier ||
-            key->isAutoRepeat())
+            IsKeyRepeat(key))
             return false;
         auto* button = static_cast<QAbstractButton*>(watched);
         if (!button->isEnabled() || !button->isVisible())

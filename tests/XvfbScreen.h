@@ -4,6 +4,7 @@
 // shows: held keys, the desktop's close button, the X11 selection. Xvfb picks
 // a free display and names it once it takes clients.
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -56,12 +57,75 @@ public:
             .section(QLatin1Char('\n'), 0, 0);
     }
 
+    // The shown windows of the process whose title is exactly `title`, upper
+    // and lower case told apart (xdotool's search ignores case: "garderobe"
+    // finds "Garderobe" too).
+    QStringList windowsTitled(qint64 pid, const QString& title) const {
+        QStringList found;
+        const QStringList candidates =
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                 QLatin1Char('^') + title + QLatin1Char('$')})
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& window : candidates) {
+            if (run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}) == title)
+                found.append(window);
+        }
+        return found;
+    }
+
+    // Waits until the process shows a window titled exactly `title` that is
+    // not one of `known`; its id, or empty after a minute without one.
+    QString newWindowTitled(qint64 pid, const QString& title, const QStringList& known = {}) const {
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            for (const QString& window : windowsTitled(pid, title)) {
+                if (!known.contains(window))
+                    return window;
+            }
+        }
+        return {};
+    }
+
+    // The window that has the keyboard.
+    QString focusedWindow() const {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+    }
+
+    // Starts a window manager (openbox) on the screen; true once it manages
+    // the screen's windows.
+    bool startWindowManager() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_display);
+        m_windowManager.setProcessEnvironment(environment);
+        m_windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_windowManager.setStandardOutputFile(QProcess::nullDevice());
+        m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!m_windowManager.waitForStarted())
+            return false;
+        // It names itself on the root window once it has taken the screen.
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() && m_windowManager.state() == QProcess::Running) {
+            if (run(QStringLiteral("xprop"),
+                    {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                    .contains(QStringLiteral("window id")))
+                return true;
+        }
+        return false;
+    }
+
     ~XvfbScreen() {
+        if (m_windowManager.state() != QProcess::NotRunning) {
+            m_windowManager.terminate();
+            m_windowManager.waitForFinished();
+        }
         m_xvfb.terminate();
         m_xvfb.waitForFinished();
     }
 
 private:
     QProcess m_xvfb;
+    QProcess m_windowManager;
     QString m_display;
 };

@@ -128,7 +128,14 @@ void TestClockDialog::withDialog(const std::function<void(TFdatum&)>& inside) {
 void TestClockDialog::layout() {
     withDialog([](TFdatum& d) {
         QCOMPARE(d.windowTitle(), QStringLiteral("Datum und Uhrzeit"));
-        QCOMPARE(d.frameGeometry().size(), QSize(199, 152));
+        // 199 x 152 outside, and wider where the title needs it: its whole
+        // title stands in a desktop's title bar. A fixed size, nothing to
+        // maximise or minimise.
+        QCOMPARE(d.frameGeometry().height(), 152);
+        QVERIFY2(d.frameGeometry().width() >= 199, qPrintable(QString::number(d.frameGeometry().width())));
+        QCOMPARE(d.minimumSize(), d.maximumSize());
+        QVERIFY(!d.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(!d.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(d.Label2->geometry().right() < d.Stunde->x());
         QVERIFY(d.datum->calendarPopup());
         QCOMPARE(d.datum->displayFormat(), QStringLiteral("dd.MM.yyyy"));

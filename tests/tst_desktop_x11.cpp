@@ -1,6 +1,7 @@
 // The programs as a desktop sees them, on a real X server: the window class
 // that the menu entries name (StartupWMClass), Ostrim's picture on its
-// windows, and a second Ostrim that does not open exactly over the first.
+// windows, a second Ostrim that does not open exactly over the first; and
+// what they say where the display cannot be reached.
 #include "TestFiles.h"
 #include "XvfbScreen.h"
 
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +22,10 @@ private Q_SLOTS:
     void menuEntryNamesTheWindowClass();
     void ostrimWindowsHaveItsPicture();
     void secondOstrimOpensBesideTheFirst();
+    void displayOutOfReach_data();
+    void displayOutOfReach();
+    void fixedWindowsOfferNoMaximise_data();
+    void fixedWindowsOfferNoMaximise();
 
 private:
     bool start(QProcess& program, const QString& binary, const QTemporaryDir& dir);
@@ -160,6 +166,141 @@ void TestDesktopX11::secondOstrimOpensBesideTheFirst() {
         program->kill();
         program->waitForFinished();
     }
+}
+
+void TestDesktopX11::displayOutOfReach_data() {
+    // An X display number at which no server listens.
+    int free = 4000;
+    while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(free)))
+        ++free;
+    const QString nowhere = QStringLiteral(":%1").arg(free);
+    QTest::addColumn<QString>("binary");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("wayland");
+    QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM, by hand
+    QTest::addColumn<QString>("said");     // a part of what it says
+    const QString xGone = QStringLiteral("Die Anzeige DISPLAY=%1 ist nicht erreichbar").arg(nowhere);
+    const QString waylandGone =
+        QStringLiteral("Die Wayland-Anzeige WAYLAND_DISPLAY=nothing-here ist nicht erreichbar");
+    QTest::newRow("Kalvo, no X server there")
+        << QStringLiteral(KALVO_PATH) << "Kalvo" << nowhere << QString() << QString() << xGone;
+    QTest::newRow("Ostrim, no X server there")
+        << QStringLiteral(OSTRIM_PATH) << "Ostrim" << nowhere << QString() << QString() << xGone;
+    QTest::newRow("Kalvo, xcb named by hand")
+        << QStringLiteral(KALVO_PATH) << "Kalvo" << nowhere << QString() << "xcb" << xGone;
+    QTest::newRow("Kalvo, no compositor there")
+        << QStringLiteral(KALVO_PATH) << "Kalvo" << QString() << "nothing-here" << QString() << waylandGone;
+    QTest::newRow("Kalvo, neither answers")
+        << QStringLiteral(KALVO_PATH) << "Kalvo" << nowhere << "nothing-here" << QString() << waylandGone;
+}
+
+void TestDesktopX11::displayOutOfReach() {
+    // One line in German, naming the display and why, and exit code 1: no
+    // English from Qt, no advice to install the program again.
+    QFETCH(QString, binary);
+    QFETCH(QString, program);
+    QFETCH(QString, display);
+    QFETCH(QString, wayland);
+    QFETCH(QString, platform);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    if (!wayland.isEmpty())
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), wayland);
+    if (!platform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    environment.insert(QStringLiteral("Windir"), dir.path());
+    QProcess started;
+    started.setProcessEnvironment(environment);
+    started.start(binary, {});
+    QVERIFY(started.waitForFinished(60000));
+    QCOMPARE(started.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(started.exitCode(), 1);
+    const QStringList lines =
+        QString::fromUtf8(started.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith(program + QStringLiteral(" kann kein Fenster öffnen: ")),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[0].contains(said), qPrintable(lines[0]));
+    QVERIFY2(!lines[0].contains(QStringLiteral("Qt platform plugin")) &&
+                 !lines[0].contains(QStringLiteral("Reinstalling")),
+             qPrintable(lines[0]));
+}
+
+void TestDesktopX11::fixedWindowsOfferNoMaximise_data() {
+    QTest::addColumn<QString>("binary");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Kalvo") << QStringLiteral(KALVO_PATH) << "Garderobe";
+    QTest::newRow("the clock dialog") << QStringLiteral(KALVO_PATH) << "Datum und Uhrzeit";
+    QTest::newRow("Ostrim's logon") << QStringLiteral(OSTRIM_PATH) << "Logon-PIN";
+    QTest::newRow("Ostrim") << QStringLiteral(OSTRIM_PATH) << "Auswertung";
+}
+
+void TestDesktopX11::fixedWindowsOfferNoMaximise() {
+    // Under a window manager (openbox): a window of a fixed size can be
+    // neither maximised nor resized, whatever the frame draws.
+    QFETCH(QString, binary);
+    QFETCH(QString, title);
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        QSKIP("openbox missing: run the tests through scripts/test.sh");
+    XvfbScreen screen;
+    const QString display = screen.start(QStringLiteral("1024x768x24"));
+    QVERIFY2(!display.isEmpty(), "Xvfb did not start");
+    QVERIFY2(screen.startWindowManager(), "openbox did not start");
+    QTemporaryDir dir;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("Windir"), dir.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(binary, {});
+    QVERIFY(program.waitForStarted());
+    const auto xdo = [&screen](const QStringList& arguments) {
+        return screen.run(QStringLiteral("xdotool"), arguments);
+    };
+    if (binary == QLatin1String(OSTRIM_PATH) && title != QLatin1String("Logon-PIN")) {
+        const QString logon = screen.newWindowTitled(program.processId(), QStringLiteral("Logon-PIN"));
+        xdo({QStringLiteral("windowactivate"), QStringLiteral("--sync"), logon});
+        xdo({QStringLiteral("type"), QStringLiteral(GARDEROBE_DEFAULT_PIN)});
+        xdo({QStringLiteral("key"), QStringLiteral("Return")});
+    } else if (title == QLatin1String("Datum und Uhrzeit")) {
+        // The clock button, as the operator clicks it.
+        const QString station = screen.newWindowTitled(program.processId(), QStringLiteral("Garderobe"));
+        xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), station, QStringLiteral("21"),
+             QStringLiteral("86")});
+        xdo({QStringLiteral("click"), QStringLiteral("1")});
+    }
+    const QString window = screen.newWindowTitled(program.processId(), title);
+    QVERIFY(!window.isEmpty());
+    // What the window manager allows, once it manages the window.
+    QString allowed;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (allowed = screen.run(QStringLiteral("xprop"),
+                              {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_ALLOWED_ACTIONS")}))
+            .contains(QStringLiteral("_NET_WM_ACTION_CLOSE")),
+        60000);
+    const QString hints = screen.run(QStringLiteral("xprop"),
+                                     {QStringLiteral("-id"), window, QStringLiteral("WM_NORMAL_HINTS")});
+    program.kill();
+    program.waitForFinished();
+    for (const char* action :
+         {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        QVERIFY2(!allowed.contains(QLatin1String(action)), qPrintable(allowed));
+    const QRegularExpressionMatch smallest =
+        QRegularExpression(QStringLiteral("minimum size: (\\d+ by \\d+)")).match(hints);
+    const QRegularExpressionMatch largest =
+        QRegularExpression(QStringLiteral("maximum size: (\\d+ by \\d+)")).match(hints);
+    QVERIFY2(smallest.hasMatch() && largest.hasMatch() && smallest.captured(1) == largest.captured(1),
+             qPrintable(hints));
 }
 
 QTEST_GUILESS_MAIN(TestDesktopX11)

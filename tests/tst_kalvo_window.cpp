@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void storeBehindLog_data();
     void windowAnswersWhileDayCountsWaitForTheLock();
     void storeBehindLog();
+    void restartMessageOverTheShownWindow();
     void notARegularFile_data();
     void notARegularFile();
     void plantedStoreLink();
@@ -856,18 +858,36 @@ void TestKalvoWindow::issueWaitsForALogReader() {
 void TestKalvoWindow::storeBehindLog_data() {
     QTest::addColumn<QByteArray>("store"); // empty: no ticket.ini
     QTest::addColumn<bool>("yesterdayRestored");
+    QTest::addColumn<int>("stored"); // today's number the store holds
+    QTest::addColumn<QString>("said");
     // Bytes of no text at all, NULs and line ends among them: a store
     // overwritten by something else.
     QByteArray garbage(600, '\0');
     for (qsizetype i = 0; i < garbage.size(); ++i)
         garbage[i] = char((i * 7919) % 251);
-    QTest::newRow("store missing") << QByteArray() << true;
-    QTest::newRow("600 bytes of garbage") << garbage << true;
-    QTest::newRow("hand edit Nr=1O") << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=1O\r\n") << true;
+    // Older than the log: told that the count was not up to date.
+    const QString outOfDate =
+        QStringLiteral("Der gespeicherte Zählerstand war nicht mehr aktuell: Heute wurden "
+                       "schon die Nummern bis 17 ausgegeben. Die nächste Nummer ist 18.");
+    QTest::newRow("store missing") << QByteArray() << true << 0 << outOfDate;
+    QTest::newRow("600 bytes of garbage") << garbage << true << 0 << outOfDate;
+    QTest::newRow("hand edit Nr=1O") << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=1O\r\n") << true << 0
+                                     << outOfDate;
     QTest::newRow("backup of the morning")
-        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=5\r\n[08.03.2024]\r\nNr=5\r\n") << true;
+        << QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=5\r\n[08.03.2024]\r\nNr=5\r\n") << true << 5
+        << outOfDate;
     QTest::newRow("backup of yesterday")
-        << QByteArray("[Ticket]\r\nTag=07.03.2024\r\nNr=80\r\n[07.03.2024]\r\nNr=80\r\n") << false;
+        << QByteArray("[Ticket]\r\nTag=07.03.2024\r\nNr=80\r\n[07.03.2024]\r\nNr=80\r\n") << false << 0
+        << outOfDate;
+    // The power went after the log's line of 17, before its store: the
+    // operator is told in words what happened.
+    QTest::newRow("power cut in the middle of an issue")
+        << QByteArray(
+               "[Ticket]\r\nTag=08.03.2024\r\nNr=16\r\n[07.03.2024]\r\nNr=80\r\n[08.03.2024]\r\nNr=16\r\n")
+        << false << 16
+        << QStringLiteral(
+               "Die letzte Ausgabe wurde unterbrochen (Stromausfall oder Absturz): Die Nummer 17 war "
+               "schon ausgegeben. Die nächste Nummer ist 18.");
 }
 
 void TestKalvoWindow::windowAnswersWhileDayCountsWaitForTheLock() {
@@ -898,6 +918,8 @@ void TestKalvoWindow::windowAnswersWhileDayCountsWaitForTheLock() {
 void TestKalvoWindow::storeBehindLog() {
     QFETCH(QByteArray, store);
     QFETCH(bool, yesterdayRestored);
+    QFETCH(int, stored);
+    QFETCH(QString, said);
     if (!store.isEmpty())
         StationFixture::write(f->iniPath, store);
     QByteArray log;
@@ -911,10 +933,12 @@ void TestKalvoWindow::storeBehindLog() {
     // Today's 17 numbers are out: the next one is 18, not one of them again.
     QCOMPARE(window->lnr->text(), QStringLiteral("17"));
     QCOMPARE(f->messages.value(0).first, Messages::Kind::Warning);
+    // The files, and what each holds, in the line under it.
     QCOMPARE(f->messages.value(0).second,
-             QStringLiteral("Der Zählerstand in %1 lag hinter dem Protokoll %2 zurück: Heute wurde schon die "
-                            "Nummer 17 ausgegeben. Die nächste Nummer ist 18.")
-                 .arg(f->iniPath, f->logPath));
+             said + QStringLiteral("\nDer Zählerstand in %1 stand auf %2, das Protokoll %3 nennt 17.")
+                        .arg(f->iniPath)
+                        .arg(stored)
+                        .arg(f->logPath));
     // The days' counts the log witnesses are back in the store, for the listing.
     const int told = yesterdayRestored ? 2 : 1;
     QCOMPARE(f->messages.size(), told);
@@ -937,6 +961,67 @@ void TestKalvoWindow::storeBehindLog() {
     window = start();
     QCOMPARE(window->lnr->text(), QStringLiteral("18"));
     QCOMPARE(f->messages.size(), told);
+}
+
+void TestKalvoWindow::restartMessageOverTheShownWindow() {
+    // After a power cut in the middle of an issue: 61 is logged, the store
+    // still says 60. Real boxes this time: the station window comes up with
+    // its number, and the message opens over it instead of keeping it hidden
+    // until OK.
+    Messages::resetPresenter();
+    StationFixture::write(f->iniPath, "[Ticket]\r\nTag=08.03.2024\r\nNr=60\r\n[08.03.2024]\r\nNr=60\r\n");
+    QByteArray log;
+    for (int number = 1; number <= 61; ++number)
+        log += "08.03.2024 13:00:00 " + QByteArray::number(number) + "\r\n";
+    StationFixture::write(f->logPath, log);
+    // Looks for the box from the moment the window is made: a box that
+    // held the window's start up is found, and answered, all the same.
+    QPointer<QMessageBox> box;
+    bool found = false;
+    bool windowOnScreen = false;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* message = qobject_cast<QMessageBox*>(widget);
+                message && message->isVisible() && !found) {
+                found = true;
+                box = message;
+                const auto* window = QApplication::activeModalWidget() == message
+                                         ? qobject_cast<TFmain*>(message->parentWidget())
+                                         : nullptr;
+                windowOnScreen = window && window->isVisible();
+                if (!windowOnScreen)
+                    message->accept(); // it held the start up: let it go on
+            }
+        }
+    });
+    look.start(10);
+    TFmain window;
+    window.setAusdruck(&printer);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(found, 60000);
+    look.stop();
+    QVERIFY2(windowOnScreen, "the message kept the station window from showing");
+    QVERIFY(box);
+    QCOMPARE(window.lnr->text(), QStringLiteral("61"));
+    QCOMPARE(box->text(),
+             QStringLiteral("Die letzte Ausgabe wurde unterbrochen (Stromausfall oder Absturz): Die "
+                            "Nummer 61 war schon ausgegeben. Die nächste Nummer ist 62."));
+    QCOMPARE(box->informativeText(),
+             QStringLiteral("Der Zählerstand in %1 stand auf 60, das Protokoll %2 nennt 61.")
+                 .arg(f->iniPath, f->logPath));
+    QCOMPARE(box->windowTitle(), QStringLiteral("garderobe"));
+    QCOMPARE(box->icon(), QMessageBox::Warning);
+    // Over the window: it waits for OK, and the number stays in sight.
+    QCOMPARE(box->windowModality(), Qt::WindowModal);
+    QVERIFY(!box->geometry().intersects(window.geometry()));
+    // OK with the keyboard; the keyboard is back on "Nächste Nr".
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_VERIFY(!box || !box->isVisible());
+    QTRY_VERIFY(window.BTprint->hasFocus());
+    press(window);
+    QCOMPARE(window.lnr->text(), QStringLiteral("62"));
 }
 
 void TestKalvoWindow::notARegularFile_data() {

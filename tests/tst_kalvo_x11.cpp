@@ -1,11 +1,13 @@
 // Kalvo and Ostrim on a real X server (Xvfb), driven with xdotool: keys held
-// down must not issue more numbers, and each program's window is a normal
-// window of the desktop (taskbar, Alt+Tab) with a small fixed frame.
+// down must not issue more numbers nor answer the message they caused, and
+// each program's window is a normal window of the desktop (taskbar, Alt+Tab)
+// with a small fixed frame.
 #include "StationProcess.h"
 #include "TestFiles.h"
 #include "XvfbScreen.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,6 +25,8 @@ private Q_SLOTS:
     void windowProperties_data();
     void windowProperties();
     void returnHeldOnErrorBox();
+    void heldReturnLeavesItsMessage_data();
+    void heldReturnLeavesItsMessage();
 
 private:
     QString xdotool(const QStringList& arguments);
@@ -219,6 +223,145 @@ void TestKalvoX11::returnHeldOnErrorBox() {
     QCOMPARE(windowsNamed(QStringLiteral("garderobe"), false), QStringList{window});
     kalvo.kill();
     QCOMPARE(fileBytes(dir.filePath(QStringLiteral("data.sys"))).count("\r\n"), 1);
+}
+
+void TestKalvoX11::heldReturnLeavesItsMessage_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("windowManager");
+    // "Nächste Nr" with the print server out of reach: the number is
+    // issued, the ticket fails.
+    QTest::newRow("Kalvo, no window manager") << "kalvo" << false;
+    QTest::newRow("Kalvo, openbox") << "kalvo" << true;
+    // A wrong PIN: "PIN-Fehler".
+    QTest::newRow("Ostrim's logon, no window manager") << "ostrim" << false;
+    QTest::newRow("Ostrim's logon, openbox") << "ostrim" << true;
+    // The PIN change's input dialog, a new PIN too short: its Return closes
+    // the input and causes the message.
+    QTest::newRow("Ostrim's PIN change, no window manager") << "ostrim P" << false;
+    QTest::newRow("Ostrim's PIN change, openbox") << "ostrim P" << true;
+}
+
+void TestKalvoX11::heldReturnLeavesItsMessage() {
+    // The operator presses Return a little long, 2 s, past the keyboard's
+    // repeat delay. The press causes a message box; the key's own repeats,
+    // which reach the box, must not close it: the operator reads it and
+    // answers it with a press of its own.
+    QFETCH(QString, program);
+    QFETCH(bool, windowManager);
+    if (windowManager && QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        QSKIP("openbox missing: run the tests through scripts/test.sh");
+    m_kalvo.reset();
+    XvfbScreen screen;
+    const QString display = screen.start(QStringLiteral("800x600x24"));
+    QVERIFY2(!display.isEmpty(), "Xvfb did not start");
+    if (windowManager)
+        QVERIFY2(screen.startWindowManager(), "openbox did not start");
+    const auto xdo = [&screen](const QStringList& arguments) {
+        return screen.run(QStringLiteral("xdotool"), arguments);
+    };
+    // Gives a window the keyboard: by hand where no window manager does.
+    const auto giveKeyboard = [&](const QString& window) {
+        xdo({windowManager ? QStringLiteral("windowactivate") : QStringLiteral("windowfocus"),
+             QStringLiteral("--sync"), window});
+    };
+    QTemporaryDir dir;
+    StationProcess kalvo;
+    QProcess ostrim;
+    qint64 pid = 0;
+    QString window;
+    QString boxTitle;
+    QString boxText;
+    if (program == QLatin1String("kalvo")) {
+        kalvo.setEnvironment(QStringLiteral("DISPLAY"), display);
+        kalvo.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        kalvo.setEnvironment(QStringLiteral("KALVOHOST_PRINTER"), QStringLiteral("cups"));
+        // The print server's socket, where no print server runs.
+        kalvo.setEnvironment(QStringLiteral("CUPS_SERVER"), dir.filePath(QStringLiteral("cups.sock")));
+        QVERIFY(kalvo.start(dir.path(), QDateTime()));
+        pid = kalvo.processId();
+        window = screen.newWindowTitled(pid, QStringLiteral("Garderobe"));
+        boxTitle = QStringLiteral("garderobe");
+        boxText = QStringLiteral("Der Druckdienst ist nicht erreichbar.");
+    } else {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("Windir"), dir.path());
+        ostrim.setProcessEnvironment(environment);
+        ostrim.start(QStringLiteral(OSTRIM_PATH), {});
+        QVERIFY(ostrim.waitForStarted());
+        pid = ostrim.processId();
+        window = screen.newWindowTitled(pid, QStringLiteral("Logon-PIN"));
+        boxTitle = QStringLiteral("Ostrim");
+    }
+    QVERIFY(!window.isEmpty());
+    giveKeyboard(window);
+    if (program == QLatin1String("ostrim")) {
+        xdo({QStringLiteral("type"), QStringLiteral("9")}); // not the PIN
+    } else if (program == QLatin1String("ostrim P")) {
+        xdo({QStringLiteral("type"), QStringLiteral(GARDEROBE_DEFAULT_PIN)});
+        xdo({QStringLiteral("key"), QStringLiteral("Return")});
+        window = screen.newWindowTitled(pid, QStringLiteral("Auswertung"));
+        QVERIFY(!window.isEmpty());
+        giveKeyboard(window);
+        // "P", in the corner of "Zeitraum", clicked; two characters typed.
+        xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("248"),
+             QStringLiteral("20")});
+        xdo({QStringLiteral("click"), QStringLiteral("1")});
+        const QString entry = screen.newWindowTitled(pid, QStringLiteral("Neue Pinnummer:"));
+        QVERIFY(!entry.isEmpty());
+        giveKeyboard(entry);
+        xdo({QStringLiteral("type"), QStringLiteral("12")});
+    }
+
+    QElapsedTimer held;
+    xdo({QStringLiteral("keydown"), QStringLiteral("Return")});
+    held.start();
+    const QString box = screen.newWindowTitled(pid, boxTitle);
+    QVERIFY(!box.isEmpty());
+    if (program == QLatin1String("kalvo")) {
+        QCOMPARE(kalvo.nextStartingWith("box "), "box " + boxText.toUtf8());
+        // The key reaches the box with its repeats.
+        QVERIFY2(keysReached(kalvo, 10), "the repeats did not reach the box");
+    }
+    // The rest of the person's hold.
+    QTest::qWait(int(qMax<qint64>(0, 2000 - held.elapsed())));
+    xdo({QStringLiteral("keyup"), QStringLiteral("Return")});
+    if (program == QLatin1String("kalvo")) {
+        // Every key before F12 has been handled once F12 is.
+        xdo({QStringLiteral("key"), QStringLiteral("F12")});
+        QCOMPARE(kalvo.nextStartingWith("mark"), QByteArray("mark"));
+    }
+    // The box that opened is the one on screen, and the only one.
+    QCOMPARE(screen.windowsTitled(pid, boxTitle), QStringList{box});
+
+    // A press of its own answers it, and the keyboard is back where it was.
+    giveKeyboard(box);
+    xdo({QStringLiteral("key"), QStringLiteral("Return")});
+    if (program == QLatin1String("kalvo")) {
+        kalvo.say("idle");
+        QCOMPARE(kalvo.nextStartingWith("idle"), QByteArray("idle 1"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(screen.windowsTitled(pid, boxTitle), QStringList(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(screen.focusedWindow(), window, 60000);
+    if (program == QLatin1String("kalvo")) {
+        kalvo.kill();
+        // One number was issued: the one asked for.
+        QCOMPARE(fileBytes(dir.filePath(QStringLiteral("data.sys"))).count("\r\n"), 1);
+    } else if (program == QLatin1String("ostrim P")) {
+        // Nothing was written, and the input did not open again.
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("ticket.ini"))));
+        QCOMPARE(screen.windowsTitled(pid, QStringLiteral("Neue Pinnummer:")), QStringList());
+        ostrim.kill();
+        ostrim.waitForFinished();
+    } else {
+        // The logon goes on: the PIN now opens Ostrim.
+        xdo({QStringLiteral("type"), QStringLiteral(GARDEROBE_DEFAULT_PIN)});
+        xdo({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY(!screen.newWindowTitled(pid, QStringLiteral("Auswertung")).isEmpty());
+        ostrim.kill();
+        ostrim.waitForFinished();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestKalvoX11)

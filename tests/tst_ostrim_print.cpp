@@ -9,6 +9,8 @@
 #include "UiFonts.h"
 
 #include "TextPane.h"
+#include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -37,10 +39,12 @@ private Q_SLOTS:
     void noDefaultPrinter();
     void printsInsideThePrintersBorder();
     void stoppedQueueIsReported();
+    void keyboardBackOnDruckenAfterItsMessage();
     void longPrintoutAsksFirst_data();
     void longPrintoutAsksFirst();
     void longPrintoutCancelled();
     void countOfALongPrintoutCancelled();
+    void countingWindowGoneBeforeTheQuestion();
 
 private:
     std::unique_ptr<Tfauswertung> loggedIn() { return startOstrim(typePin(Tfauswertung::DefaultPin())); }
@@ -306,6 +310,89 @@ void TestOstrimPrint::stoppedQueueIsReported() {
     QCOMPARE(TestCups::pendingJobs(QueueB), 1);
     TestCups::run(QStringLiteral("cupsenable"), {QueueB});
     QCOMPARE(TestCups::waitForJobFiles(QueueB, 1).size(), 1);
+}
+
+void TestOstrimPrint::keyboardBackOnDruckenAfterItsMessage() {
+    // The receipt printer's queue is stopped. The manager presses Space on
+    // "Drucken", reads the message, closes it with Return and presses Space
+    // again: that prints once more, where the keyboard was, and opens
+    // nothing else ("Drucken" was disabled while it printed, and the focus
+    // had passed on to "Übersicht").
+    TestCups::run(QStringLiteral("cupsdisable"), {QueueB});
+    Messages::resetPresenter();
+    const auto window = loggedIn();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    window->pbtprint->setFocus(Qt::TabFocusReason);
+    // Each box, once it is on screen, read and closed with Return.
+    QStringList said;
+    QTimer look;
+    connect(&look, &QTimer::timeout, window.get(), [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            box && box->isVisible()) {
+            said.append(box->text());
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    look.start(10);
+    QSignalSpy ended(window->printGate(), &TPrintGate::printEnded);
+    for (int print = 1; print <= 2; ++print) {
+        // The keyboard comes back as the window is active again.
+        QTRY_COMPARE(QApplication::focusWidget(), window->pbtprint);
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused, Qt::Key_Space);
+        QVERIFY(ended.size() >= print || ended.wait(120000));
+        QCOMPARE(said.size(), print);
+    }
+    const QString notice =
+        QStringLiteral("Der Drucker %1 ist angehalten: in der Druckerverwaltung angehalten. Der "
+                       "Ausdruck wartet in der Warteschlange.")
+            .arg(QueueB);
+    QCOMPARE(said, (QStringList{notice, notice}));
+    QTRY_COMPARE(QApplication::focusWidget(), window->pbtprint);
+    QVERIFY(!window->overview());
+    QCOMPARE(TestCups::pendingJobs(QueueB), 2);
+    TestCups::run(QStringLiteral("cupsenable"), {QueueB});
+    QCOMPARE(TestCups::waitForJobFiles(QueueB, 2).size(), 2);
+}
+
+void TestOstrimPrint::countingWindowGoneBeforeTheQuestion() {
+    // A log long enough that its pages take a while to count: the window
+    // that says so shows. Once counted, the question stands alone on the
+    // screen: the counting window is gone, not left under it.
+    QByteArray log;
+    for (int number = 1; number <= 2000000; ++number)
+        log += "08.03.2024 14:05:09 " + QByteArray::number(number) + "\r\n";
+    StationFixture::write(f->logPath, log);
+    bool countingShown = false;
+    QStringList asked;
+    QStringList countingAtTheQuestion;
+    const auto window = loggedIn();
+    Messages::setAsker([&](const QString&, const QString& text) {
+        asked.append(text);
+        for (QProgressDialog* counting :
+             window->findChildren<QProgressDialog*>(QStringLiteral("pageCount"))) {
+            if (counting->isVisible())
+                countingAtTheQuestion.append(counting->labelText());
+        }
+        return false;
+    });
+    QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
+    const int jobsBefore = TestCups::jobNames().size();
+    QSignalSpy ended(window->printGate(), &TPrintGate::printEnded);
+    QTimer look;
+    connect(&look, &QTimer::timeout, window.get(), [&] {
+        const auto* counting = window->findChild<QProgressDialog*>(QStringLiteral("pageCount"));
+        countingShown = countingShown || (counting && counting->isVisible());
+    });
+    look.start(10);
+    QTest::mouseClick(window->pbtprint, Qt::LeftButton);
+    QVERIFY(!ended.isEmpty() || ended.wait(300000));
+    QVERIFY2(countingShown, "the count was over before its window showed");
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].startsWith(QStringLiteral("Der Ausdruck hat ")), qPrintable(asked[0]));
+    QCOMPARE(countingAtTheQuestion, QStringList());
+    QCOMPARE(TestCups::jobNames().size(), jobsBefore);
 }
 
 QTEST_MAIN(TestOstrimPrint)

@@ -19,8 +19,11 @@
 // every key before it has been handled. With the environment's
 // KALVOHOST_PRINT_FAILS set, every ticket fails as a missing print service
 // does, messages appear as the program's boxes, and the end of each issue
-// is reported as "ended". KALVOHOST_WAIT_MS shortens the waits for the
+// is reported as "ended"; with KALVOHOST_PRINTER=cups the tickets go to the
+// print server the environment names (CUPS_SERVER), as Kalvo's do, with the
+// same boxes. Each box that opens is reported as "box <text>". KALVOHOST_WAIT_MS shortens the waits for the
 // store's lock and for a reader of the log.
+#include "Bericht.h"
 #include "Clock.h"
 #include "CommandLines.h"
 #include "Datum.h"
@@ -38,6 +41,7 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
@@ -82,16 +86,18 @@ int main(int argc, char** argv) {
         clock = QDateTime::fromString(qEnvironmentVariable("KALVOHOST_CLOCK"), Qt::ISODate);
     if (clock)
         Clock::setSource([&clock] { return *clock; });
-    const bool realBoxes = qEnvironmentVariableIsSet("KALVOHOST_PRINT_FAILS");
+    const bool cupsPrinter = qEnvironmentVariable("KALVOHOST_PRINTER") == QLatin1String("cups");
+    const bool realBoxes = qEnvironmentVariableIsSet("KALVOHOST_PRINT_FAILS") || cupsPrinter;
     QStringList messages; // "error <text>", "warning <text>"
     if (!realBoxes)
         Messages::setPresenter([&messages](Messages::Kind kind, const QString&, const QString& text) {
+            // One line each: a message's detail joins it after a blank.
             messages.append(
                 (kind == Messages::Kind::Error ? QStringLiteral("error ") : QStringLiteral("warning ")) +
-                text);
+                QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         });
 
-    UseDetectableAutoRepeat();
+    KeepHeldKeysInTheirWindow();
     TFmain Fmain;
     QTextStream out(stdout);
     if (Fmain.stationHeldElsewhere()) {
@@ -99,8 +105,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     FailingPrinter failing;
-    if (realBoxes)
+    TAusdruck ausdruck;
+    if (cupsPrinter) {
+        ausdruck.setWindow(&Fmain);
+        Fmain.setAusdruck(&ausdruck);
+    } else if (realBoxes) {
         Fmain.setAusdruck(&failing);
+    }
     Fmain.show();
 
     struct KeyReport : QObject {
@@ -109,6 +120,9 @@ int main(int argc, char** argv) {
             if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
                 const auto* key = static_cast<const QKeyEvent*>(event);
                 *out << (key->key() == Qt::Key_F12 ? "mark" : "key") << Qt::endl;
+            } else if (event->type() == QEvent::Show) {
+                if (const auto* box = qobject_cast<const QMessageBox*>(watched))
+                    *out << "box " << box->text() << Qt::endl;
             }
             return false;
         }
