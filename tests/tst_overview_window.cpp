@@ -51,6 +51,8 @@ private Q_SLOTS:
     void followsPresets();
     void todayPicksUpNewTickets();
     void todayFollowedLive();
+    void keptFiguresAreTheLogs_data();
+    void keptFiguresAreTheLogs();
     void missingLog();
     void savesCsv();
     void saveFailureLeavesNoFile();
@@ -73,12 +75,20 @@ private:
     // Opens the overview and waits for its figures.
     TOverview* open(Tfauswertung& window);
     bool waitForFigures(TOverview& overview);
+    // Waits until the overview has shown its figures `times` more times: with
+    // a period that includes today, the live looks' figures.
+    bool waitForLooks(TOverview& overview, int times);
     std::unique_ptr<StationFixture> f;
 };
 
 bool TestOverviewWindow::waitForFigures(TOverview& overview) {
     QSignalSpy shown(&overview, &TOverview::figuresShown);
     return overview.pending() ? shown.wait(120000) : true;
+}
+
+bool TestOverviewWindow::waitForLooks(TOverview& overview, int times) {
+    QSignalSpy shown(&overview, &TOverview::figuresShown);
+    return QTest::qWaitFor([&] { return shown.size() >= times; }, 60000);
 }
 
 TOverview* TestOverviewWindow::open(Tfauswertung& window) {
@@ -168,6 +178,114 @@ void TestOverviewWindow::todayFollowedLive() {
     window->von->setDate(QDate(2024, 3, 1));
     window->bis->setDate(QDate(2024, 3, 7));
     QVERIFY(waitForFigures(*overview));
+}
+
+namespace {
+enum class LogChange { InPlace, InPlaceAndGrown, Emptied, CutShort };
+enum class NextLook { Open, Reopened, NewPeriod };
+} // namespace
+
+void TestOverviewWindow::keptFiguresAreTheLogs_data() {
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("look");
+    const std::pair<LogChange, const char*> changes[] = {
+        {LogChange::InPlace, "100 lines moved to hour 5 in place, same size"},
+        {LogChange::InPlaceAndGrown, "100 lines moved to hour 5 in place, then 50 lines added"},
+        {LogChange::Emptied, "emptied and written anew from a backup, same size"},
+        {LogChange::CutShort, "cut short"}};
+    const std::pair<NextLook, const char*> looks[] = {{NextLook::Open, "with the overview open"},
+                                                      {NextLook::Reopened, "after reopening it"},
+                                                      {NextLook::NewPeriod, "after a period change"}};
+    for (const auto& [change, changeName] : changes) {
+        for (const auto& [look, lookName] : looks)
+            QTest::addRow("%s, %s", changeName, lookName) << int(change) << int(look);
+    }
+}
+
+void TestOverviewWindow::keptFiguresAreTheLogs() {
+    // An evening watched live, and the log changed under it otherwise than
+    // by Kalvo's append (a restore from a backup, a log cut short): once the
+    // live looks have seen the change, the overview shows the figures of a
+    // fresh count of the files, open, reopened and for the next period.
+    QFETCH(int, change);
+    QFETCH(int, look);
+    TOverview::setLiveIntervalForTesting(20);
+    QList<QByteArray> lines;
+    for (int i = 0; i < 300; ++i)
+        lines.append(QStringLiteral("08.03.2024 %1:%2:%3 %4\r\n")
+                         .arg(18 + i / 60)
+                         .arg(i % 60, 2, 10, QLatin1Char('0'))
+                         .arg(i % 7, 2, 10, QLatin1Char('0'))
+                         .arg(i + 1)
+                         .toLatin1());
+    StationFixture::write(f->iniPath, "[01.03.2024]\r\nNr=4\r\n[08.03.2024]\r\nNr=300\r\n");
+    StationFixture::write(f->logPath, lines.join());
+    const auto window = loggedIn();
+    TOverview* overview = open(*window);
+    QVERIFY(overview && overview->figures().hours);
+    QCOMPARE(overview->figures().hours->arrivals[18], qint64(60));
+    QVERIFY(waitForLooks(*overview, 2));
+
+    // The first 100 lines at hour 5, the log's end as it was.
+    QList<QByteArray> moved = lines;
+    for (int i = 0; i < 100; ++i)
+        moved[i].replace(11, 2, "05");
+    qint64 atFive = 100;
+    switch (LogChange(change)) {
+    case LogChange::InPlace:
+    case LogChange::InPlaceAndGrown: {
+        QFile file(f->logPath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(moved.join()), qint64(lines.join().size()));
+        file.close();
+        if (LogChange(change) == LogChange::InPlaceAndGrown) {
+            QByteArray more;
+            for (int i = 0; i < 50; ++i)
+                more += "08.03.2024 23:" + QByteArray::number(10 + i) + ":00 " + QByteArray::number(301 + i) +
+                        "\r\n";
+            QVERIFY(appendBytes(f->logPath, more));
+        }
+        break;
+    }
+    case LogChange::Emptied: {
+        QFile file(f->logPath);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(moved.join()), qint64(lines.join().size()));
+        break;
+    }
+    case LogChange::CutShort:
+        QVERIFY(QFile::resize(f->logPath, lines.mid(0, 150).join().size()));
+        atFive = 0;
+        break;
+    }
+    // Live looks ran on the changed log.
+    QVERIFY(waitForLooks(*overview, 2));
+
+    QDate first(2024, 3, 8);
+    switch (NextLook(look)) {
+    case NextLook::Open:
+        break;
+    case NextLook::Reopened:
+        overview->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(overview));
+        QTest::keyClick(overview, Qt::Key_Escape);
+        QVERIFY(!overview->isVisible());
+        QCOMPARE(open(*window), overview);
+        QVERIFY(overview->isVisible());
+        break;
+    case NextLook::NewPeriod:
+        QTest::mouseClick(window->SpeedButton3, Qt::LeftButton); // "7 Tage"
+        QVERIFY(waitForFigures(*overview));
+        first = QDate(2024, 3, 1);
+        break;
+    }
+    const TPeriodOverview::Figures& shown = overview->figures();
+    QCOMPARE(shown.days.first, first);
+    QVERIFY(shown.hours);
+    QCOMPARE(shown.hours->arrivals[5], atFive);
+    const TPeriodOverview::Figures fresh =
+        TPeriodOverview::Compute(f->iniPath, f->logPath, first, QDate(2024, 3, 8));
+    QCOMPARE(TPeriodOverview::Csv(shown), TPeriodOverview::Csv(fresh));
 }
 
 void TestOverviewWindow::missingLog() {
