@@ -175,6 +175,7 @@ OverviewPage::Painted OverviewPage::Paint(QPainter& painter, const QRectF& area,
             metrics.boundingRect(QRectF(area.left(), y, area.width(), area.height()), flags, text);
         painter.drawText(QRectF(area.left(), y, area.width(), box.height()), flags, text);
         y += qMax(box.height(), metrics.height());
+        painted.lines.append(text);
     };
 
     QString heading = QStringLiteral("Übersicht");
@@ -218,6 +219,10 @@ OverviewPage::Painted OverviewPage::Paint(QPainter& painter, const QRectF& area,
         for (const QString& note : figures.notes)
             textLine(pageFont(9), note);
     }
+    // Tickets counted on one of two days their key may name: said under the
+    // figures that count them.
+    for (const QString& note : figures.ambiguous)
+        textLine(pageFont(9), note);
     y += QFontMetricsF(pageFont(8), painter.device()).height();
 
     // Half of what is left for each chart, but never less than a readable

@@ -324,10 +324,12 @@ TPeriodOverview::Counter TCounterFiles::Figures(const QDate& first, const QDate&
     if (m_station.own) {
         const TTicketStore store(m_station.iniPath);
         counter.days = TPeriodOverview::ReadDays(store, first, last, cancelled);
+        counter.ambiguous = TPeriodOverview::AmbiguousOf(store.ReadDays(), first, last);
     } else {
         const StationDays empty;
-        counter.days =
-            TPeriodOverview::ReadDays(DocumentStore{m_days ? *m_days : empty}, first, last, cancelled);
+        const StationDays& days = m_days ? *m_days : empty;
+        counter.days = TPeriodOverview::ReadDays(DocumentStore{days}, first, last, cancelled);
+        counter.ambiguous = TPeriodOverview::AmbiguousOf(days, first, last);
     }
     counter.totals = TPeriodOverview::Sum(counter.days);
     if (!m_logError.isEmpty()) {

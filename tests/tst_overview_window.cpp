@@ -20,6 +20,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -54,6 +56,8 @@ private Q_SLOTS:
     void keptFiguresAreTheLogs_data();
     void keptFiguresAreTheLogs();
     void missingLog();
+    void keyOfTwoDaysSaid_data();
+    void keyOfTwoDaysSaid();
     void savesCsv();
     void saveFailureLeavesNoFile();
     void printsItsPage();
@@ -286,6 +290,93 @@ void TestOverviewWindow::keptFiguresAreTheLogs() {
     const TPeriodOverview::Figures fresh =
         TPeriodOverview::Compute(f->iniPath, f->logPath, first, QDate(2024, 3, 8));
     QCOMPARE(TPeriodOverview::Csv(shown), TPeriodOverview::Csv(fresh));
+}
+
+void TestOverviewWindow::keyOfTwoDaysSaid_data() {
+    QTest::addColumn<QByteArray>("store");
+    QTest::addColumn<QStringList>("dayLines"); // of "7 Tage", 1 to 8 March 2024
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QStringList>("notes");      // what the listing and the week's overview say
+    QTest::addColumn<QStringList>("notesToday"); // what the overview of the 8th says
+    const QString said =
+        QStringLiteral("Nicht eindeutig: [%1] Nr=%2 ist gezählt am %3, kann auch der %4 sein");
+    const QString fourthOfMarch = said.arg(QStringLiteral("03/04/24"))
+                                      .arg(7)
+                                      .arg(QStringLiteral("04.03.2024"), QStringLiteral("03.04.2024"));
+    // A key of the earlier behaviour (C: 4 March; British: 3 April) beside
+    // German keys and a key only C reads: C is the stronger of the two.
+    QTest::newRow("beside German keys and a stronger C key")
+        << QByteArray("[01.03.2024]\r\nNr=4\r\n[08.03.2024]\r\nNr=20\r\n[12/17/23]\r\nNr=3\r\n"
+                      "[03/04/24]\r\nNr=7\r\n")
+        << QStringList{QStringLiteral("  01.03.2024: 4"), QStringLiteral("  04.03.2024: 7"),
+                       QStringLiteral("  08.03.2024: 20")}
+        << qint64(31) << QStringList{fourthOfMarch} << QStringList{};
+    QTest::newRow("beside German keys, C and British as strong")
+        << QByteArray("[01.03.2024]\r\nNr=4\r\n[08.03.2024]\r\nNr=20\r\n[03/04/24]\r\nNr=7\r\n")
+        << QStringList{QStringLiteral("  01.03.2024: 4"), QStringLiteral("  04.03.2024: 7"),
+                       QStringLiteral("  08.03.2024: 20")}
+        << qint64(31) << QStringList{fourthOfMarch} << QStringList{};
+    // An American station whose store a French account wrote to (17/02/2024
+    // is only French): its own keys of days up to the 12th may be French too.
+    const QString eighth = said.arg(QStringLiteral("03/08/2024"))
+                               .arg(20)
+                               .arg(QStringLiteral("08.03.2024"), QStringLiteral("03.08.2024"));
+    QTest::newRow("an American station that holds French keys")
+        << QByteArray("[02/27/2024]\r\nNr=1\r\n[02/28/2024]\r\nNr=1\r\n[02/29/2024]\r\nNr=1\r\n"
+                      "[17/02/2024]\r\nNr=2\r\n[03/04/2024]\r\nNr=7\r\n[03/08/2024]\r\nNr=20\r\n")
+        << QStringList{QStringLiteral("  04.03.2024: 7"), QStringLiteral("  08.03.2024: 20")} << qint64(27)
+        << QStringList{said.arg(QStringLiteral("03/04/2024"))
+                           .arg(7)
+                           .arg(QStringLiteral("04.03.2024"), QStringLiteral("03.04.2024")),
+                       eighth}
+        << QStringList{eighth};
+}
+
+void TestOverviewWindow::keyOfTwoDaysSaid() {
+    // A key that may name two days is counted on one of them and said
+    // wherever it is counted: under the listing's days, on the overview's
+    // page (and its printout) and in its CSV, whatever the formats' weights.
+    QFETCH(QByteArray, store);
+    QFETCH(QStringList, dayLines);
+    QFETCH(qint64, total);
+    QFETCH(QStringList, notes);
+    QFETCH(QStringList, notesToday);
+    StationFixture::write(f->iniPath, store);
+    const auto window = loggedIn();
+    QTest::mouseClick(window->SpeedButton3, Qt::LeftButton); // "7 Tage"
+    QStringList listed = window->Protokoll->toPlainText().split(QLatin1Char('\n'));
+    listed = listed.filter(QRegularExpression(QStringLiteral("^  \\S")));
+    QStringList expected = dayLines;
+    for (const QString& note : std::as_const(notes))
+        expected.append(QStringLiteral("  ") + note);
+    QCOMPARE(listed, expected);
+
+    const auto pageLines = [](const TPeriodOverview::Figures& figures) {
+        QImage page(560, 900, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        return OverviewPage::Paint(painter, QRectF(page.rect()), figures).lines;
+    };
+    TOverview* overview = open(*window);
+    const TPeriodOverview::Figures& week = overview->figures();
+    QCOMPARE(week.days.first, QDate(2024, 3, 1));
+    QCOMPARE(week.totals.total, total);
+    const QStringList painted = pageLines(week);
+    for (const QString& note : std::as_const(notes))
+        QVERIFY2(painted.contains(note), qPrintable(painted.join(QLatin1Char('\n'))));
+    QByteArray rows;
+    for (const QString& note : std::as_const(notes))
+        rows += note.toUtf8() + "\r\n";
+    const QByteArray csv = TPeriodOverview::Csv(week);
+    QVERIFY2(csv.endsWith("\r\n\r\n" + rows), csv.constData());
+
+    // Only the keys that may name a day of the period.
+    QTest::mouseClick(window->SpeedButton2, Qt::LeftButton); // "Heute"
+    QVERIFY(waitForFigures(*overview));
+    QCOMPARE(overview->figures().ambiguous, notesToday);
+    const QStringList today = pageLines(overview->figures());
+    for (const QString& note : std::as_const(notes))
+        QCOMPARE(today.contains(note), notesToday.contains(note));
 }
 
 void TestOverviewWindow::missingLog() {
