@@ -2,6 +2,7 @@
 
 #include "CounterFiles.h"
 #include "Diagnostics.h"
+#include "RegionalDate.h"
 #include "StationError.h"
 
 #include <QLocale>
@@ -61,7 +62,7 @@ void TVenueCount::setLimitMs(int milliseconds) {
 
 QString TVenueCount::noAnswerText() {
     return QStringLiteral("keine Antwort nach %1 s")
-        .arg(QLocale::system().toString(limitMs() / 1000.0, 'g', 3));
+        .arg(RegionalLocale().toString(limitMs() / 1000.0, 'g', 3));
 }
 
 void TVenueCount::cancel() {

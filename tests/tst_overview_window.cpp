@@ -21,11 +21,14 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+#include <clocale>
 
 namespace {
 // "Speichern …", waited for until the file is written or its failure said.
@@ -58,6 +61,8 @@ private Q_SLOTS:
     void missingLog();
     void keyOfTwoDaysSaid_data();
     void keyOfTwoDaysSaid();
+    void numbersAsDatesUnderTheAccountsSetting_data();
+    void numbersAsDatesUnderTheAccountsSetting();
     void savesCsv();
     void saveFailureLeavesNoFile();
     void printsItsPage();
@@ -377,6 +382,92 @@ void TestOverviewWindow::keyOfTwoDaysSaid() {
     const QStringList today = pageLines(overview->figures());
     for (const QString& note : std::as_const(notes))
         QCOMPARE(today.contains(note), notesToday.contains(note));
+}
+
+void TestOverviewWindow::numbersAsDatesUnderTheAccountsSetting_data() {
+    QTest::addColumn<QStringList>("environment"); // NAME=value, after every LC_ and LANG variable is gone
+    QTest::addColumn<QStringList>("lines");       // the page's first lines
+    const auto page = [](const QLocale& numbers, const QString& first, const QString& last) {
+        return QStringList{
+            QStringLiteral("Übersicht %1 – %2").arg(first, last),
+            QStringLiteral("Marken im Zeitraum: %1").arg(numbers.toString(6645)),
+            QStringLiteral("Tage mit Marken: 6"),
+            QStringLiteral("Durchschnitt je Tag mit Marken: %1").arg(numbers.toString(1107.5, 'f', 1)),
+            QStringLiteral("Stärkster Tag: %1 mit %2 Marken").arg(last, numbers.toString(1234))};
+    };
+    // Without a regional setting of the account's own, numbers are German
+    // as the dates are: 6.645 and 1.107,5, never 6,645 (which a German
+    // reader takes for six) or 6 645.
+    const QStringList german{
+        QStringLiteral("Übersicht 03.03.2024 – 08.03.2024"), QStringLiteral("Marken im Zeitraum: 6.645"),
+        QStringLiteral("Tage mit Marken: 6"), QStringLiteral("Durchschnitt je Tag mit Marken: 1.107,5"),
+        QStringLiteral("Stärkster Tag: 08.03.2024 mit 1.234 Marken")};
+    QCOMPARE(page(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("03.03.2024"),
+                  QStringLiteral("08.03.2024")),
+             german);
+    QTest::newRow("LC_ALL=C") << QStringList{QStringLiteral("LC_ALL=C")} << german;
+    QTest::newRow("LANG=POSIX") << QStringList{QStringLiteral("LANG=POSIX")} << german;
+    QTest::newRow("LANG=de_DE.UTF-8") << QStringList{QStringLiteral("LANG=de_DE.UTF-8")} << german;
+    // A setting the machine has not generated is C to the C library; one it
+    // has keeps its own numbers.
+    const bool french = std::setlocale(LC_TIME, "fr_FR.UTF-8") != nullptr;
+    std::setlocale(LC_TIME, "de_DE.UTF-8");
+    QTest::addRow("LANG=fr_FR.UTF-8 (%s)", french ? "generated" : "not generated")
+        << QStringList{QStringLiteral("LANG=fr_FR.UTF-8")}
+        << (french ? page(QLocale(QLocale::French, QLocale::France), QStringLiteral("03/03/2024"),
+                          QStringLiteral("08/03/2024"))
+                   : german);
+    QTest::newRow("LANG=en_US.UTF-8")
+        << QStringList{QStringLiteral("LANG=en_US.UTF-8")}
+        << QStringList{QStringLiteral("Übersicht 03/03/2024 – 03/08/2024"),
+                       QStringLiteral("Marken im Zeitraum: 6,645"), QStringLiteral("Tage mit Marken: 6"),
+                       QStringLiteral("Durchschnitt je Tag mit Marken: 1,107.5"),
+                       QStringLiteral("Stärkster Tag: 03/08/2024 mit 1,234 Marken")};
+    // Numbers of one setting, dates of another: the dates' setting decides.
+    QTest::newRow("LANG=en_US.UTF-8, LC_TIME=de_DE.UTF-8")
+        << QStringList{QStringLiteral("LANG=en_US.UTF-8"), QStringLiteral("LC_TIME=de_DE.UTF-8")} << german;
+}
+
+void TestOverviewWindow::numbersAsDatesUnderTheAccountsSetting() {
+    // The overview in an Ostrim of its own, started by an account with the
+    // regional setting of the row: its page's dates and numbers.
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, lines);
+    StationFixture::write(f->iniPath, "[03.03.2024]\r\nNr=1000\r\n[04.03.2024]\r\nNr=1100\r\n"
+                                      "[05.03.2024]\r\nNr=1111\r\n[06.03.2024]\r\nNr=1100\r\n"
+                                      "[07.03.2024]\r\nNr=1100\r\n[08.03.2024]\r\nNr=1234\r\n");
+    QProcessEnvironment account = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : account.keys()) {
+        if (name.startsWith(QLatin1String("LC_")) || name.startsWith(QLatin1String("LANG")))
+            account.remove(name);
+    }
+    for (const QString& setting : std::as_const(environment))
+        account.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    account.insert(QStringLiteral("Windir"), f->dir.path());
+    account.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess ostrim;
+    ostrim.setProcessEnvironment(account);
+    ostrim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ostrim.start(QStringLiteral(OSTRIMHOST_PATH),
+                 {QStringLiteral("5000"), QStringLiteral("--account-setting")});
+    const auto next = [&ostrim] {
+        while (!ostrim.canReadLine()) {
+            if (!ostrim.waitForReadyRead(60000))
+                return QString();
+        }
+        return QString::fromUtf8(ostrim.readLine()).trimmed();
+    };
+    QCOMPARE(next(), QStringLiteral("ready"));
+    ostrim.write("period 2024-03-03 2024-03-08\n");
+    QVERIFY(next().startsWith(QLatin1String("shown 6645")));
+    ostrim.write("page\n");
+    QStringList shown;
+    for (QString line = next(); line.startsWith(QLatin1String("line ")); line = next())
+        shown.append(line.mid(5));
+    ostrim.write("quit\n");
+    QCOMPARE(shown.mid(0, lines.size()), lines);
+    QCOMPARE(next(), QStringLiteral("closed"));
+    QVERIFY(ostrim.waitForFinished(60000));
 }
 
 void TestOverviewWindow::missingLog() {
