@@ -80,3 +80,19 @@ inline void writeFile(const QString& path, const QByteArray& content) {
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(content);
 }
+
+inline void appendFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(content);
+}
+
+// `count` issue log lines of the day, as Kalvo appends them in an evening.
+inline QByteArray issuedLines(const QDate& day, int count) {
+    QByteArray lines;
+    const QByteArray key = RegionalDate(day).toLocal8Bit();
+    for (int number = 1; number <= count; ++number)
+        lines += key + " 23:" + QByteArray::number(10 + number % 50) + ":00 " + QByteArray::number(number) +
+                 "\r\n";
+    return lines;
+}

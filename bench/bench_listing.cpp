@@ -1,5 +1,6 @@
 // Rebuilding Ostrim's listing on a 20-year ticket.ini, next to one full read
-// and parse of that file, for periods of 1 day, 8 days, 1 year and 20 years.
+// and parse of that file, for periods of 1 day, 8 days, 1 year and 20 years;
+// the 20 years also under other regional settings.
 // Each ratio is the median over pairs of runs timed back to back.
 #include "BenchSupport.h"
 #include "IniDocument.h"
@@ -47,5 +48,20 @@ int main(int argc, char** argv) {
         std::printf("listing of %-9s %10.1f us   ratio %5.2f (goal <= 2)\n", period.name,
                     medianMicros(runs, listing), medianRatio(runs, listing, parse));
     }
+    // The 20 years as managers with other regional settings see them: each
+    // date in their short date, with its four-digit year.
+    for (const char* locale : {"en_US.UTF-8", "en_GB.UTF-8", "bg_BG.UTF-8", "cs_CZ.UTF-8"}) {
+        if (!std::setlocale(LC_TIME, locale)) {
+            std::printf("listing of 20 years under %s: locale missing\n", locale);
+            continue;
+        }
+        const auto listing = [&] {
+            const TTicketStore store(path);
+            TPeriodReport::Build(store, today.addDays(1 - days), today);
+        };
+        std::printf("listing of 20 years under %-12s %10.1f us (first line %s)\n", locale,
+                    medianMicros(runs, listing), qPrintable(RegionalDate(today.addDays(1 - days))));
+    }
+    std::setlocale(LC_TIME, "de_DE.UTF-8");
     return 0;
 }

@@ -77,6 +77,16 @@ int main(int argc, char** argv) {
         changes.push_back(change);
         ratios.push_back(change / read);
     }
+    // Kalvo issues meanwhile: each look proves what was kept of the log and
+    // reads what was appended.
+    std::vector<double> grownLooks;
+    for (int run = 0; run < 7; ++run) {
+        appendFile(logPath, issuedLines(lastDay, 50));
+        grownLooks.push_back(microsOf([&] {
+            window.von->setDate(firstDay.addDays((run + 1) % 2));
+            waitForFigures(*window.overview());
+        }));
+    }
     QFile log(logPath);
     log.open(QIODevice::ReadOnly);
     std::printf("ticket.ini: 7300 days; data.sys: %lld lines, %.1f MB\n",
@@ -86,5 +96,6 @@ int main(int argc, char** argv) {
                 opening / 1000, opening / readBoth, opening / median(references));
     std::printf("change of the period, median:     %8.1f ms\n", median(changes) / 1000);
     std::printf("ratio of pairs, median:           %8.2f (goal <= 1.5)\n", median(ratios));
+    std::printf("a look after 50 lines were added: %8.1f ms (median)\n", median(grownLooks) / 1000);
     return 0;
 }

@@ -7,8 +7,8 @@
 // each log's ReadAll, one after the other), timed back to back. Then one
 // counter's folder over a slow link (sshfs through a relay of 2 MB/s): when
 // the others are shown, when its figures follow, what a period change after
-// that costs; and the same folder on a mount whose far side stops
-// answering: the others are shown once its time limit has passed.
+// that costs, and a look after Kalvo added 50 lines to its log; and the same folder on a mount whose far side
+// stops answering: the others are shown once its time limit has passed.
 #include "BenchSupport.h"
 #include "IssueLog.h"
 #include "Overview.h"
@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <clocale>
 #include <cstdio>
@@ -118,8 +119,19 @@ int main(int argc, char** argv) {
                 median(firstShows) / 1000, median(firstRatios));
     std::printf("period change after it, median:       %8.1f ms, ratio %.3f (goal <= 0.1)\n",
                 median(shows) / 1000, median(ratios));
+    // Kalvo issues at every counter meanwhile: each look proves what was
+    // kept of every log and reads what was appended.
+    std::vector<double> grownShows;
+    for (int run = 0; run < 5; ++run) {
+        for (const QString& folder : std::as_const(folders))
+            appendFile(folder + QStringLiteral("/data.sys"), issuedLines(lastDay, 50));
+        grownShows.push_back(timeUntilShown(overview, firstDay.addDays(run % 2 + 1), lastDay));
+    }
+    std::printf("a look after 50 lines added to each log: %6.1f ms (median)\n", median(grownShows) / 1000);
 
-    // One counter's folder over a slow link.
+    // One counter's folder over a slow link, its log as it stands between
+    // two tickets (last written seconds ago).
+    QTest::qWait(3000);
     {
         const QString slowPoint = dir.filePath(QStringLiteral("mnt/theke-3-langsam"));
         constexpr qint64 rate = 2 * 1000 * 1000;
@@ -145,17 +157,34 @@ int main(int argc, char** argv) {
             }
             const double allShown = double(clock.nsecsElapsed()) / 1e6;
             const qint64 firstBytes = slow.bytesPassed() - before;
-            const qint64 mark = slow.bytesPassed();
-            const double change = timeUntilShown(look, firstDay.addDays(1), lastDay) / 1000;
-            const qint64 changeBytes = slow.bytesPassed() - mark;
             std::printf("one counter over %.1f MB/s (log %.1f MB):\n", double(rate) / 1e6,
                         double(QFileInfo(folders[3] + QStringLiteral("/data.sys")).size()) / 1e6);
             std::printf("  the others shown after               %8.1f ms%s\n", othersShown,
                         wasReading ? ", that counter as being read" : " [not shown as being read!]");
             std::printf("  its figures followed after           %8.1f ms (%.1f MB over the link)\n", allShown,
                         double(firstBytes) / 1e6);
-            std::printf("  a period change after that           %8.1f ms (%.1f KB over the link)\n", change,
-                        double(changeBytes) / 1e3);
+            // Until that counter's figures are in, and what passed the link.
+            const auto lookUntilIn = [&](const char* what, const QDate& from) {
+                const qint64 mark = slow.bytesPassed();
+                QElapsedTimer until;
+                until.start();
+                look.showPeriod(from, lastDay);
+                shown.wait(600000);
+                while (look.stillReading() && shown.wait(600000)) {
+                }
+                std::printf("  %-36s %8.1f ms (%.1f KB over the link)\n", what,
+                            double(until.nsecsElapsed()) / 1e6, double(slow.bytesPassed() - mark) / 1e3);
+            };
+            lookUntilIn("a period change after that", firstDay.addDays(1));
+            // Kalvo issues at that counter meanwhile.
+            appendFile(folders[3] + QStringLiteral("/data.sys"), issuedLines(lastDay, 50));
+            lookUntilIn("a look after 50 lines were added", firstDay);
+            lookUntilIn("the next look", firstDay.addDays(1));
+            // Once the log's time is older than the mount's resolution of it
+            // at the look before.
+            QTest::qWait(3000);
+            lookUntilIn("a look at the unchanged log later", firstDay);
+            lookUntilIn("the next look", firstDay.addDays(1));
         }
         writeFile(ownIni, list + generatedTicketIni(lastDay, 7300));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RegionalDate.h"
+
 #include <QColor>
 #include <QList>
 #include <QLocale>
@@ -36,7 +38,7 @@ struct Layout {
 // grouping; a label under every bar that has room for one, none running into
 // the next; the axis named below the labels.
 Layout LayOut(const QFontMetricsF& metrics, const QRectF& area, const QList<QList<qint64>>& stacks,
-              const QStringList& labels, const QString& axisName, const QLocale& locale = QLocale::system());
+              const QStringList& labels, const QString& axisName, const QLocale& locale = RegionalLocale());
 
 // Paints a layout: the parts in their colours (the last colour for parts
 // beyond the list), the axes and the texts in black.

@@ -97,7 +97,8 @@ TOverview::TOverview(QString iniPath, QString logPath, TPrintGate* printGate, QW
     m_count = new TVenueCount(this);
     connect(m_count, &TVenueCount::counted, this, &TOverview::showFigures);
     // An evening watched live: a period that includes today follows new
-    // tickets at every counter by itself, reading only what was appended.
+    // tickets at every counter by itself, each counter's kept figures proved
+    // against its files as at any count.
     m_live = new QTimer(this);
     m_live->setInterval(liveIntervalMs());
     connect(m_live, &QTimer::timeout, this, &TOverview::lookAgain);
@@ -238,7 +239,7 @@ void TOverview::lookAgain() {
     bool together = false;
     const QList<Station> stations = chosenStations(&together);
     m_liveLook = true;
-    m_count->start(stations, together, m_first, m_last, false);
+    m_count->start(stations, together, m_first, m_last);
 }
 
 void TOverview::count() {

@@ -66,7 +66,7 @@ private:
     void count();
     // The counters of the choice: all of them, or the one chosen.
     QList<Station> chosenStations(bool* together) const;
-    // A period that includes today, looked at again: only what was appended.
+    // A period that includes today, looked at again, as a new period is counted.
     void lookAgain();
     void readStations();
     void showFigures(TPeriodOverview::Figures figures);

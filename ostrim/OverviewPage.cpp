@@ -71,8 +71,9 @@ QString OverviewPage::HoursTitle(const TPeriodOverview::Figures& figures) {
 
 QStringList OverviewPage::FigureLines(const TPeriodOverview::Figures& figures) {
     const TPeriodOverview::Totals& totals = figures.totals;
-    // Large numbers as the regional settings group them: 1.664.711.
-    const QLocale locale = QLocale::system();
+    // Large numbers as the regional setting groups them (RegionalLocale), the
+    // same decision as for its dates: 1.664.711.
+    const QLocale locale = RegionalLocale();
     // The totals say which counters they lack.
     QStringList missing;
     QStringList reading;
@@ -128,7 +129,7 @@ QList<QColor> OverviewPage::CounterColours(qsizetype count) {
 }
 
 QStringList OverviewPage::CounterLines(const TPeriodOverview::Figures& figures) {
-    const QLocale locale = QLocale::system();
+    const QLocale locale = RegionalLocale();
     QStringList lines;
     for (const TPeriodOverview::Counter& counter : figures.counters) {
         if (counter.reading) {
@@ -175,6 +176,7 @@ OverviewPage::Painted OverviewPage::Paint(QPainter& painter, const QRectF& area,
             metrics.boundingRect(QRectF(area.left(), y, area.width(), area.height()), flags, text);
         painter.drawText(QRectF(area.left(), y, area.width(), box.height()), flags, text);
         y += qMax(box.height(), metrics.height());
+        painted.lines.append(text);
     };
 
     QString heading = QStringLiteral("Übersicht");
@@ -218,6 +220,10 @@ OverviewPage::Painted OverviewPage::Paint(QPainter& painter, const QRectF& area,
         for (const QString& note : figures.notes)
             textLine(pageFont(9), note);
     }
+    // Tickets counted on one of two days their key may name: said under the
+    // figures that count them.
+    for (const QString& note : figures.ambiguous)
+        textLine(pageFont(9), note);
     y += QFontMetricsF(pageFont(8), painter.device()).height();
 
     // Half of what is left for each chart, but never less than a readable
@@ -286,7 +292,7 @@ OverviewPage::Painted OverviewPage::Paint(QPainter& painter, const QRectF& area,
             notes.append(
                 unreadable == 1
                     ? QStringLiteral("1 Zeile nicht lesbar")
-                    : QStringLiteral("%1 Zeilen nicht lesbar").arg(QLocale::system().toString(unreadable)));
+                    : QStringLiteral("%1 Zeilen nicht lesbar").arg(RegionalLocale().toString(unreadable)));
         }
         // Over all counters, the logs that could not be read are named.
         if (venue && !figures.logError.isEmpty())

@@ -34,6 +34,7 @@ struct Painted {
     QRectF dayChart;   // the two charts' areas; empty where a chart is not drawn
     QRectF hourChart;
     QList<QPair<QString, QColor>> legend; // over all counters: each name and its colour
+    QStringList lines;                    // every line of text the page draws beside its charts, in order
 };
 
 // The least height a chart keeps, however many counters' lines stand above

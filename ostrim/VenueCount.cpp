@@ -2,6 +2,7 @@
 
 #include "CounterFiles.h"
 #include "Diagnostics.h"
+#include "RegionalDate.h"
 #include "StationError.h"
 
 #include <QLocale>
@@ -34,7 +35,6 @@ struct TVenueCount::Request {
     bool together;
     QDate first;
     QDate last;
-    bool proveKept = true;
     std::vector<std::optional<TPeriodOverview::Counter>> counters;
     QElapsedTimer age;
     bool shown = false;
@@ -62,7 +62,7 @@ void TVenueCount::setLimitMs(int milliseconds) {
 
 QString TVenueCount::noAnswerText() {
     return QStringLiteral("keine Antwort nach %1 s")
-        .arg(QLocale::system().toString(limitMs() / 1000.0, 'g', 3));
+        .arg(RegionalLocale().toString(limitMs() / 1000.0, 'g', 3));
 }
 
 void TVenueCount::cancel() {
@@ -82,8 +82,7 @@ TVenueCount::Counter& TVenueCount::counterFor(const Station& station) {
     return counter;
 }
 
-void TVenueCount::start(QList<Station> stations, bool together, const QDate& first, const QDate& last,
-                        bool proveKept) {
+void TVenueCount::start(QList<Station> stations, bool together, const QDate& first, const QDate& last) {
     if (!together && stations.size() > 1)
         stations = stations.mid(0, 1);
     auto request = std::make_unique<Request>();
@@ -92,7 +91,6 @@ void TVenueCount::start(QList<Station> stations, bool together, const QDate& fir
     request->together = together;
     request->first = first;
     request->last = last;
-    request->proveKept = proveKept;
     request->counters.resize(size_t(request->stations.size()));
     request->noted.resize(request->counters.size());
     request->age.start();
@@ -102,13 +100,13 @@ void TVenueCount::start(QList<Station> stations, bool together, const QDate& fir
     for (const Station& station : std::as_const(m_request->stations)) {
         Counter& counter = counterFor(station);
         if (!counter.reading)
-            read(counter, first, last, proveKept);
+            read(counter, first, last);
     }
     m_watch.start(qBound(20, limitMs() / 20, 250));
     review();
 }
 
-void TVenueCount::read(Counter& counter, const QDate& first, const QDate& last, bool proveKept) {
+void TVenueCount::read(Counter& counter, const QDate& first, const QDate& last) {
     counter.reading = true;
     counter.progress = std::make_shared<std::atomic<qint64>>(0);
     counter.progressSeen = 0;
@@ -119,11 +117,10 @@ void TVenueCount::read(Counter& counter, const QDate& first, const QDate& last, 
     // program's end does not wait for it.
     Background::run(
         this,
-        [files, progress = counter.progress, first, last, proveKept,
-         cancelled = m_request->ticket.cancelled] {
+        [files, progress = counter.progress, first, last, cancelled = m_request->ticket.cancelled] {
             TPeriodOverview::Counter figures;
             try {
-                files->Refresh(progress.get(), proveKept);
+                files->Refresh(progress.get());
                 figures = files->Figures(first, last, cancelled.get());
             } catch (const StationError& error) {
                 figures = TPeriodOverview::Unanswered(files->station().name, error.text());
@@ -156,7 +153,7 @@ void TVenueCount::arrived(const QString& key, const QDate& first, const QDate& l
         if (first != m_request->first || last != m_request->last) {
             // Read for a period chosen before: the files are up to date now,
             // and the latest period is counted from them.
-            read(counter, m_request->first, m_request->last, m_request->proveKept);
+            read(counter, m_request->first, m_request->last);
             return;
         }
         figures.name = m_request->stations[i].name;

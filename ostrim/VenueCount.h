@@ -40,10 +40,9 @@ public:
     ~TVenueCount() override;
 
     // All the stations together (`together`), or the first of them alone.
-    // A new period proves what each counter kept of its log (`proveKept`);
-    // a live look at the same period reads only what was appended.
-    void start(QList<Station> stations, bool together, const QDate& first, const QDate& last,
-               bool proveKept = true);
+    // A new period and a live look at the same one alike: each counter's
+    // kept figures are proved against its files (TCounterFiles::Refresh).
+    void start(QList<Station> stations, bool together, const QDate& first, const QDate& last);
     // The latest period's figures are not shown yet.
     bool pending() const;
     // Drops the request under way (a period that needs no count).
@@ -65,7 +64,7 @@ private:
     enum class Outcome { Waiting, Answered, Reading, Silent };
 
     Counter& counterFor(const Station& station);
-    void read(Counter& counter, const QDate& first, const QDate& last, bool proveKept);
+    void read(Counter& counter, const QDate& first, const QDate& last);
     void arrived(const QString& key, const QDate& first, const QDate& last, TPeriodOverview::Counter figures,
                  std::shared_ptr<TCounterFiles> files);
     Outcome outcomeOf(size_t index) const;

@@ -14,9 +14,43 @@ bool withoutRegionalSetting() {
            std::strncmp(name, "C.", 2) == 0;
 }
 
-// The short date format; the German one without a regional setting.
-const char* shortDateFormat() {
-    return withoutRegionalSetting() ? "%d.%m.%Y" : nl_langinfo(D_FMT);
+// The short date format as the screen shows it, in strftime's terms: the
+// German one without a regional setting; else the setting's own, with its
+// year in four digits and its day without a blank before it, as a date
+// field shows the date (ShortDateDisplayFormat), so that a field, the
+// listing and the overview write a day alike (08/03/2024 under en_GB, not
+// 08/03/24; 8.03.2024 under bg_BG, not " 8.03.2024").
+QByteArray screenFormatOf(const char* format) {
+    QByteArray screen;
+    const QByteArrayView text(format);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '%' || i + 1 >= text.size()) {
+            screen += text[i];
+            continue;
+        }
+        const char field = text[i + 1];
+        ++i;
+        if (field == 'y')
+            screen += "%Y";
+        else if (field == 'e')
+            screen += "%-d";
+        else
+            screen += '%' + QByteArray(1, field); // flags and modifiers (%-d, %Oy) as they are
+    }
+    return screen;
+}
+
+const QByteArray& shortDateFormat() {
+    static thread_local QByteArray locale;
+    static thread_local QByteArray format;
+    const char* name = std::setlocale(LC_TIME, nullptr);
+    if (!name)
+        name = "";
+    if (format.isEmpty() || locale != name) {
+        locale = name;
+        format = withoutRegionalSetting() ? QByteArray("%d.%m.%Y") : screenFormatOf(nl_langinfo(D_FMT));
+    }
+    return format;
 }
 
 QString formatLocal(const char* format, const QDate& date, const QTime& time) {
@@ -45,7 +79,7 @@ struct ShortDatePlan {
     QByteArray locale;
     bool usable = false;
     QByteArray
-        steps; // 'd' day, 'e' blank-padded day, 'm' month, 'Y' year, 'y' two-digit year, else a literal
+        steps; // 'd' day, 'm' month (two digits), 'D', 'M' (as few as they need), 'Y' year, '\\' a literal
 };
 
 ShortDatePlan compilePlan(const char* localeName) {
@@ -63,10 +97,16 @@ ShortDatePlan compilePlan(const char* localeName) {
         }
         if (++i >= format.size())
             return plan;
-        const char field = format[i];
-        if (field != 'd' && field != 'e' && field != 'm' && field != 'Y' && field != 'y')
+        const bool unpadded = format[i] == '-';
+        if (unpadded && ++i >= format.size())
             return plan;
-        plan.steps += field;
+        const char field = format[i];
+        if (field == 'd' || field == 'm')
+            plan.steps += unpadded ? (field == 'd' ? 'D' : 'M') : field;
+        else if (field == 'Y' && !unpadded)
+            plan.steps += field;
+        else
+            return plan;
     }
     plan.usable = true;
     return plan;
@@ -95,13 +135,14 @@ int daysInMonth(int year, int month) {
 } // namespace
 
 QString RegionalDateViaStrftime(const QDate& date) {
-    return formatLocal(withoutRegionalSetting() ? "%d.%m.%Y" : "%x", date, QTime(0, 0));
+    return formatLocal(shortDateFormat().constData(), date, QTime(0, 0));
 }
 
 RegionalDateSequence::RegionalDateSequence(const QDate& firstDay) {
     const ShortDatePlan& plan = currentPlan();
     if (plan.usable && plan.steps.size() <= 32)
         m_steps = plan.steps;
+    m_fixedWidth = !m_steps.contains('D') && !m_steps.contains('M');
     firstDay.getDate(&m_year, &m_month, &m_day);
     writeKey();
 }
@@ -133,10 +174,9 @@ void RegionalDateSequence::layOut() {
             m_key += QLatin1Char(m_steps[++i]);
             continue;
         }
-        if (step == 'd' || step == 'e') {
+        if (step == 'd') {
             ++dayFields;
             m_dayPosition = m_key.size();
-            m_dayBlankPadded = step == 'e';
         }
         m_fields.append(Field{step, m_key.size()});
         m_key += QLatin1String(step == 'Y' ? "0000" : "00");
@@ -144,6 +184,29 @@ void RegionalDateSequence::layOut() {
     if (dayFields != 1)
         m_dayPosition = -1;
     m_laidOut = true;
+}
+
+void RegionalDateSequence::writeWhole() {
+    // Into the key's own buffer: a listing of years writes thousands.
+    m_key.resize(m_steps.size() * 4);
+    QChar* out = m_key.data();
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < m_steps.size(); ++i) {
+        const char step = m_steps[i];
+        if (step == '\\') {
+            out[length++] = QLatin1Char(m_steps[++i]);
+            continue;
+        }
+        const int value = step == 'Y' ? m_year : (step == 'd' || step == 'D') ? m_day : m_month;
+        const int width = step == 'Y' ? 4 : (step == 'd' || step == 'm') ? 2 : 1;
+        const int digits = value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
+        for (int place = qMax(width, digits) - 1, rest = value; place >= 0; --place, rest /= 10)
+            out[length + place] = QLatin1Char(char('0' + rest % 10));
+        length += qMax(width, digits);
+    }
+    m_key.resize(length);
+    m_laidOut = true;
+    m_dayPosition = -1;
 }
 
 void RegionalDateSequence::writeKey() {
@@ -154,6 +217,8 @@ void RegionalDateSequence::writeKey() {
         m_dayPosition = -1;
         return;
     }
+    if (!m_fixedWidth)
+        return writeWhole();
     if (!m_laidOut)
         layOut();
     QChar* text = m_key.data();
@@ -162,21 +227,38 @@ void RegionalDateSequence::writeKey() {
         int value = m_day;
         if (field.kind == 'm') {
             value = m_month;
-        } else if (field.kind == 'y') {
-            value = m_year % 100;
         } else if (field.kind == 'Y') {
             *digits++ = QLatin1Char(char('0' + m_year / 1000));
             *digits++ = QLatin1Char(char('0' + m_year / 100 % 10));
             value = m_year % 100;
         }
-        digits[0] =
-            (field.kind == 'e' && value < 10) ? QLatin1Char(' ') : QLatin1Char(char('0' + value / 10));
+        digits[0] = QLatin1Char(char('0' + value / 10));
         digits[1] = QLatin1Char(char('0' + value % 10));
     }
 }
 
 QString RegionalDate(const QDate& date) {
     return RegionalDateSequence(date).key();
+}
+
+QLocale RegionalLocale() {
+    // Made once per setting and thread: a page asks for it at every number.
+    static thread_local QByteArray setting;
+    static thread_local QLocale locale(QLocale::German, QLocale::Germany);
+    const char* name = std::setlocale(LC_TIME, nullptr);
+    if (!name)
+        name = "";
+    if (setting != name) {
+        setting = name;
+        locale = QLocale(QLocale::German, QLocale::Germany);
+        if (!withoutRegionalSetting()) {
+            // "fr_FR.UTF-8", "sr_RS@latin": Qt reads the language and country.
+            const QLocale named(QString::fromLatin1(name));
+            if (named.language() != QLocale::C)
+                locale = named;
+        }
+    }
+    return locale;
 }
 
 QString WeekdayName(const QDate& date) {

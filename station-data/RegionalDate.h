@@ -2,12 +2,17 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
-// Dates as the person at the screen reads them: in the formats of the C
-// library's LC_TIME locale, which is what the regional settings are on Linux:
-// %x (short date), %A (full weekday name). Where the account has no regional
-// setting (C, POSIX, or one the machine has not generated), the German one.
+// Dates and numbers as the person at the screen reads them. One decision
+// for both: the regional setting is the C library's LC_TIME locale, which is
+// what the regional settings are on Linux; where the account has none (C,
+// POSIX, or one the machine has not generated, which the C library takes as
+// C), the German one: 08.03.2024, 1.234 and 1.234,0. The short date is the
+// setting's (%x) as a date field shows it: the year in four digits, the day
+// without a blank before it, so that the fields, the listing and the
+// overview write a day alike on one screen.
 //
 // For what is shown and printed only. What the station's files hold is
 // written and read in the station's calendar (StationCalendar), never in
@@ -25,11 +30,11 @@ public:
 
     const QString& key() const { return m_key; }
     void stepDay() {
-        // Within a month only the day changes.
+        // Within a month only the day's two digits change.
         if (m_day < 28 && m_dayPosition >= 0) {
             ++m_day;
             QChar* digits = m_key.data() + m_dayPosition;
-            digits[0] = m_day < 10 && m_dayBlankPadded ? QChar(u' ') : QChar(u'0' + m_day / 10);
+            digits[0] = QChar(u'0' + m_day / 10);
             digits[1] = QChar(u'0' + m_day % 10);
             return;
         }
@@ -38,30 +43,38 @@ public:
 
 private:
     struct Field {
-        char kind; // a strftime conversion: d, e, m, Y or y
+        char kind; // a step of the plan: d, m, Y (of a fixed width)
         qsizetype position;
     };
 
     void stepAcrossMonthEnd();
     void writeKey();
     void layOut();
+    // A format with a field of as few digits as it needs: written whole.
+    void writeWhole();
 
     int m_year = 0;
     int m_month = 0;
     int m_day = 0;
     QString m_key;
-    QByteArray m_steps; // the compiled short date format; empty where strftime must do it
+    QByteArray m_steps;       // the compiled short date format; empty where strftime must do it
+    bool m_fixedWidth = true; // no field of the format changes its width
     QList<Field> m_fields;
     bool m_laidOut = false;
     qsizetype m_dayPosition = -1; // of the one day field, while the key is laid out
-    bool m_dayBlankPadded = false;
 };
 
-// The same, always through strftime("%x"); DateKey gives the same text faster.
+// The same, always through strftime; RegionalDate gives the same text faster.
 QString RegionalDateViaStrftime(const QDate& date);
 
 // The full name of the date's weekday.
 QString WeekdayName(const QDate& date);
+
+// The regional setting for numbers, as dates have it: the LC_TIME locale's
+// (fr_FR: 6 645 and 1 107,5), German without one (6.645 and 1.107,5). Not
+// Qt's system locale, which follows LANG whether or not the machine has
+// generated it.
+QLocale RegionalLocale();
 
 // The short date format of LC_TIME written as a Qt date format ("dd.MM.yyyy"
 // for de_DE, "d.M.yyyy" for cs_CZ), for date pickers that show the date as

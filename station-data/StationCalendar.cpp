@@ -328,31 +328,30 @@ StationCalendar::Reading StationCalendar::read(QByteArrayView key) const {
         reading.day = candidates.front().day;
         return reading;
     }
-    // The station's own format reads it as it writes it.
+    // The station's own format reads it as it writes it; else the format in
+    // which the store names more of its days, of equally strong ones the
+    // first.
+    const Candidate* chosen = nullptr;
     for (const Candidate& candidate : candidates) {
         if (candidate.format == m_format) {
-            reading.day = candidate.day;
-            return reading;
+            chosen = &candidate;
+            break;
         }
     }
-    // Else the format in which the store names more of its days; of equally
-    // strong ones, the first.
-    const Candidate* best = nullptr;
-    bool tied = false;
+    const bool own = chosen != nullptr;
     for (const Candidate& candidate : candidates) {
-        const qint64 votes = m_votes[size_t(candidate.format)];
-        if (!best || votes > m_votes[size_t(best->format)]) {
-            best = &candidate;
-            tied = false;
-        } else if (votes == m_votes[size_t(best->format)] && candidate.day != best->day) {
-            tied = true;
-        }
+        if (!own && (!chosen || m_votes[size_t(candidate.format)] > m_votes[size_t(chosen->format)]))
+            chosen = &candidate;
     }
-    reading.day = best->day;
-    if (!tied)
-        return reading;
+    reading.day = chosen->day;
+    // Whatever the formats' weights, a key that may be another day says so.
+    // A key in the station's own format is the station's, unless the store
+    // holds keys of a format that reads it as another day: an account of
+    // that format may have written it before the station had one calendar.
     for (const Candidate& candidate : candidates) {
-        if (candidate.day != reading.day && !reading.alternatives.contains(candidate.day))
+        if (candidate.day == reading.day || reading.alternatives.contains(candidate.day))
+            continue;
+        if (!own || m_used[size_t(candidate.format)])
             reading.alternatives.append(candidate.day);
     }
     std::sort(reading.alternatives.begin(), reading.alternatives.end());

@@ -51,9 +51,12 @@ QDate read(const DayFormat& format, QByteArrayView text);
 // the store names more of its days; where such formats are equally strong,
 // of the one that comes first in DayFormats::all() (German, American, C,
 // British, French, ...: the settings a station PC in a German venue is most
-// likely to have had), and the key is ambiguous: its other days are kept
-// with it, so that a listing can say how it was read, and Kalvo counts it
-// for each of them before it issues a number.
+// likely to have had). Such a key is ambiguous, whatever the formats'
+// weights: its other days are kept with it, so that the listing and the
+// overview can say how it was read, and Kalvo counts it for each of them
+// before it issues a number. A key in the station's own format is the
+// station's, and ambiguous only with the days of formats that other keys
+// of the store are written in.
 class StationCalendar {
 public:
     // A station without days: the German format.

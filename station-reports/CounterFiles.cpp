@@ -26,6 +26,24 @@ constexpr qsizetype SealSize = 64;
 // again until its time is older than that.
 constexpr qint64 TimeResolution = 2;
 
+qint64 nanosecondsOf(const timespec& time) {
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+qint64 nowNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return nanosecondsOf(now);
+}
+
+// How much later than a file's times a change must come to show in them.
+// Times in whole seconds (sftp, FAT): as above. Times with a fraction
+// (local disks, NFS, SMB) tell changes apart by the kernel's coarse clock's
+// tick; a tenth of a second is well beyond it.
+qint64 resolutionOf(const timespec& modified, const timespec& changed) {
+    return modified.tv_nsec == 0 && changed.tv_nsec == 0 ? TimeResolution * 1000000000 : 100000000;
+}
+
 void answered(std::atomic<qint64>* progress, qint64 amount = 1) {
     if (progress)
         progress->fetch_add(amount, std::memory_order_relaxed);
@@ -86,7 +104,7 @@ TCounterFiles::TCounterFiles(Station station)
     : m_station(std::move(station)) {
 }
 
-void TCounterFiles::Refresh(std::atomic<qint64>* progress, bool proveKept) {
+void TCounterFiles::Refresh(std::atomic<qint64>* progress) {
     m_lastLogBytes = 0;
     m_lastIniBytes = 0;
     if (!m_station.own) {
@@ -94,7 +112,7 @@ void TCounterFiles::Refresh(std::atomic<qint64>* progress, bool proveKept) {
         if (!m_reached)
             return;
     }
-    refreshLog(progress, proveKept);
+    refreshLog(progress);
 }
 
 void TCounterFiles::refreshStore(std::atomic<qint64>* progress) {
@@ -174,8 +192,28 @@ void TCounterFiles::restartLog(const StationCalendar& calendar) {
     m_unfinished.clear();
 }
 
-bool TCounterFiles::keptPartUnchanged(int fd, std::atomic<qint64>* progress) {
-    QCryptographicHash hash(QCryptographicHash::Md5);
+bool TCounterFiles::keptPartUnchanged(int fd, off_t size, std::atomic<qint64>* progress) {
+    if (m_logDone == 0)
+        return true;
+    if (size < m_logDone)
+        return false; // cut short
+    // The bytes just before the point read up to first: a log replaced by
+    // another is told by them at the cost of one small read.
+    QByteArray seal(m_logSeal.size(), Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got =
+            ::pread(fd, seal.data(), size_t(seal.size()), off_t(m_logDone - m_logSeal.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        answered(progress, qMax<ssize_t>(got, 0));
+        m_lastLogBytes += qMax<ssize_t>(got, 0);
+        if (got != ssize_t(seal.size()) || seal != m_logSeal)
+            return false;
+        break;
+    }
+    // Then every byte counted: nothing in the file's state tells Kalvo's
+    // append from a rewrite of earlier lines, so only the bytes do.
+    QCryptographicHash hash(LogHash);
     QByteArray block(LogBlock, Qt::Uninitialized);
     for (qint64 offset = 0; offset < m_logDone;) {
         const ssize_t got =
@@ -192,7 +230,7 @@ bool TCounterFiles::keptPartUnchanged(int fd, std::atomic<qint64>* progress) {
     return hash.result() == m_logHash.result();
 }
 
-void TCounterFiles::refreshLog(std::atomic<qint64>* progress, bool proveKept) {
+void TCounterFiles::refreshLog(std::atomic<qint64>* progress) {
     const QString cannotOpen = QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(m_station.logPath);
     QString path;
     if (const int refusal = DurableFile::resolveLinks(m_station.logPath, path)) {
@@ -210,38 +248,32 @@ void TCounterFiles::refreshLog(std::atomic<qint64>* progress, bool proveKept) {
         m_logError = cannotOpen;
         return;
     }
+    // Taken before the file's state: a change after this has a later time.
+    const qint64 readAt = nowNanoseconds();
     struct stat opened {};
     if (::fstat(file.get(), &opened) != 0) {
         m_logError = cannotOpen;
         return;
     }
     const Stamp stamp{opened.st_dev, opened.st_ino, opened.st_size, opened.st_mtim, opened.st_ctim};
-    // The same log, grown: the bytes before the point read up to are still
-    // those read.
-    bool same =
-        stamp.device == m_logStamp.device && stamp.inode == m_logStamp.inode && stamp.size >= m_logDone;
-    if (same && !m_logSeal.isEmpty()) {
-        QByteArray seal(m_logSeal.size(), Qt::Uninitialized);
-        const ssize_t got =
-            ::pread(file.get(), seal.data(), size_t(seal.size()), off_t(m_logDone - m_logSeal.size()));
-        answered(progress, qMax<ssize_t>(got, 0));
-        m_lastLogBytes += qMax<ssize_t>(got, 0);
-        same = got == ssize_t(seal.size()) && seal == m_logSeal;
-    }
-    // Changed since (its times say so) without growing, and a count that
-    // must be true: the whole part read before is proved, not only its end.
-    // A log that grew is Kalvo's append, whose end the seal checks; one
-    // rewritten in place at the same size (a restore from a backup) is
-    // found here, whatever the bytes before the seal hold now.
-    const bool changedInPlace = !(stamp == m_logStamp) && stamp.size == m_logStamp.size;
-    if (same && proveKept && m_logDone > 0 && changedInPlace)
-        same = keptPartUnchanged(file.get(), progress);
+    // What was counted is kept only where it is proved: the same file, of
+    // the same size and times as at the last read, those times older than
+    // that read by more than their resolution (resolutionOf(): a change
+    // within the same second leaves whole-second times as they were), or
+    // else every byte counted as it was. Whoever asks, a live look or a new
+    // period, and whatever changed: a log rewritten in place, at the same
+    // size or grown since, is counted anew, never from the old tally.
+    const qint64 newest = qMax(nanosecondsOf(m_logStamp.modified), nanosecondsOf(m_logStamp.changed));
+    const bool untouched =
+        stamp == m_logStamp && newest + resolutionOf(m_logStamp.modified, m_logStamp.changed) < m_logReadAt;
+    const bool same = untouched || keptPartUnchanged(file.get(), stamp.size, progress);
     // The log's days are read as the store's calendar reads them; another
     // calendar (the store's days now in another format) reads them anew.
     const StationCalendar calendar = storeCalendar();
     if (!same || !(calendar == m_lines.calendar()))
         restartLog(calendar);
     m_logStamp = stamp;
+    m_logReadAt = readAt;
 
     // The log from the point read up to, in blocks; only whole lines are
     // counted for good, a last line still being written is kept apart.
@@ -292,10 +324,12 @@ TPeriodOverview::Counter TCounterFiles::Figures(const QDate& first, const QDate&
     if (m_station.own) {
         const TTicketStore store(m_station.iniPath);
         counter.days = TPeriodOverview::ReadDays(store, first, last, cancelled);
+        counter.ambiguous = TPeriodOverview::AmbiguousOf(store.ReadDays(), first, last);
     } else {
         const StationDays empty;
-        counter.days =
-            TPeriodOverview::ReadDays(DocumentStore{m_days ? *m_days : empty}, first, last, cancelled);
+        const StationDays& days = m_days ? *m_days : empty;
+        counter.days = TPeriodOverview::ReadDays(DocumentStore{days}, first, last, cancelled);
+        counter.ambiguous = TPeriodOverview::AmbiguousOf(days, first, last);
     }
     counter.totals = TPeriodOverview::Sum(counter.days);
     if (!m_logError.isEmpty()) {

@@ -15,21 +15,22 @@
 #include <memory>
 #include <sys/types.h>
 
-// One counter's files as the overview last read them, kept between periods:
+// One counter's files as the overview last read them, kept between looks:
 // its ticket.ini parsed, and its log's arrivals by day and hour. Refresh()
 // brings them up to date by reading only what changed: ticket.ini again
 // where it was replaced or changed, of the log only the lines appended since
-// (a log only grows; one that is shorter, or other before the point read up
-// to, is read again from its start). A counter on a slow network folder then
-// costs its whole log once, and every later period only what was added.
+// (a log only grows; one that is shorter, or other where it was read, is
+// read again from its start).
 //
-// What was read of the log is kept with a hash of it. Where the log's times
-// say it changed, the bytes just before the point read up to are compared
-// (cheap: what a live view does every few seconds, and all an append
-// needs); with `proveKept`, a log whose times changed while its size did not
-// is read again up to that point and its hash compared, so that a log
-// rewritten in place at the same size (a restore from a backup) is never
-// counted from the old tally. The overview proves at each new period.
+// What was counted of the log is trusted only where it is proved, at every
+// Refresh(), whoever asks (a live look, a new period, a window reopened):
+// where the log's identity, size or times changed since the last read, or
+// that read was within their resolution, every byte counted before is read
+// again and compared by its hash, and the bytes just before the point read
+// up to first (a replaced log is told by them at once). A log rewritten in
+// place, at the same size or grown since, is counted anew. A log that grew
+// costs what was appended and that proof, one read of what was kept; one
+// that did not change costs only its state.
 //
 // Ostrim's own station is read as the listing reads it (its store through
 // TTicketStore, a missing store being a station without tickets); any other
@@ -46,14 +47,15 @@ public:
     // Reads what changed. `progress`, where given, grows with every answer
     // of the folder (a file's state, a block of the log), for a watcher
     // that tells a slow folder from one that gives no answer.
-    void Refresh(std::atomic<qint64>* progress = nullptr, bool proveKept = true);
+    void Refresh(std::atomic<qint64>* progress = nullptr);
 
     // The counter's figures of the period, from what was read.
     TPeriodOverview::Counter Figures(const QDate& first, const QDate& last,
                                      const std::atomic<bool>* cancelled = nullptr) const;
 
     const Station& station() const { return m_station; }
-    // The bytes the last Refresh() read from the log and from ticket.ini.
+    // The bytes the last Refresh() read from the log (the proof included)
+    // and from ticket.ini.
     qint64 lastLogBytes() const { return m_lastLogBytes; }
     qint64 lastIniBytes() const { return m_lastIniBytes; }
 
@@ -70,9 +72,10 @@ private:
     };
 
     void refreshStore(std::atomic<qint64>* progress);
-    void refreshLog(std::atomic<qint64>* progress, bool proveKept);
-    // Whether the file's bytes [0, m_logDone) hash as what was counted.
-    bool keptPartUnchanged(int fd, std::atomic<qint64>* progress);
+    void refreshLog(std::atomic<qint64>* progress);
+    // Whether the file (of `size` bytes) still holds what was counted:
+    // its bytes [0, m_logDone) end with the seal and hash as they did.
+    bool keptPartUnchanged(int fd, off_t size, std::atomic<qint64>* progress);
     // Reads the log again from its start, its days in the calendar given.
     void restartLog(const StationCalendar& calendar);
     // The calendar of the counter's store as last read.
@@ -89,9 +92,12 @@ private:
     // data.sys
     QString m_logError;
     Stamp m_logStamp;
-    qint64 m_logDone = 0; // bytes of whole lines counted into m_lines
-    QByteArray m_logSeal; // the last bytes before m_logDone, to tell the same log
-    QCryptographicHash m_logHash{QCryptographicHash::Md5}; // of the bytes [0, m_logDone)
+    qint64 m_logReadAt = 0; // the wall clock (ns) when m_logStamp was taken
+    qint64 m_logDone = 0;   // bytes of whole lines counted into m_lines
+    QByteArray m_logSeal;   // the last bytes before m_logDone, to tell the same log
+    // Faster than MD5, and no rewrite can be made to hash as the bytes counted.
+    static constexpr QCryptographicHash::Algorithm LogHash = QCryptographicHash::Blake2b_256;
+    QCryptographicHash m_logHash{LogHash}; // of the bytes [0, m_logDone)
     TPeriodOverview::ArrivalTally m_lines;
     QByteArray m_unfinished; // a last line still without its line end
     qint64 m_lastLogBytes = 0;

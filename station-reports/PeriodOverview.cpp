@@ -7,6 +7,7 @@
 #include "FileErrorText.h"
 #include "IniInteger.h"
 #include "IssueLog.h"
+#include "PeriodReport.h"
 #include "StationError.h"
 #include "TicketStore.h"
 
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -253,6 +255,35 @@ TPeriodOverview::Counter TPeriodOverview::ReadCounter(const Station& station, co
     return files.Figures(first, last, cancelled);
 }
 
+QList<StationDays::Unread> TPeriodOverview::AmbiguousOf(const StationDays& days, const QDate& first,
+                                                        const QDate& last) {
+    QList<StationDays::Unread> found;
+    const auto inPeriod = [&](const QDate& day) { return day >= first && day <= last; };
+    for (const StationDays::Unread& section : days.unread()) {
+        if (section.countedOn.isValid() &&
+            (inPeriod(section.countedOn) ||
+             std::any_of(section.alternatives.cbegin(), section.alternatives.cend(), inPeriod)))
+            found.append(section);
+    }
+    return found;
+}
+
+QStringList TPeriodOverview::AmbiguousNotes(const Counter& counter) {
+    QStringList notes;
+    for (const StationDays::Unread& section : counter.ambiguous)
+        notes.append(TPeriodReport::UnreadText(section));
+    return notes;
+}
+
+QStringList TPeriodOverview::AmbiguousNotes(const std::vector<Counter>& counters) {
+    QStringList notes;
+    for (const Counter& counter : counters) {
+        for (const QString& note : AmbiguousNotes(counter))
+            notes.append(QStringLiteral("%1: %2").arg(counter.name, note));
+    }
+    return notes;
+}
+
 TPeriodOverview::Counter TPeriodOverview::Unanswered(const QString& name, const QString& reason) {
     Counter counter;
     counter.name = name;
@@ -280,6 +311,7 @@ TPeriodOverview::Figures TPeriodOverview::Single(Counter counter) {
     figures.bars = Bars(figures.days, figures.unit);
     figures.hours = std::move(counter.hours);
     figures.logError = std::move(counter.logError);
+    figures.ambiguous = AmbiguousNotes(counter);
     return figures;
 }
 
@@ -324,6 +356,7 @@ TPeriodOverview::Figures TPeriodOverview::Combine(std::vector<Counter> counters,
                 bar.parts.push_back(0);
     }
     figures.logError = missingLogs.join(QStringLiteral("; "));
+    figures.ambiguous = AmbiguousNotes(counters);
     figures.counters = std::move(counters);
     return figures;
 }
@@ -398,6 +431,11 @@ QByteArray TPeriodOverview::Csv(const Figures& figures) {
                 figures.hours->arrivals[size_t(hour)]);
         if (figures.hours->unreadable > 0)
             csv += "Zeilen nicht lesbar;" + QByteArray::number(figures.hours->unreadable) + "\r\n";
+    }
+    if (!figures.ambiguous.isEmpty()) {
+        csv += "\r\n";
+        for (const QString& note : figures.ambiguous)
+            csv += CsvField(note) + "\r\n";
     }
     return csv;
 }

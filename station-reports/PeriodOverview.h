@@ -2,6 +2,7 @@
 
 #include "RegionalDate.h"
 #include "StationCalendar.h"
+#include "StationDays.h"
 #include "Stations.h"
 
 #include <QByteArray>
@@ -134,7 +135,15 @@ struct Counter {
     Totals totals;
     std::optional<Hours> hours;
     QString logError; // why its hours are missing: its log could not be read
+    // The store's sections whose key may name two days, where one of them
+    // lies in the period: counted on the one it was read as.
+    QList<StationDays::Unread> ambiguous;
 };
+
+// Those sections of the period, as one station or over all counters: the
+// note the page and the CSV give for each ("Theke Ost: Nicht eindeutig: …").
+QStringList AmbiguousNotes(const std::vector<Counter>& counters);
+QStringList AmbiguousNotes(const Counter& counter);
 
 // Everything the overview shows of a period: of one station, or of all the
 // counters of a venue together.
@@ -160,7 +169,13 @@ struct Figures {
     // What the page says of the list of counters (one folder listed twice, a
     // name given twice).
     QStringList notes;
+    // Keys that may name two days, one of them in the period (AmbiguousNotes).
+    QStringList ambiguous;
 };
+
+// Of a store's days, the sections whose key may name two days of which one
+// lies in the period.
+QList<StationDays::Unread> AmbiguousOf(const StationDays& days, const QDate& first, const QDate& last);
 
 // Reads one counter's files. The own station as the listing reads it; any
 // other counter's folder as a read-only mount gives it: ticket.ini whole from
@@ -195,7 +210,8 @@ Figures Compute(const QString& iniPath, const QString& logPath, const QDate& fir
 // end is quoted as RFC 4180 has it, and so is every heading after the first
 // (`quoted`), which tells Gnumeric's import the separator; one that a
 // spreadsheet would take for a formula (beginning with "=", "+", "-" or "@")
-// gets a "'" before it.
+// gets a "'" before it. Keys that may name two days follow at the end, a
+// note a row.
 QByteArray CsvField(const QString& text, bool quoted = false);
 QByteArray Csv(const Figures& figures);
 

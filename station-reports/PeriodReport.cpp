@@ -35,20 +35,21 @@ void TPeriodReport::AppendDayLine(TextLines& lines, QStringView dateKey, qint64 
 }
 
 void TPeriodReport::AppendUnread(TextLines& lines, const QList<StationDays::Unread>& unread) {
-    for (const StationDays::Unread& section : unread) {
-        const QString name = QString::fromUtf8(section.name);
-        if (!section.countedOn.isValid()) {
-            lines.append(QStringLiteral("  Nicht lesbar: [%1] Nr=%2").arg(name).arg(section.count));
-            continue;
-        }
-        QStringList others;
-        for (const QDate& day : section.alternatives)
-            others.append(RegionalDate(day));
-        lines.append(QStringLiteral("  Nicht eindeutig: [%1] Nr=%2 ist gezählt am %3, kann auch der %4 sein")
-                         .arg(name)
-                         .arg(section.count)
-                         .arg(RegionalDate(section.countedOn), others.join(QStringLiteral(" oder "))));
-    }
+    for (const StationDays::Unread& section : unread)
+        lines.append(QStringLiteral("  ") + UnreadText(section));
+}
+
+QString TPeriodReport::UnreadText(const StationDays::Unread& section) {
+    const QString name = QString::fromUtf8(section.name);
+    if (!section.countedOn.isValid())
+        return QStringLiteral("Nicht lesbar: [%1] Nr=%2").arg(name).arg(section.count);
+    QStringList others;
+    for (const QDate& day : section.alternatives)
+        others.append(RegionalDate(day));
+    return QStringLiteral("Nicht eindeutig: [%1] Nr=%2 ist gezählt am %3, kann auch der %4 sein")
+        .arg(name)
+        .arg(section.count)
+        .arg(RegionalDate(section.countedOn), others.join(QStringLiteral(" oder ")));
 }
 
 QString TPeriodReport::DayLine(QStringView dateKey, qint64 count) {

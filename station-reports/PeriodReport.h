@@ -26,6 +26,10 @@ QString DayLine(QStringView date, qint64 count);
 // Nr=3 ist gezählt am 02.01.2026, kann auch der 01.02.2026 sein"), so that no
 // ticket goes unsaid and no reading is a silent guess.
 void AppendUnread(TextLines& lines, const QList<StationDays::Unread>& unread);
+// Such a section's line without its indent, as the listing and the overview
+// say it: "Nicht lesbar: [12/17] Nr=3" or "Nicht eindeutig: [01/02/26] Nr=3
+// ist gezählt am 02.01.2026, kann auch der 01.02.2026 sein".
+QString UnreadText(const StationDays::Unread& section);
 
 // Reads each day of the period once, in ascending order, through the store's
 // ReadDayCount, then what it could not read as a day (ReadDays().unread()).

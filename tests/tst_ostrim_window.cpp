@@ -3,6 +3,7 @@
 #include "ListingText.h"
 #include "OstrimFixture.h"
 #include "Overview.h"
+#include "OverviewPage.h"
 #include "PinCodec.h"
 #include "PinEntry.h"
 #include "TicketStore.h"
@@ -18,6 +19,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -71,6 +73,8 @@ private Q_SLOTS:
     void yesterdayOnNewYear();
     void sameDaysUnderEveryRegionalSetting_data();
     void sameDaysUnderEveryRegionalSetting();
+    void oneDateFormatOnTheScreen_data();
+    void oneDateFormatOnTheScreen();
     void todayPicksUpNewTickets();
     void pickerChangeRebuilds();
     void rawLogAndBack();
@@ -521,6 +525,53 @@ void TestOstrimWindow::sameDaysUnderEveryRegionalSetting() {
     const QString text = window->Protokoll->toPlainText();
     std::setlocale(LC_ALL, "de_DE.UTF-8");
     QCOMPARE(text, listing(dayLines).join(QLatin1Char('\n')));
+}
+
+void TestOstrimWindow::oneDateFormatOnTheScreen_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("shown"); // 8 March 2024 on every part of the screen
+    QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8") << QStringLiteral("08.03.2024");
+    QTest::newRow("en_US") << QByteArray("en_US.UTF-8") << QStringLiteral("03/08/2024");
+    QTest::newRow("en_GB (two-digit year in %x)")
+        << QByteArray("en_GB.UTF-8") << QStringLiteral("08/03/2024");
+    QTest::newRow("bg_BG (blank-padded day in %x)")
+        << QByteArray("bg_BG.UTF-8") << QStringLiteral("8.03.2024");
+    QTest::newRow("cs_CZ (no padding)") << QByteArray("cs_CZ.UTF-8") << QStringLiteral("8.3.2024");
+    QTest::newRow("C") << QByteArray("C") << QStringLiteral("08.03.2024");
+}
+
+void TestOstrimWindow::oneDateFormatOnTheScreen() {
+    // One screen, one way of writing a day: the date fields, the listing
+    // and the overview (heading, busiest day, bar labels) alike, with the
+    // year in four digits.
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, shown);
+    QVERIFY2(std::setlocale(LC_ALL, locale.constData()), "locale missing: run scripts/setup.sh --test");
+    StationFixture::write(f->iniPath, "[07.03.2024]\r\nNr=12\r\n[08.03.2024]\r\nNr=57\r\n");
+    const auto window = loggedIn();
+    const QString field = window->von->text();
+    const QString listed = window->Protokoll->toPlainText();
+    QTest::mouseClick(window->btuebersicht, Qt::LeftButton);
+    TOverview* overview = window->overview();
+    QVERIFY(overview);
+    QSignalSpy figuresShown(overview, &TOverview::figuresShown);
+    QVERIFY(!overview->pending() || figuresShown.wait(60000));
+    const QStringList figures = OverviewPage::FigureLines(overview->figures());
+    const QString dayLabel = overview->figures().bars.front().label;
+    QImage page(560, 700, QImage::Format_RGB32);
+    QPainter painter(&page);
+    const QString heading =
+        OverviewPage::Paint(painter, QRectF(page.rect()), overview->figures()).lines.value(0);
+    painter.end();
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    QCOMPARE(field, shown);
+    QCOMPARE(window->bis->text(), shown);
+    QCOMPARE(listed, listing({QStringLiteral("  %1: 57").arg(shown)}).join(QLatin1Char('\n')));
+    QCOMPARE(heading, QStringLiteral("Übersicht %1 – %1").arg(shown));
+    QVERIFY2(figures.contains(QStringLiteral("Stärkster Tag: %1 mit 57 Marken").arg(shown)),
+             qPrintable(figures.join(QLatin1Char('|'))));
+    // The bar's day and month as the date writes them, the year left out.
+    QVERIFY2(shown.startsWith(dayLabel), qPrintable(dayLabel));
 }
 
 void TestOstrimWindow::todayPicksUpNewTickets() {

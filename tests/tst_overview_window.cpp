@@ -20,10 +20,15 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+#include <clocale>
 
 namespace {
 // "Speichern …", waited for until the file is written or its failure said.
@@ -51,7 +56,13 @@ private Q_SLOTS:
     void followsPresets();
     void todayPicksUpNewTickets();
     void todayFollowedLive();
+    void keptFiguresAreTheLogs_data();
+    void keptFiguresAreTheLogs();
     void missingLog();
+    void keyOfTwoDaysSaid_data();
+    void keyOfTwoDaysSaid();
+    void numbersAsDatesUnderTheAccountsSetting_data();
+    void numbersAsDatesUnderTheAccountsSetting();
     void savesCsv();
     void saveFailureLeavesNoFile();
     void printsItsPage();
@@ -73,12 +84,20 @@ private:
     // Opens the overview and waits for its figures.
     TOverview* open(Tfauswertung& window);
     bool waitForFigures(TOverview& overview);
+    // Waits until the overview has shown its figures `times` more times: with
+    // a period that includes today, the live looks' figures.
+    bool waitForLooks(TOverview& overview, int times);
     std::unique_ptr<StationFixture> f;
 };
 
 bool TestOverviewWindow::waitForFigures(TOverview& overview) {
     QSignalSpy shown(&overview, &TOverview::figuresShown);
     return overview.pending() ? shown.wait(120000) : true;
+}
+
+bool TestOverviewWindow::waitForLooks(TOverview& overview, int times) {
+    QSignalSpy shown(&overview, &TOverview::figuresShown);
+    return QTest::qWaitFor([&] { return shown.size() >= times; }, 60000);
 }
 
 TOverview* TestOverviewWindow::open(Tfauswertung& window) {
@@ -168,6 +187,287 @@ void TestOverviewWindow::todayFollowedLive() {
     window->von->setDate(QDate(2024, 3, 1));
     window->bis->setDate(QDate(2024, 3, 7));
     QVERIFY(waitForFigures(*overview));
+}
+
+namespace {
+enum class LogChange { InPlace, InPlaceAndGrown, Emptied, CutShort };
+enum class NextLook { Open, Reopened, NewPeriod };
+} // namespace
+
+void TestOverviewWindow::keptFiguresAreTheLogs_data() {
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("look");
+    const std::pair<LogChange, const char*> changes[] = {
+        {LogChange::InPlace, "100 lines moved to hour 5 in place, same size"},
+        {LogChange::InPlaceAndGrown, "100 lines moved to hour 5 in place, then 50 lines added"},
+        {LogChange::Emptied, "emptied and written anew from a backup, same size"},
+        {LogChange::CutShort, "cut short"}};
+    const std::pair<NextLook, const char*> looks[] = {{NextLook::Open, "with the overview open"},
+                                                      {NextLook::Reopened, "after reopening it"},
+                                                      {NextLook::NewPeriod, "after a period change"}};
+    for (const auto& [change, changeName] : changes) {
+        for (const auto& [look, lookName] : looks)
+            QTest::addRow("%s, %s", changeName, lookName) << int(change) << int(look);
+    }
+}
+
+void TestOverviewWindow::keptFiguresAreTheLogs() {
+    // An evening watched live, and the log changed under it otherwise than
+    // by Kalvo's append (a restore from a backup, a log cut short): once the
+    // live looks have seen the change, the overview shows the figures of a
+    // fresh count of the files, open, reopened and for the next period.
+    QFETCH(int, change);
+    QFETCH(int, look);
+    TOverview::setLiveIntervalForTesting(20);
+    QList<QByteArray> lines;
+    for (int i = 0; i < 300; ++i)
+        lines.append(QStringLiteral("08.03.2024 %1:%2:%3 %4\r\n")
+                         .arg(18 + i / 60)
+                         .arg(i % 60, 2, 10, QLatin1Char('0'))
+                         .arg(i % 7, 2, 10, QLatin1Char('0'))
+                         .arg(i + 1)
+                         .toLatin1());
+    StationFixture::write(f->iniPath, "[01.03.2024]\r\nNr=4\r\n[08.03.2024]\r\nNr=300\r\n");
+    StationFixture::write(f->logPath, lines.join());
+    const auto window = loggedIn();
+    TOverview* overview = open(*window);
+    QVERIFY(overview && overview->figures().hours);
+    QCOMPARE(overview->figures().hours->arrivals[18], qint64(60));
+    QVERIFY(waitForLooks(*overview, 2));
+
+    // The first 100 lines at hour 5, the log's end as it was.
+    QList<QByteArray> moved = lines;
+    for (int i = 0; i < 100; ++i)
+        moved[i].replace(11, 2, "05");
+    qint64 atFive = 100;
+    switch (LogChange(change)) {
+    case LogChange::InPlace:
+    case LogChange::InPlaceAndGrown: {
+        QFile file(f->logPath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(moved.join()), qint64(lines.join().size()));
+        file.close();
+        if (LogChange(change) == LogChange::InPlaceAndGrown) {
+            QByteArray more;
+            for (int i = 0; i < 50; ++i)
+                more += "08.03.2024 23:" + QByteArray::number(10 + i) + ":00 " + QByteArray::number(301 + i) +
+                        "\r\n";
+            QVERIFY(appendBytes(f->logPath, more));
+        }
+        break;
+    }
+    case LogChange::Emptied: {
+        QFile file(f->logPath);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(moved.join()), qint64(lines.join().size()));
+        break;
+    }
+    case LogChange::CutShort:
+        QVERIFY(QFile::resize(f->logPath, lines.mid(0, 150).join().size()));
+        atFive = 0;
+        break;
+    }
+    // Live looks ran on the changed log.
+    QVERIFY(waitForLooks(*overview, 2));
+
+    QDate first(2024, 3, 8);
+    switch (NextLook(look)) {
+    case NextLook::Open:
+        break;
+    case NextLook::Reopened:
+        overview->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(overview));
+        QTest::keyClick(overview, Qt::Key_Escape);
+        QVERIFY(!overview->isVisible());
+        QCOMPARE(open(*window), overview);
+        QVERIFY(overview->isVisible());
+        break;
+    case NextLook::NewPeriod:
+        QTest::mouseClick(window->SpeedButton3, Qt::LeftButton); // "7 Tage"
+        QVERIFY(waitForFigures(*overview));
+        first = QDate(2024, 3, 1);
+        break;
+    }
+    const TPeriodOverview::Figures& shown = overview->figures();
+    QCOMPARE(shown.days.first, first);
+    QVERIFY(shown.hours);
+    QCOMPARE(shown.hours->arrivals[5], atFive);
+    const TPeriodOverview::Figures fresh =
+        TPeriodOverview::Compute(f->iniPath, f->logPath, first, QDate(2024, 3, 8));
+    QCOMPARE(TPeriodOverview::Csv(shown), TPeriodOverview::Csv(fresh));
+}
+
+void TestOverviewWindow::keyOfTwoDaysSaid_data() {
+    QTest::addColumn<QByteArray>("store");
+    QTest::addColumn<QStringList>("dayLines"); // of "7 Tage", 1 to 8 March 2024
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QStringList>("notes");      // what the listing and the week's overview say
+    QTest::addColumn<QStringList>("notesToday"); // what the overview of the 8th says
+    const QString said =
+        QStringLiteral("Nicht eindeutig: [%1] Nr=%2 ist gezählt am %3, kann auch der %4 sein");
+    const QString fourthOfMarch = said.arg(QStringLiteral("03/04/24"))
+                                      .arg(7)
+                                      .arg(QStringLiteral("04.03.2024"), QStringLiteral("03.04.2024"));
+    // A key of the earlier behaviour (C: 4 March; British: 3 April) beside
+    // German keys and a key only C reads: C is the stronger of the two.
+    QTest::newRow("beside German keys and a stronger C key")
+        << QByteArray("[01.03.2024]\r\nNr=4\r\n[08.03.2024]\r\nNr=20\r\n[12/17/23]\r\nNr=3\r\n"
+                      "[03/04/24]\r\nNr=7\r\n")
+        << QStringList{QStringLiteral("  01.03.2024: 4"), QStringLiteral("  04.03.2024: 7"),
+                       QStringLiteral("  08.03.2024: 20")}
+        << qint64(31) << QStringList{fourthOfMarch} << QStringList{};
+    QTest::newRow("beside German keys, C and British as strong")
+        << QByteArray("[01.03.2024]\r\nNr=4\r\n[08.03.2024]\r\nNr=20\r\n[03/04/24]\r\nNr=7\r\n")
+        << QStringList{QStringLiteral("  01.03.2024: 4"), QStringLiteral("  04.03.2024: 7"),
+                       QStringLiteral("  08.03.2024: 20")}
+        << qint64(31) << QStringList{fourthOfMarch} << QStringList{};
+    // An American station whose store a French account wrote to (17/02/2024
+    // is only French): its own keys of days up to the 12th may be French too.
+    const QString eighth = said.arg(QStringLiteral("03/08/2024"))
+                               .arg(20)
+                               .arg(QStringLiteral("08.03.2024"), QStringLiteral("03.08.2024"));
+    QTest::newRow("an American station that holds French keys")
+        << QByteArray("[02/27/2024]\r\nNr=1\r\n[02/28/2024]\r\nNr=1\r\n[02/29/2024]\r\nNr=1\r\n"
+                      "[17/02/2024]\r\nNr=2\r\n[03/04/2024]\r\nNr=7\r\n[03/08/2024]\r\nNr=20\r\n")
+        << QStringList{QStringLiteral("  04.03.2024: 7"), QStringLiteral("  08.03.2024: 20")} << qint64(27)
+        << QStringList{said.arg(QStringLiteral("03/04/2024"))
+                           .arg(7)
+                           .arg(QStringLiteral("04.03.2024"), QStringLiteral("03.04.2024")),
+                       eighth}
+        << QStringList{eighth};
+}
+
+void TestOverviewWindow::keyOfTwoDaysSaid() {
+    // A key that may name two days is counted on one of them and said
+    // wherever it is counted: under the listing's days, on the overview's
+    // page (and its printout) and in its CSV, whatever the formats' weights.
+    QFETCH(QByteArray, store);
+    QFETCH(QStringList, dayLines);
+    QFETCH(qint64, total);
+    QFETCH(QStringList, notes);
+    QFETCH(QStringList, notesToday);
+    StationFixture::write(f->iniPath, store);
+    const auto window = loggedIn();
+    QTest::mouseClick(window->SpeedButton3, Qt::LeftButton); // "7 Tage"
+    QStringList listed = window->Protokoll->toPlainText().split(QLatin1Char('\n'));
+    listed = listed.filter(QRegularExpression(QStringLiteral("^  \\S")));
+    QStringList expected = dayLines;
+    for (const QString& note : std::as_const(notes))
+        expected.append(QStringLiteral("  ") + note);
+    QCOMPARE(listed, expected);
+
+    const auto pageLines = [](const TPeriodOverview::Figures& figures) {
+        QImage page(560, 900, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        return OverviewPage::Paint(painter, QRectF(page.rect()), figures).lines;
+    };
+    TOverview* overview = open(*window);
+    const TPeriodOverview::Figures& week = overview->figures();
+    QCOMPARE(week.days.first, QDate(2024, 3, 1));
+    QCOMPARE(week.totals.total, total);
+    const QStringList painted = pageLines(week);
+    for (const QString& note : std::as_const(notes))
+        QVERIFY2(painted.contains(note), qPrintable(painted.join(QLatin1Char('\n'))));
+    QByteArray rows;
+    for (const QString& note : std::as_const(notes))
+        rows += note.toUtf8() + "\r\n";
+    const QByteArray csv = TPeriodOverview::Csv(week);
+    QVERIFY2(csv.endsWith("\r\n\r\n" + rows), csv.constData());
+
+    // Only the keys that may name a day of the period.
+    QTest::mouseClick(window->SpeedButton2, Qt::LeftButton); // "Heute"
+    QVERIFY(waitForFigures(*overview));
+    QCOMPARE(overview->figures().ambiguous, notesToday);
+    const QStringList today = pageLines(overview->figures());
+    for (const QString& note : std::as_const(notes))
+        QCOMPARE(today.contains(note), notesToday.contains(note));
+}
+
+void TestOverviewWindow::numbersAsDatesUnderTheAccountsSetting_data() {
+    QTest::addColumn<QStringList>("environment"); // NAME=value, after every LC_ and LANG variable is gone
+    QTest::addColumn<QStringList>("lines");       // the page's first lines
+    const auto page = [](const QLocale& numbers, const QString& first, const QString& last) {
+        return QStringList{
+            QStringLiteral("Übersicht %1 – %2").arg(first, last),
+            QStringLiteral("Marken im Zeitraum: %1").arg(numbers.toString(6645)),
+            QStringLiteral("Tage mit Marken: 6"),
+            QStringLiteral("Durchschnitt je Tag mit Marken: %1").arg(numbers.toString(1107.5, 'f', 1)),
+            QStringLiteral("Stärkster Tag: %1 mit %2 Marken").arg(last, numbers.toString(1234))};
+    };
+    // Without a regional setting of the account's own, numbers are German
+    // as the dates are: 6.645 and 1.107,5, never 6,645 (which a German
+    // reader takes for six) or 6 645.
+    const QStringList german{
+        QStringLiteral("Übersicht 03.03.2024 – 08.03.2024"), QStringLiteral("Marken im Zeitraum: 6.645"),
+        QStringLiteral("Tage mit Marken: 6"), QStringLiteral("Durchschnitt je Tag mit Marken: 1.107,5"),
+        QStringLiteral("Stärkster Tag: 08.03.2024 mit 1.234 Marken")};
+    QCOMPARE(page(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("03.03.2024"),
+                  QStringLiteral("08.03.2024")),
+             german);
+    QTest::newRow("LC_ALL=C") << QStringList{QStringLiteral("LC_ALL=C")} << german;
+    QTest::newRow("LANG=POSIX") << QStringList{QStringLiteral("LANG=POSIX")} << german;
+    QTest::newRow("LANG=de_DE.UTF-8") << QStringList{QStringLiteral("LANG=de_DE.UTF-8")} << german;
+    // A setting the machine has not generated is C to the C library; one it
+    // has keeps its own numbers.
+    const bool french = std::setlocale(LC_TIME, "fr_FR.UTF-8") != nullptr;
+    std::setlocale(LC_TIME, "de_DE.UTF-8");
+    QTest::addRow("LANG=fr_FR.UTF-8 (%s)", french ? "generated" : "not generated")
+        << QStringList{QStringLiteral("LANG=fr_FR.UTF-8")}
+        << (french ? page(QLocale(QLocale::French, QLocale::France), QStringLiteral("03/03/2024"),
+                          QStringLiteral("08/03/2024"))
+                   : german);
+    QTest::newRow("LANG=en_US.UTF-8")
+        << QStringList{QStringLiteral("LANG=en_US.UTF-8")}
+        << QStringList{QStringLiteral("Übersicht 03/03/2024 – 03/08/2024"),
+                       QStringLiteral("Marken im Zeitraum: 6,645"), QStringLiteral("Tage mit Marken: 6"),
+                       QStringLiteral("Durchschnitt je Tag mit Marken: 1,107.5"),
+                       QStringLiteral("Stärkster Tag: 03/08/2024 mit 1,234 Marken")};
+    // Numbers of one setting, dates of another: the dates' setting decides.
+    QTest::newRow("LANG=en_US.UTF-8, LC_TIME=de_DE.UTF-8")
+        << QStringList{QStringLiteral("LANG=en_US.UTF-8"), QStringLiteral("LC_TIME=de_DE.UTF-8")} << german;
+}
+
+void TestOverviewWindow::numbersAsDatesUnderTheAccountsSetting() {
+    // The overview in an Ostrim of its own, started by an account with the
+    // regional setting of the row: its page's dates and numbers.
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, lines);
+    StationFixture::write(f->iniPath, "[03.03.2024]\r\nNr=1000\r\n[04.03.2024]\r\nNr=1100\r\n"
+                                      "[05.03.2024]\r\nNr=1111\r\n[06.03.2024]\r\nNr=1100\r\n"
+                                      "[07.03.2024]\r\nNr=1100\r\n[08.03.2024]\r\nNr=1234\r\n");
+    QProcessEnvironment account = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : account.keys()) {
+        if (name.startsWith(QLatin1String("LC_")) || name.startsWith(QLatin1String("LANG")))
+            account.remove(name);
+    }
+    for (const QString& setting : std::as_const(environment))
+        account.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    account.insert(QStringLiteral("Windir"), f->dir.path());
+    account.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess ostrim;
+    ostrim.setProcessEnvironment(account);
+    ostrim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    ostrim.start(QStringLiteral(OSTRIMHOST_PATH),
+                 {QStringLiteral("5000"), QStringLiteral("--account-setting")});
+    const auto next = [&ostrim] {
+        while (!ostrim.canReadLine()) {
+            if (!ostrim.waitForReadyRead(60000))
+                return QString();
+        }
+        return QString::fromUtf8(ostrim.readLine()).trimmed();
+    };
+    QCOMPARE(next(), QStringLiteral("ready"));
+    ostrim.write("period 2024-03-03 2024-03-08\n");
+    QVERIFY(next().startsWith(QLatin1String("shown 6645")));
+    ostrim.write("page\n");
+    QStringList shown;
+    for (QString line = next(); line.startsWith(QLatin1String("line ")); line = next())
+        shown.append(line.mid(5));
+    ostrim.write("quit\n");
+    QCOMPARE(shown.mid(0, lines.size()), lines);
+    QCOMPARE(next(), QStringLiteral("closed"));
+    QVERIFY(ostrim.waitForFinished(60000));
 }
 
 void TestOverviewWindow::missingLog() {

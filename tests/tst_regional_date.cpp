@@ -18,6 +18,8 @@ private Q_SLOTS:
     void sequenceLeavesCopiesAlone();
     void weekday_data();
     void weekday();
+    void numbersOfTheSameSetting_data();
+    void numbersOfTheSameSetting();
 };
 
 void TestRegionalDate::dateKey_data() {
@@ -32,6 +34,16 @@ void TestRegionalDate::dateKey_data() {
                                     << QStringLiteral("31.12.2026");
     QTest::newRow("en 8 March 2024") << QByteArray("en_US.UTF-8") << QDate(2024, 3, 8)
                                      << QStringLiteral("03/08/2024");
+    // As the date fields show a day: the year in four digits, the day
+    // without a blank before it.
+    QTest::newRow("en_GB, whose %x has two digits of the year")
+        << QByteArray("en_GB.UTF-8") << QDate(2024, 3, 8) << QStringLiteral("08/03/2024");
+    QTest::newRow("bg_BG, whose %x pads the day with a blank")
+        << QByteArray("bg_BG.UTF-8") << QDate(2024, 3, 8) << QStringLiteral("8.03.2024");
+    QTest::newRow("bg_BG, a day of two digits")
+        << QByteArray("bg_BG.UTF-8") << QDate(2024, 12, 17) << QStringLiteral("17.12.2024");
+    QTest::newRow("cs_CZ, without padding")
+        << QByteArray("cs_CZ.UTF-8") << QDate(2024, 3, 8) << QStringLiteral("8.3.2024");
     // No regional setting of the account's own (or one the machine lacks,
     // which the C library takes as C): the programs' German.
     QTest::newRow("C") << QByteArray("C") << QDate(2024, 3, 8) << QStringLiteral("08.03.2024");
@@ -52,6 +64,9 @@ void TestRegionalDate::fastKeyMatchesStrftime_data() {
     QTest::addColumn<QByteArray>("locale");
     QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8");
     QTest::newRow("en_US") << QByteArray("en_US.UTF-8");
+    QTest::newRow("en_GB") << QByteArray("en_GB.UTF-8");
+    QTest::newRow("bg_BG") << QByteArray("bg_BG.UTF-8");
+    QTest::newRow("cs_CZ") << QByteArray("cs_CZ.UTF-8");
     QTest::newRow("C") << QByteArray("C");
 }
 
@@ -71,7 +86,8 @@ void TestRegionalDate::sequenceMatchesStrftime_data() {
     QTest::addColumn<QByteArray>("locale");
     QTest::addColumn<QDate>("first");
     QTest::addColumn<QDate>("last");
-    for (const char* locale : {"de_DE.UTF-8", "en_US.UTF-8", "C"}) {
+    for (const char* locale :
+         {"de_DE.UTF-8", "en_US.UTF-8", "en_GB.UTF-8", "bg_BG.UTF-8", "cs_CZ.UTF-8", "C"}) {
         QTest::addRow("%s 1990 to 2060", locale)
             << QByteArray(locale) << QDate(1990, 1, 1) << QDate(2060, 12, 31);
         // Years of other widths than four digits, on either side.
@@ -124,6 +140,30 @@ void TestRegionalDate::weekday() {
     QFETCH(QString, name);
     QVERIFY2(std::setlocale(LC_TIME, locale.constData()), "locale missing: run scripts/setup.sh");
     QCOMPARE(WeekdayName(date), name);
+}
+
+void TestRegionalDate::numbersOfTheSameSetting_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QString>("average");
+    QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8") << QStringLiteral("1.234")
+                           << QStringLiteral("1.234,0");
+    QTest::newRow("en_US") << QByteArray("en_US.UTF-8") << QStringLiteral("1,234")
+                           << QStringLiteral("1,234.0");
+    QTest::newRow("C") << QByteArray("C") << QStringLiteral("1.234") << QStringLiteral("1.234,0");
+    QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8") << QStringLiteral("1.234") << QStringLiteral("1.234,0");
+    QTest::newRow("POSIX") << QByteArray("POSIX") << QStringLiteral("1.234") << QStringLiteral("1.234,0");
+}
+
+void TestRegionalDate::numbersOfTheSameSetting() {
+    // The regional setting that writes the dates writes the numbers: German
+    // where the dates are, whatever Qt's system locale says.
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, total);
+    QFETCH(QString, average);
+    QVERIFY2(std::setlocale(LC_TIME, locale.constData()), "locale missing: run scripts/setup.sh");
+    QCOMPARE(RegionalLocale().toString(1234), total);
+    QCOMPARE(RegionalLocale().toString(1234.0, 'f', 1), average);
 }
 
 QTEST_GUILESS_MAIN(TestRegionalDate)

@@ -206,10 +206,18 @@ void TestStationCalendar::keyOfTwoDays_data() {
     QTest::newRow("the station's own format reads it")
         << QList<QByteArray>{"12/16/2026", "12/17/2026", "01/02/2027"} << QByteArray("01/02/2027")
         << QDate(2027, 1, 2) << QList<QDate>{};
-    QTest::newRow("else the format the store names more days in")
+    // Read as the stronger format, and the other day said all the same:
+    // nothing but its own votes tells whose key it is.
+    QTest::newRow("else the format the store names more days in, the other said")
         << QList<QByteArray>{"15.12.2026", "16.12.2026", "17.12.2026", "12/17/26",
                              "12/18/26",   "17/12/26",   "01/02/26"}
-        << QByteArray("01/02/26") << QDate(2026, 1, 2) << QList<QDate>{};
+        << QByteArray("01/02/26") << QDate(2026, 1, 2) << QList<QDate>{QDate(2026, 2, 1)};
+    QTest::newRow("a key of the earlier behaviour beside German keys and a stronger C key")
+        << QList<QByteArray>{"01.03.2026", "08.03.2026", "12/17/25", "03/04/26"} << QByteArray("03/04/26")
+        << QDate(2026, 3, 4) << QList<QDate>{QDate(2026, 4, 3)};
+    QTest::newRow("the station's own format, and a format the store also holds keys of")
+        << QList<QByteArray>{"02/27/2024", "02/28/2024", "02/29/2024", "17/02/2024", "03/04/2024"}
+        << QByteArray("03/04/2024") << QDate(2024, 3, 4) << QList<QDate>{QDate(2024, 4, 3)};
     QTest::newRow("two formats as strong: the first, and the other said")
         << QList<QByteArray>{"16.12.2026", "17.12.2026", "12/17/26", "17/12/26", "01/02/26"}
         << QByteArray("01/02/26") << QDate(2026, 1, 2) << QList<QDate>{QDate(2026, 2, 1)};

@@ -223,8 +223,9 @@ void TestStations::counterNotReached() {
     for (auto day = counter.counts.cbegin(); day != counter.counts.cend(); ++day)
         expected += day.key() >= first && day.key() <= last ? day.value() : 0;
     QCOMPARE(figures.totals.total, expected);
-    QVERIFY(TPeriodOverview::Csv(figures).startsWith("\xEF\xBB\xBF"
-                                                     "Datum;\"gut\";\"schlecht (nicht erreichbar)\";\"Summe\"\r\n"));
+    QVERIFY(TPeriodOverview::Csv(figures).startsWith(
+        "\xEF\xBB\xBF"
+        "Datum;\"gut\";\"schlecht (nicht erreichbar)\";\"Summe\"\r\n"));
 }
 
 void TestStations::storeReplacedWhileRead() {
@@ -347,9 +348,11 @@ void TestStations::keptFilesFollowTheFiles() {
     // A seeded history of a counter's files as Kalvo, a backup and a person
     // leave them (lines appended, one cut off mid-line, the store replaced,
     // the log replaced, cut short or written anew in place, lines moved to
-    // another hour in place at the same size), read at every step by one
-    // kept TCounterFiles: its figures are those of the files as they are,
-    // and what a live look reads after an append is only what was added.
+    // another hour in place at the same size, also with lines appended
+    // after it, or written anew from a copy of that), read at every step by
+    // one kept TCounterFiles: its figures are those of the files as they
+    // are, and what a look reads after an append is the log once and the
+    // few bytes that tell it from another, never its start twice.
     const quint32 seed = qEnvironmentVariableIsSet("GARDEROBE_COUNTER_SEED")
                              ? quint32(qEnvironmentVariableIntValue("GARDEROBE_COUNTER_SEED"))
                              : QRandomGenerator::global()->generate();
@@ -387,8 +390,21 @@ void TestStations::keptFilesFollowTheFiles() {
         const QByteArray before = fileBytes(log);
         qint64 appended = -1; // what an append added; -1 where the log was changed otherwise
         QString what;
-        bool sameSizeInPlace = false;
-        switch (random.bounded(9)) {
+        // Some lines of the log put back at another hour, its end as it
+        // was (a restore from a backup): the bytes of the same size.
+        const auto movedToAnotherHour = [&] {
+            QByteArray changed = before;
+            const qsizetype keepEnd = changed.size() - 100;
+            for (qsizetype at = changed.indexOf(' '); at > 0 && at + 3 < keepEnd;
+                 at = changed.indexOf('\n', at) < 0 ? -1 : changed.indexOf(' ', changed.indexOf('\n', at))) {
+                if (random.bounded(3) == 0 && changed[at + 3] == ':') {
+                    changed[at + 1] = '0';
+                    changed[at + 2] = '5';
+                }
+            }
+            return changed;
+        };
+        switch (random.bounded(11)) {
         case 0:
         case 1:
         case 2: {
@@ -426,24 +442,31 @@ void TestStations::keptFilesFollowTheFiles() {
             QVERIFY(QFile::resize(log, qint64(random.bounded(quint64(before.size()) + 1))));
             break;
         case 8:
-            // A restore from a backup: some lines of the log put back at
-            // another hour, in place, at the same size; its end as it was.
             what = QStringLiteral("lines moved to another hour in place, same size");
             {
-                QByteArray changed = before;
-                const qsizetype keepEnd = changed.size() - 100;
-                for (qsizetype at = changed.indexOf(' '); at > 0 && at + 3 < keepEnd;
-                     at = changed.indexOf('\n', at) < 0 ? -1
-                                                        : changed.indexOf(' ', changed.indexOf('\n', at))) {
-                    if (random.bounded(3) == 0 && changed[at + 3] == ':') {
-                        changed[at + 1] = '0';
-                        changed[at + 2] = '5';
-                    }
-                }
                 QFile file(log);
                 QVERIFY(file.open(QIODevice::ReadWrite));
+                QCOMPARE(file.write(movedToAnotherHour()), before.size());
+            }
+            break;
+        case 9:
+            // Between two looks: the rewrite, then Kalvo's next tickets.
+            what = QStringLiteral("lines moved to another hour in place, then lines appended");
+            {
+                QFile file(log);
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QCOMPARE(file.write(movedToAnotherHour()), before.size());
+            }
+            QVERIFY(appendBytes(log, someLines(int(random.bounded(1, 60)))));
+            break;
+        case 10:
+            // cp from a backup: emptied, then written whole, same size.
+            what = QStringLiteral("emptied and written anew with lines at another hour, same size");
+            {
+                const QByteArray changed = movedToAnotherHour();
+                QFile file(log);
+                QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 QCOMPARE(file.write(changed), before.size());
-                sameSizeInPlace = true;
             }
             break;
         case 7:
@@ -457,10 +480,8 @@ void TestStations::keptFilesFollowTheFiles() {
         }
         const QDate first = QDate(2024, 2, 18).addDays(random.bounded(30));
         const QDate last = first.addDays(random.bounded(30));
-        // A new period proves what was kept; a live look only checks its end,
-        // which tells an append, a replacement and a cut from a change in place.
-        const bool prove = sameSizeInPlace || random.bounded(2) == 0;
-        kept.Refresh(nullptr, prove);
+        // Every look proves what was kept, a live look as a new period does.
+        kept.Refresh();
         const TPeriodOverview::Counter counter = kept.Figures(first, last);
         const QString where = QStringLiteral("step %1 (%2), seed %3").arg(step).arg(what).arg(seed);
         QVERIFY2(counter.reached, qPrintable(where));
@@ -474,14 +495,16 @@ void TestStations::keptFilesFollowTheFiles() {
         QVERIFY2(counter.hours->unreadable == expected.unreadable, qPrintable(where));
         QVERIFY2(counter.hours->logFirst == expected.logFirst && counter.hours->logLast == expected.logLast,
                  qPrintable(where));
-        // After an append: what was added, the line it completes, and the
-        // few bytes that tell the log is the same.
-        if (appended >= 0 && !prove) {
-            const qint64 unfinished = before.size() - (before.lastIndexOf('\n') + 1);
-            QVERIFY2(kept.lastLogBytes() <= appended + unfinished + 64,
-                     qPrintable(QStringLiteral("%1: %2 bytes read for %3 added")
+        // After an append: what was added, the part counted before once for
+        // its proof, and the few bytes that tell the log from another; the
+        // log is not read again from its start.
+        if (appended >= 0) {
+            const qint64 now = fileBytes(log).size();
+            QVERIFY2(kept.lastLogBytes() <= now + 64,
+                     qPrintable(QStringLiteral("%1: %2 bytes read of a log of %3 for %4 added")
                                     .arg(where)
                                     .arg(kept.lastLogBytes())
+                                    .arg(now)
                                     .arg(appended)));
         }
     }

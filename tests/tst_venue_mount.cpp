@@ -3,8 +3,10 @@
 // counters within the time limit, answers meanwhile, closes its windows at
 // once, ends once the read returns, reads that counter again next time, and
 // starts no further read of it while it hangs. One over a slow link: shown as
-// being read, its figures follow, and a later period reads only what was
-// added. An empty mount point: not reached, with the reason.
+// being read, its figures follow, a later period reads nothing of its log
+// again, and one after the counter issued reads what it had read once, to
+// prove it, and what was added. An empty mount point: not reached, with the
+// reason.
 #include "DurableFile.h"
 #include "SshfsMount.h"
 #include "TestFiles.h"
@@ -14,6 +16,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 constexpr int LimitMs = 2000;
@@ -178,6 +183,14 @@ void TestVenueMount::slowLinkIsShownWhenRead() {
     writeBytes(far + QStringLiteral("/ticket.ini"), "[08.03.2024]\r\nNr=100\r\n");
     const QByteArray log = longLog(1200 * 1000);
     writeBytes(far + QStringLiteral("/data.sys"), log);
+    // Last written an hour ago: no change may hide in the second it was read.
+    {
+        const timespec anHourAgo{::time(nullptr) - 3600, 0};
+        const timespec times[2] = {anHourAgo, anHourAgo};
+        QCOMPARE(
+            ::utimensat(AT_FDCWD, QFile::encodeName(far + QStringLiteral("/data.sys")).constData(), times, 0),
+            0);
+    }
     QDir().mkpath(own);
     writeBytes(own + QStringLiteral("/ticket.ini"),
                "[08.03.2024]\r\nNr=20\r\n[Stationen]\r\nFern=" + QFile::encodeName(mounted) + "\r\n");
@@ -211,7 +224,9 @@ void TestVenueMount::slowLinkIsShownWhenRead() {
     QVERIFY2(secondRead < firstRead / 20,
              qPrintable(QStringLiteral("%1 of %2").arg(secondRead).arg(firstRead)));
 
-    // The counter issues three more: of the log only those lines are read.
+    // The counter issues three more: what was read of the log is proved
+    // once, then only those lines are read; meanwhile that counter is shown
+    // as being read.
     const QByteArray added = "08.03.2024 21:00:00 2\r\n08.03.2024 21:10:00 3\r\n08.03.2024 22:00:00 4\r\n";
     QFile append(far + QStringLiteral("/data.sys"));
     QVERIFY(append.open(QIODevice::Append));
@@ -220,11 +235,12 @@ void TestVenueMount::slowLinkIsShownWhenRead() {
     QVERIFY(DurableFile::replace(far + QStringLiteral("/ticket.ini"), "[08.03.2024]\r\nNr=103\r\n") == 0);
     mark = mount.bytesPassed();
     ostrim.say("period 2024-03-08 2024-03-08");
+    QCOMPARE(ostrim.line(), QByteArray("shown 20 Diese Station=reached; Fern=reading;"));
     QCOMPARE(ostrim.line(), QByteArray("shown 123 Diese Station=reached; Fern=reached;"));
     ostrim.say("hours");
     QCOMPARE(ostrim.line(), QByteArray("hours 4"));
     const qint64 thirdRead = mount.bytesPassed() - mark;
-    QVERIFY2(thirdRead < firstRead / 20,
+    QVERIFY2(thirdRead < firstRead + firstRead / 5,
              qPrintable(QStringLiteral("%1 of %2").arg(thirdRead).arg(firstRead)));
 }
 

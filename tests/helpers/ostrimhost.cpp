@@ -5,14 +5,19 @@
 //   hours                          answered "hours <arrivals of the figures shown>"
 //   look                           answered "look <state line>|<save|no save>"
 //   grab <file.png>                saves a picture of the window, answered "grabbed"
+//   page                           answered "line <text>" for each line of text the
+//                                  page shows, then "page end"
 //   ping                           answered "pong" by the window thread
 //   quit                           closes the windows and ends
 // Lines out: "ready"; "shown <total> <name>=<reached|reading|unreachable: reason>;..."
 // whenever figures are shown; "closed" once the windows are gone. The first
-// argument is the counters' time limit in milliseconds.
+// argument is the counters' time limit in milliseconds; with a second,
+// "--account-setting", the regional setting is the environment's, as for a
+// person who starts Ostrim (else the German one).
 #include "Background.h"
 #include "CommandLines.h"
 #include "Overview.h"
+#include "OverviewPage.h"
 #include "PrintGate.h"
 #include "ProgramFile.h"
 #include "StationPaths.h"
@@ -20,7 +25,9 @@
 #include "VenueCount.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTextStream>
 
@@ -30,7 +37,8 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    std::setlocale(LC_TIME, "de_DE.UTF-8");
+    if (argc <= 2 || QByteArray(argv[2]) != "--account-setting")
+        std::setlocale(LC_TIME, "de_DE.UTF-8");
     InstallFontSubstitutes();
     TVenueCount::setLimitMs(argc > 1 ? QByteArray(argv[1]).toInt() : 5000);
     QTextStream out(stdout);
@@ -73,6 +81,15 @@ int main(int argc, char** argv) {
                 // The window as it looks, for a person to see.
                 overview.grab().save(QString::fromLocal8Bit(words.value(1)));
                 out << "grabbed" << Qt::endl;
+            } else if (words.value(0) == "page") {
+                // The page's text as the window paints it.
+                QImage page(overview.page->size().expandedTo(QSize(420, 380)), QImage::Format_RGB32);
+                page.fill(Qt::white);
+                QPainter painter(&page);
+                for (const QString& line :
+                     OverviewPage::Paint(painter, QRectF(page.rect()), overview.figures()).lines)
+                    out << "line " << line << Qt::endl;
+                out << "page end" << Qt::endl;
             } else if (words.value(0) == "ping")
                 out << "pong" << Qt::endl;
             else if (words.value(0) == "quit")
