@@ -50,11 +50,11 @@ void TAusdruck::PrintTicket(qint32 number, qint32 printerIndex, Done done) {
             return Print(request,
                          [self, this, job] { Background::post(self, [this, job] { showProgress(job); }); });
         },
-        [this, done = std::move(done)](const PrintOutcome& outcome) {
+        [this, done = std::move(done)](Result<PrintOutcome> outcome) {
             // The window goes with the job's answer.
             ++m_job;
             delete m_progress;
-            done(outcome);
+            done(PrintOutcome::of(std::move(outcome)));
         });
 }
 

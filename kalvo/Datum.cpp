@@ -101,16 +101,16 @@ void TFdatum::Button1Click() {
     Background::run(
         this,
         [date = datum->date(), hour = std->position(), minute = min->position()] {
-            return failureOf([&] { SystemClock::setLocalTime(date, hour, minute, 0, 0); });
+            SystemClock::setLocalTime(date, hour, minute, 0, 0);
         },
-        [this](const QString& error) {
+        [this](const Result<void>& set) {
             m_setting = false;
             Button1->setEnabled(true);
             Button2->setEnabled(true);
-            if (error.isEmpty())
+            if (set)
                 Messages::showPlain(QStringLiteral("Systemzeit wurde erfolgreich geändert!"));
             else
-                Messages::showError(error);
+                Messages::showError(set.error());
             accept();
         });
 }

@@ -151,28 +151,16 @@ void TFmain::restoreDayCounts(const QMap<QDate, qint32>& logged) {
     // between is no harm: a count is only ever raised.
     ++m_restoringDayCounts;
     Background::run(
-        this,
-        [iniPath = FIniPath, behind]() -> std::pair<QList<QDate>, QString> {
-            try {
-                return {TTicketStore(iniPath).RaiseDayCounts(behind), QString()};
-            } catch (const StationError& error) {
-                return {{}, error.text()};
-            } catch (const std::exception& error) {
-                return {{}, QString::fromLocal8Bit(error.what())};
-            } catch (...) {
-                return {{}, QStringLiteral("Unbekannter Fehler")};
-            }
-        },
-        [this, behind, loadedDay = m_loadedDay,
-         calendar = m_calendar](const std::pair<QList<QDate>, QString>& result) {
+        this, [iniPath = FIniPath, behind] { return TTicketStore(iniPath).RaiseDayCounts(behind); },
+        [this, behind, loadedDay = m_loadedDay, calendar = m_calendar](const Result<QList<QDate>>& raised) {
             --m_restoringDayCounts;
-            if (!result.second.isEmpty()) {
-                Messages::showError(result.second);
+            if (!raised) {
+                Messages::showError(raised.error());
                 return;
             }
             QStringList others;
             for (const auto& [day, count] : behind) {
-                if (day != loadedDay && result.first.contains(day))
+                if (day != loadedDay && raised.value().contains(day))
                     others.append(
                         QStringLiteral("%1 (%2)").arg(QString::fromUtf8(calendar.key(day))).arg(count));
             }
@@ -241,7 +229,7 @@ void TFmain::BTprintClick() {
     // append wait, and the window keeps painting meanwhile.
     Background::run(
         this, [work = std::move(*work)]() mutable { return writeIssue(std::move(work)); },
-        [this](IssueWork done) { issueWritten(std::move(done)); });
+        [this](Result<IssueWork> done) { issueWritten(std::move(done).value()); });
 }
 
 void TFmain::issueWritten(IssueWork done) {
@@ -340,8 +328,9 @@ TFmain::IssueWork TFmain::writeIssue(IssueWork work) {
     // The number comes from the files as they are now, read under the
     // store's lock, never from what this window counted: another station
     // (two PCs on one folder), a store put back from a copy or a clock that
-    // visited another day all show there.
-    try {
+    // visited another day all show there. What was done before a step
+    // failed (a number logged) goes back with the failure.
+    const Result<void> done = Attempt([&] {
         const QDate today = work.now.date();
         const TIssueLog log(work.logPath);
         TTicketStore(work.iniPath)
@@ -362,13 +351,9 @@ TFmain::IssueWork TFmain::writeIssue(IssueWork work) {
                     work.number = issued;
                     work.calendar = calendar;
                 });
-    } catch (const StationError& error) {
-        work.error = error.text();
-    } catch (const std::exception& error) {
-        work.error = QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        work.error = QStringLiteral("Unbekannter Fehler");
-    }
+    });
+    if (!done)
+        work.error = done.error();
     return work;
 }
 

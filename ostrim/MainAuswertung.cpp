@@ -219,9 +219,13 @@ void Tfauswertung::rebuild() {
             const TTicketStore store(iniPath);
             return TPeriodReport::Build(store, first, last, &cancelled).text();
         },
-        [this](const QString& text) {
+        [this](const Result<QString>& text) {
             setBusyCursor(false);
-            showListing(text);
+            if (!text) {
+                Messages::showError(text.error());
+                return;
+            }
+            showListing(text.value());
         });
 }
 
@@ -325,12 +329,11 @@ void Tfauswertung::SpeedButton4Click() {
     // disk): the write waits on a worker, the window answers meanwhile.
     SpeedButton4->setEnabled(false);
     Background::run(
-        this,
-        [path = FIniPath, encoded] { return failureOf([&] { TTicketStore(path).WritePinValue(encoded); }); },
-        [this](const QString& error) {
+        this, [path = FIniPath, encoded] { TTicketStore(path).WritePinValue(encoded); },
+        [this](const Result<void>& written) {
             SpeedButton4->setEnabled(true);
-            if (!error.isEmpty())
-                Messages::showError(error);
+            if (!written)
+                Messages::showError(written.error());
             Q_EMIT pinChangeEnded();
         });
 }

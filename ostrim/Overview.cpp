@@ -317,21 +317,20 @@ void TOverview::saveClick() {
     updateButtons();
     Background::run(
         this,
-        [path, csv = TPeriodOverview::Csv(m_figures)]() -> QString {
+        [path, csv = TPeriodOverview::Csv(m_figures)] {
             QString target;
             int error = DurableFile::resolveLinks(path, target);
             if (!error)
                 error = DurableFile::replace(target, csv);
-            if (!error)
-                return {};
-            return QStringLiteral("Die Datei %1 kann nicht gespeichert werden: %2")
-                .arg(path, FileCauseText(error, target));
+            if (error)
+                throw StationError(QStringLiteral("Die Datei %1 kann nicht gespeichert werden: %2")
+                                       .arg(path, FileCauseText(error, target)));
         },
-        [this](const QString& error) {
+        [this](const Result<void>& saved) {
             m_saving = false;
             updateButtons();
-            if (!error.isEmpty())
-                Messages::showError(error);
+            if (!saved)
+                Messages::showError(saved.error());
             Q_EMIT saveEnded();
         });
 }

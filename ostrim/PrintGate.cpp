@@ -32,7 +32,8 @@ void TPrintGate::print(std::function<PrintOutcome()> work) {
     if (m_busy)
         return;
     setBusy(true);
-    Background::run(this, std::move(work), [this](const PrintOutcome& outcome) { finish(outcome); });
+    Background::run(this, std::move(work),
+                    [this](Result<PrintOutcome> outcome) { finish(PrintOutcome::of(std::move(outcome))); });
 }
 
 QString TPrintGate::questionText(qint64 pages) {
@@ -65,7 +66,10 @@ void TPrintGate::printCounted(QWidget* window, std::function<TextPageCount(const
     Background::run(
         this, [count = std::move(count), stop] { return count(stop.get()); },
         [this, window = QPointer<QWidget>(window), counting, stop,
-         work = std::move(work)](TextPageCount counted) mutable {
+         work = std::move(work)](Result<TextPageCount> answer) mutable {
+            TextPageCount counted =
+                answer ? std::move(answer).value()
+                       : TextPageCount{PrintOutcome::of(Result<PrintOutcome>::failure(answer.error())), 0};
             // Gone before the question: deleted later, it would stay on
             // screen under the question's box, whose own event loop does
             // not delete it, and its timer could still show it there.
@@ -79,7 +83,7 @@ void TPrintGate::printCounted(QWidget* window, std::function<TextPageCount(const
             if (counted.pages <= LongPrintPages) {
                 Background::run(
                     this, [work = std::move(work)] { return work(LongPrint{}); },
-                    [this](const PrintOutcome& outcome) { finish(outcome); });
+                    [this](Result<PrintOutcome> outcome) { finish(PrintOutcome::of(std::move(outcome))); });
                 return;
             }
             if (!Messages::ask(questionText(counted.pages)) || !window) {
@@ -125,8 +129,8 @@ void TPrintGate::printLong(QWidget* window, qint64 pages,
             };
             return work(watch);
         },
-        [this, progress](const PrintOutcome& outcome) {
+        [this, progress](Result<PrintOutcome> outcome) {
             progress->deleteLater();
-            finish(outcome);
+            finish(PrintOutcome::of(std::move(outcome)));
         });
 }

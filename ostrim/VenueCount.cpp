@@ -118,24 +118,15 @@ void TVenueCount::read(Counter& counter, const QDate& first, const QDate& last) 
     Background::run(
         this,
         [files, progress = counter.progress, first, last, cancelled = m_request->ticket.cancelled] {
-            TPeriodOverview::Counter figures;
-            try {
-                files->Refresh(progress.get());
-                figures = files->Figures(first, last, cancelled.get());
-            } catch (const StationError& error) {
-                figures = TPeriodOverview::Unanswered(files->station().name, error.text());
-            } catch (const std::exception& error) {
-                figures =
-                    TPeriodOverview::Unanswered(files->station().name, QString::fromLocal8Bit(error.what()));
-            } catch (...) {
-                // Whatever the read throws: this counter unanswered, the others shown.
-                figures =
-                    TPeriodOverview::Unanswered(files->station().name, QStringLiteral("Unbekannter Fehler"));
-            }
-            return std::make_pair(std::move(figures), files);
+            files->Refresh(progress.get());
+            return files->Figures(first, last, cancelled.get());
         },
-        [this, key, first, last](std::pair<TPeriodOverview::Counter, std::shared_ptr<TCounterFiles>> result) {
-            arrived(key, first, last, std::move(result.first), std::move(result.second));
+        [this, key, first, last, files](Result<TPeriodOverview::Counter> figures) mutable {
+            // Whatever the read threw: this counter unanswered, the others shown.
+            arrived(key, first, last,
+                    figures ? std::move(figures).value()
+                            : TPeriodOverview::Unanswered(files->station().name, figures.error()),
+                    std::move(files));
         },
         Background::AtExit::Abandon);
 }

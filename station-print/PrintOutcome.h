@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Result.h"
+
 #include <QString>
 
 // How one print request ended, handed from the worker that made it to the
@@ -9,4 +11,9 @@ struct PrintOutcome {
     QString notice;         // handed over, but the printer holds it (stopped, out of paper)
     bool cancelled = false; // the user stopped it before it was handed over: nothing to say
     bool failed() const { return !error.isEmpty(); }
+
+    // The outcome a worker gave back, or the failure of a worker that threw.
+    static PrintOutcome of(Result<PrintOutcome> result) {
+        return result ? std::move(result).value() : PrintOutcome{result.error(), QString(), false};
+    }
 };

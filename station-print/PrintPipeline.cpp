@@ -1,5 +1,7 @@
 #include "PrintPipeline.h"
 
+#include "Result.h"
+
 #include "Diagnostics.h"
 #include "PdfPrintJob.h"
 #include "Printers.h"
@@ -119,16 +121,9 @@ void noteOutcome(const PrintRequest& request, const PrintOutcome& outcome) {
 // outcome goes to the diagnostic log.
 template <typename Steps> PrintOutcome run(const PrintRequest& request, Steps steps) {
     PrintOutcome outcome;
-    try {
-        steps(outcome);
-    } catch (const StationError& error) {
-        outcome.error = error.text();
-    } catch (const std::exception& error) {
-        outcome.error = QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        // Whatever a library throws: a failed print, never the program's end.
-        outcome.error = QStringLiteral("Unbekannter Fehler beim Drucken");
-    }
+    // Whatever a library throws: a failed print, never the program's end.
+    if (const Result<void> done = Attempt([&] { steps(outcome); }); !done)
+        outcome.error = done.error();
     noteOutcome(request, outcome);
     return outcome;
 }

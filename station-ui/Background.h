@@ -1,12 +1,13 @@
 #pragma once
 
+#include "Result.h"
+
 #include <QObject>
 #include <QPointer>
 
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <type_traits>
 
 // Work that must not hold up the window thread (a print server, a network
 // folder, a long count) runs on a thread of its own; its result comes back to
@@ -34,15 +35,15 @@ void startThread(AtExit atExit, std::function<void()> body);
 } // namespace Detail
 
 // Runs `work()` away from the window thread, then `then(result)` on the
-// window thread, unless `context` is gone by then. `work` catches what it
-// throws; it must not touch widgets.
+// window thread, unless `context` is gone by then. `result` is a Result of
+// what `work` returns: its value, or the text of what it threw (Attempt), so
+// nothing thrown is lost or leaves the worker. `work` must not touch widgets.
 template <typename Work, typename Then>
 void run(QObject* context, Work work, Then then, AtExit atExit = AtExit::Finish) {
-    using Result = std::decay_t<std::invoke_result_t<Work&>>;
     QObject* relay = Detail::relay(); // made here, on the window thread
     Detail::startThread(atExit, [relay, guard = QPointer<QObject>(context), work = std::move(work),
                                  then = std::move(then)]() mutable {
-        Result result = work();
+        auto result = Attempt(work);
         QMetaObject::invokeMethod(
             relay,
             [guard, then = std::move(then), result = std::move(result)]() mutable {
