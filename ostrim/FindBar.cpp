@@ -1,5 +1,7 @@
 #include "FindBar.h"
 
+#include "RegionalDate.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -67,7 +69,7 @@ void TFindBar::open(const QString& suggestion) {
 }
 
 void TFindBar::showHit(qsizetype line) {
-    where->setText(line > 0 ? QStringLiteral("Zeile %1").arg(QLocale::system().toString(line))
+    where->setText(line > 0 ? QStringLiteral("Zeile %1").arg(RegionalLocale().toString(line))
                             : QStringLiteral("Nicht gefunden"));
 }
 

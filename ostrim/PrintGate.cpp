@@ -2,6 +2,7 @@
 
 #include "Background.h"
 #include "Messages.h"
+#include "RegionalDate.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -37,7 +38,7 @@ void TPrintGate::print(std::function<PrintOutcome()> work) {
 }
 
 QString TPrintGate::questionText(qint64 pages) {
-    return QStringLiteral("Der Ausdruck hat %1 Seiten. Drucken?").arg(QLocale::system().toString(pages));
+    return QStringLiteral("Der Ausdruck hat %1 Seiten. Drucken?").arg(RegionalLocale().toString(pages));
 }
 
 void TPrintGate::printCounted(QWidget* window, std::function<TextPageCount(const std::atomic<bool>*)> count,

@@ -1,11 +1,13 @@
 #include "ControlLayout.h"
 #include "DurableFile.h"
+#include "FindBar.h"
 #include "ListingText.h"
 #include "OstrimFixture.h"
 #include "Overview.h"
 #include "OverviewPage.h"
 #include "PinCodec.h"
 #include "PinEntry.h"
+#include "PrintGate.h"
 #include "TicketStore.h"
 #include "UiFonts.h"
 #include "WindowThreadTicks.h"
@@ -75,6 +77,8 @@ private Q_SLOTS:
     void sameDaysUnderEveryRegionalSetting();
     void oneDateFormatOnTheScreen_data();
     void oneDateFormatOnTheScreen();
+    void numbersInTheOtherTexts_data();
+    void numbersInTheOtherTexts();
     void todayPicksUpNewTickets();
     void pickerChangeRebuilds();
     void rawLogAndBack();
@@ -572,6 +576,35 @@ void TestOstrimWindow::oneDateFormatOnTheScreen() {
              qPrintable(figures.join(QLatin1Char('|'))));
     // The bar's day and month as the date writes them, the year left out.
     QVERIFY2(shown.startsWith(dayLabel), qPrintable(dayLabel));
+}
+
+void TestOstrimWindow::numbersInTheOtherTexts_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("pages"); // 32259 pages
+    QTest::addColumn<QString>("line");  // line 1347
+    QTest::newRow("de_DE") << QByteArray("de_DE.UTF-8") << QStringLiteral("32.259")
+                           << QStringLiteral("1.347");
+    QTest::newRow("en_US") << QByteArray("en_US.UTF-8") << QStringLiteral("32,259")
+                           << QStringLiteral("1,347");
+    // Without a regional setting numbers are German, as the dates are.
+    QTest::newRow("C") << QByteArray("C") << QStringLiteral("32.259") << QStringLiteral("1.347");
+    QTest::newRow("POSIX") << QByteArray("POSIX") << QStringLiteral("32.259") << QStringLiteral("1.347");
+}
+
+void TestOstrimWindow::numbersInTheOtherTexts() {
+    // The question before a long printout and the find bar's line write
+    // their numbers as the overview does.
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, pages);
+    QFETCH(QString, line);
+    QVERIFY2(std::setlocale(LC_ALL, locale.constData()), "locale missing: run scripts/setup.sh --test");
+    const QString question = TPrintGate::questionText(32259);
+    TFindBar bar;
+    bar.showHit(1347);
+    const QString where = bar.where->text();
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    QCOMPARE(question, QStringLiteral("Der Ausdruck hat %1 Seiten. Drucken?").arg(pages));
+    QCOMPARE(where, QStringLiteral("Zeile %1").arg(line));
 }
 
 void TestOstrimWindow::todayPicksUpNewTickets() {

@@ -487,15 +487,14 @@ void TestTextPane::findBar() {
     QCOMPARE(bar->where->text(), QStringLiteral("Zeile 347"));
     // F3 on, Shift+F3 back, Enter and Shift+Enter alike.
     QTest::keyClick(bar->field, Qt::Key_F3);
-    const QString second =
-        QStringLiteral("Zeile %1").arg(QLocale::system().toString(lines > 2000 ? 1347 : 347));
+    const QString second = lines > 2000 ? QStringLiteral("Zeile 1.347") : QStringLiteral("Zeile 347");
     QCOMPARE(bar->where->text(), second);
     QTest::keyClick(bar->field, Qt::Key_F3, Qt::ShiftModifier);
     QCOMPARE(bar->where->text(), QStringLiteral("Zeile 347"));
     QTest::keyClick(bar->field, Qt::Key_Return, Qt::ShiftModifier);
     // Round the start to the last place.
-    const int lastLine = lines >= 24347 ? 24347 : lines >= 347 ? 347 : 0;
-    QCOMPARE(bar->where->text(), QStringLiteral("Zeile %1").arg(QLocale::system().toString(lastLine)));
+    const QString lastLine = lines >= 24347 ? QStringLiteral("24.347") : QStringLiteral("347");
+    QCOMPARE(bar->where->text(), QStringLiteral("Zeile %1").arg(lastLine));
     // Nothing there: said, the selection as it was.
     bar->field->selectAll();
     QTest::keyClicks(bar->field, QStringLiteral("Kassensturz"));
