@@ -36,9 +36,8 @@ RUNTIME_PACKAGES=(
 # The tests also build marker plugins (Qt's platform plugin interfaces),
 # type into the date fields with a German keyboard layout (setxkbmap), drive
 # the windows under a window manager (openbox) as well as under none, and
-# check the package as Debian and the desktops would. The package's test
-# installs it in a throwaway copy of this machine that downloads nothing: what
-# the package depends on and recommends (xwayland) is installed here.
+# check the package as Debian and the desktops would (lintian, appstream,
+# desktop-file-utils).
 TEST_PACKAGES=(
     util-linux xdotool x11-xkb-utils dpkg-dev file lintian binutils qt6-base-private-dev
     appstream desktop-file-utils sshfs openssh-server weston gnumeric xwayland openbox
