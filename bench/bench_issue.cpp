@@ -72,6 +72,13 @@ int main(int argc, char** argv) {
     QElapsedTimer loading;
     loading.start();
     TFmain window;
+    // The load runs on a worker; the window is made at once.
+    const double madeMillis = double(loading.nsecsElapsed()) / 1e6;
+    if (window.loading()) {
+        QEventLoop loop;
+        QObject::connect(&window, &TFmain::loadEnded, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     const double loadMillis = double(loading.nsecsElapsed()) / 1e6;
     window.setAusdruck(&printer);
     window.show();
@@ -129,6 +136,7 @@ int main(int argc, char** argv) {
     std::printf("ticket.ini: 7300 day sections, %lld bytes; data.sys: %lld lines, %lld bytes; %d issues\n",
                 static_cast<long long>(content.size()), static_cast<long long>(log.count('\n')),
                 static_cast<long long>(log.size()), runs);
+    std::printf("the window made (its load begun):              %9.1f ms\n", madeMillis);
     std::printf("the window's first load (store, log's end):    %9.1f ms\n", loadMillis);
     std::printf("click to number painted, median:               %9.1f us\n", median(clicks));
     std::printf("floor (1 durable replace + 1 flushed append):  %9.1f us\n", median(floors));

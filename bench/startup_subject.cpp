@@ -1,6 +1,7 @@
 // Started by bench_startup: shows Kalvo's station window as the program start
-// does, or an empty window, and ends as soon as the window is shown. The
-// window takes the station's folder guard itself, as in the program.
+// does (once its first load has answered), or an empty window, and ends as
+// soon as the window is shown. The window takes the station's folder guard
+// itself, as in the program.
 #include "Bericht.h"
 #include "Main.h"
 #include "UiFonts.h"
@@ -23,12 +24,14 @@ int main(int argc, char** argv) {
         window = std::make_unique<TFmain>();
         ausdruck = std::make_unique<TAusdruck>();
         window->setAusdruck(ausdruck.get());
-        window->show();
+        QObject::connect(window.get(), &TFmain::loadEnded, &app,
+                         [&app] { QTimer::singleShot(0, &app, &QCoreApplication::quit); });
+        window->showOnceLoaded();
     } else {
         empty = std::make_unique<QWidget>();
         empty->resize(260, 123);
         empty->show();
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
     }
-    QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
 }

@@ -26,15 +26,20 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     {
+        // Its first load starts now, on a worker.
         TFmain Fmain;
-        if (Fmain.stationHeldElsewhere()) {
-            Messages::showError(Fmain.stationBusyText());
-            return 1;
-        }
         TAusdruck Ausdruck;
         Ausdruck.setWindow(&Fmain);
         Fmain.setAusdruck(&Ausdruck);
-        Fmain.show();
+        // A second Kalvo on the same counter store says so and ends, without
+        // a window.
+        QObject::connect(&Fmain, &TFmain::refusedToStart, &app, [](const QString& text) {
+            Messages::showError(text);
+            QCoreApplication::exit(1);
+        });
+        // On screen once the first load has answered, or after a second
+        // without an answer from the station's folder.
+        Fmain.showOnceLoaded();
         exitCode = app.exec();
     }
     // A ticket handed over as the window closed is given the time its

@@ -1,7 +1,8 @@
 #pragma once
 
 // Waits for print requests, which run on workers and answer on the window
-// thread: for their answer, never for a guessed time.
+// thread: for their answer, never for a guessed time. And for the station
+// window's load, which runs on a worker too.
 
 #include "Bericht.h"
 #include "Main.h"
@@ -19,6 +20,11 @@ inline PrintOutcome printTicketAndWait(TAusdruck& ausdruck, qint32 number, qint3
     if (!QTest::qWaitFor([&outcome] { return outcome.has_value(); }, 120000))
         return PrintOutcome{QStringLiteral("no answer from the print worker"), {}};
     return *outcome;
+}
+
+// Waits until the station window's load under way has answered.
+inline bool waitForLoad(TFmain& window) {
+    return QTest::qWaitFor([&window] { return !window.loading(); }, 120000);
 }
 
 // Presses "Nächste Nr" and waits until the issue has ended (both copies

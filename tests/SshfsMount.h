@@ -27,6 +27,8 @@ struct SshfsLink {
     // The mount asks the server for a file's size at each look, as a
     // network file system that keeps no attributes for long does.
     bool freshAttributes = false;
+    // Mounted for writing too (a station's own folder), not read-only.
+    bool writable = false;
 };
 
 class SshfsMount {
@@ -95,8 +97,10 @@ public:
         }
         QString options =
             QStringLiteral("IdentityFile=%1,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,"
-                           "PasswordAuthentication=no,BatchMode=yes,ro")
+                           "PasswordAuthentication=no,BatchMode=yes")
                 .arg(m_dir.filePath(QStringLiteral("client_key")));
+        if (!link.writable)
+            options += QStringLiteral(",ro");
         if (link.freshAttributes)
             options += QStringLiteral(",dir_cache=no,attr_timeout=0,entry_timeout=0");
         QProcess sshfs;

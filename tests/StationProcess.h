@@ -27,6 +27,9 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("Windir"), windir);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // A local disk that a busy machine keeps waiting is no folder out of
+        // reach; a test of one sets KALVOHOST_SILENCE_MS empty (the program's own).
+        environment.insert(QStringLiteral("KALVOHOST_SILENCE_MS"), QStringLiteral("600000"));
         if (clock.isValid())
             environment.insert(QStringLiteral("KALVOHOST_CLOCK"), clock.toString(Qt::ISODate));
         for (auto extra = m_extra.cbegin(); extra != m_extra.cend(); ++extra)
@@ -77,6 +80,13 @@ public:
     // The clock set as the clock dialog sets it: "loaded N" or "error <text>".
     QByteArray setClock(const QDateTime& moment) {
         return ask("clock " + moment.toString(Qt::ISODate).toLatin1());
+    }
+
+    // Any command of the helper, and its answer: the next line that begins
+    // with the command's first word (the keys it reports are passed over).
+    QByteArray request(const QByteArray& command, const QByteArray& answerStart) {
+        say(command);
+        return nextStartingWith(answerStart);
     }
 
     // Moves the clock on, as time passes: no load. "ok".

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -38,7 +39,7 @@ class TestClockDialog : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { InstallFontSubstitutes(); }
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -70,12 +71,28 @@ private:
     // Opens the clock dialog from the station window, runs `inside` while it is
     // open, and returns when the dialog has closed and the window reloaded.
     void withDialog(const std::function<void(TFdatum&)>& inside);
+    // A new station window, once its first load has answered.
+    void newWindow();
 
     std::unique_ptr<StationFixture> f;
     std::unique_ptr<TFmain> window;
     QList<SetCall> calls;
     int failWith = -1;
 };
+
+void TestClockDialog::initTestCase() {
+    InstallFontSubstitutes();
+    // A busy machine may keep a load on the local disk waiting longer than
+    // the second after which the station says its folder cannot be reached.
+    KalvoCore::setSilenceLimitForTesting(600000);
+}
+
+void TestClockDialog::newWindow() {
+    window = std::make_unique<TFmain>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitFor([&] { return !window->loading(); }, 60000));
+}
 
 void TestClockDialog::init() {
     f = std::make_unique<StationFixture>();
@@ -98,9 +115,7 @@ void TestClockDialog::init() {
         if (failure >= 0)
             throw StationError(SystemClock::systemErrorText(failure));
     });
-    window = std::make_unique<TFmain>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    newWindow();
 }
 
 void TestClockDialog::cleanup() {
@@ -110,18 +125,16 @@ void TestClockDialog::cleanup() {
 }
 
 void TestClockDialog::withDialog(const std::function<void(TFdatum&)>& inside) {
-    bool ran = false;
-    QTimer::singleShot(0, window.get(), [&] {
-        TFdatum* dialog = window->clockDialog();
-        QVERIFY(dialog && dialog->isVisible() && dialog->isModal());
-        ran = true;
-        inside(*dialog);
-        // "Setzen" closes it once the clock is set; anything else is left with "Abbruch".
-        if (dialog->isVisible() && !dialog->setting())
-            dialog->reject();
-    });
+    QSignalSpy loaded(window.get(), &TFmain::loadEnded);
     QTest::mouseClick(window->SpeedButton1, Qt::LeftButton);
-    QVERIFY(ran);
+    TFdatum* dialog = window->clockDialog();
+    QVERIFY(dialog && dialog->isVisible() && dialog->isModal());
+    inside(*dialog);
+    // "Setzen" closes it once the clock is set; anything else is left with "Abbruch".
+    if (dialog->isVisible() && !dialog->setting())
+        dialog->reject();
+    // The window loads once it has closed.
+    QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 60000));
     QVERIFY(!window->clockDialog()->isVisible());
 }
 
@@ -271,8 +284,7 @@ void TestClockDialog::laterOpeningShowsWhatWasLeft() {
 
 void TestClockDialog::newDateRestartsNumbering() {
     StationFixture::write(f->iniPath, "[Ticket]\r\nTag=08.03.2024\r\nNr=41\r\n[08.03.2024]\r\nNr=41\r\n");
-    window = std::make_unique<TFmain>();
-    window->show();
+    newWindow();
     QCOMPARE(window->lnr->text(), QStringLiteral("41"));
     withDialog([](TFdatum& d) {
         d.datum->setDate(QDate(2024, 3, 9));
@@ -490,11 +502,11 @@ void TestClockDialog::hungHelperIsEnded() {
     SystemClock::setSetterForTesting(nullptr);
     SystemClock::setHelperPathForTesting(helper);
     SystemClock::setHelperWaitForTesting(1000);
-    WindowThreadTicks ticks;
     bool answered = false;
     withDialog([&](TFdatum& d) {
         QTest::mouseClick(d.Button1, Qt::LeftButton);
-        answered = ticks.ranOn([&] { return !d.isVisible(); }) && d.setting();
+        WindowThreadTicks ticks([&d] { return d.setting(); });
+        answered = ticks.ranOn();
     });
     SystemClock::setHelperPathForTesting(QString());
     SystemClock::setHelperWaitForTesting(5000);

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -39,7 +40,7 @@ class TestKalvoWindow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { InstallFontSubstitutes(); }
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void printerFailureKeepsNumber();
     void buttonDisabledWhilePrinting();
     void buttonsWaitForTheSecondAnswer();
+    void clockClickDuringAnIssueTakesEffect_data();
+    void clockClickDuringAnIssueTakesEffect();
     void messageLeavesTheNumberInSight();
     void failedLoadIsRetriedBeforeIssuing();
     void printerIndexTakenAtLoad();
@@ -98,16 +101,29 @@ private:
                 [&] { return !ended.isEmpty() || (printer.holdAnswers && printer.calls.size() > calls); },
                 60000));
     }
-    // The clock button, its dialog left with "Abbruch": a load.
+    // The clock button, its dialog left with "Abbruch": a load, waited for
+    // until it has answered and its day counts are written back.
     void reload(TFmain& window) {
-        QTimer::singleShot(0, &window, [&window] { window.clockDialog()->Button2->click(); });
+        QSignalSpy loaded(&window, &TFmain::loadEnded);
         QTest::mouseClick(window.SpeedButton1, Qt::LeftButton);
+        QVERIFY(window.clockDialog() && window.clockDialog()->isVisible());
+        QTest::mouseClick(window.clockDialog()->Button2, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 60000));
         QVERIFY(QTest::qWaitFor([&] { return !window.restoringDayCounts(); }, 60000));
     }
 
     std::unique_ptr<StationFixture> f;
     RecordingPrinter printer;
 };
+
+void TestKalvoWindow::initTestCase() {
+    InstallFontSubstitutes();
+    // The stations of these tests lie on a local disk, which a busy machine
+    // may keep waiting for its sync longer than the second after which the
+    // station says that its folder cannot be reached; the test of a folder
+    // that does not answer (tst_kalvo_mount) runs with the program's own.
+    KalvoCore::setSilenceLimitForTesting(600000);
+}
 
 void TestKalvoWindow::init() {
     f = std::make_unique<StationFixture>();
@@ -124,7 +140,9 @@ std::unique_ptr<TFmain> TestKalvoWindow::start() {
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         qWarning("window not exposed");
-    // The load's own work on its worker: day counts written back.
+    // The load runs on a worker, and its day counts are written back on another.
+    if (!QTest::qWaitFor([&] { return !window->loading(); }, 60000))
+        qWarning("the first load did not answer");
     if (!QTest::qWaitFor([&] { return !window->restoringDayCounts(); }, 60000))
         qWarning("day counts not written back");
     return window;
@@ -480,18 +498,89 @@ void TestKalvoWindow::buttonsWaitForTheSecondAnswer() {
     QCOMPARE(window->lnr->text(), QStringLiteral("1"));
     QCOMPARE(printer.calls.size(), 1);
     QVERIFY(!window->BTprint->isEnabled());
+    // The clock button is taken; its dialog waits for the issue's end.
+    QTest::mouseClick(window->SpeedButton1, Qt::LeftButton);
     QVERIFY(!window->SpeedButton1->isEnabled());
+    QVERIFY(!window->clockDialog());
     printer.answer(); // the first copy: the second is asked for
     QCOMPARE(printer.calls.size(), 2);
     QVERIFY(!window->BTprint->isEnabled());
+    QVERIFY(!window->clockDialog());
     QVERIFY(f->messages.isEmpty());
     printer.answer(); // the second: the issue ends
     QVERIFY(window->BTprint->isEnabled());
     QVERIFY(window->SpeedButton1->isEnabled());
+    QVERIFY(window->clockDialog() && window->clockDialog()->isVisible());
+    QSignalSpy loaded(window.get(), &TFmain::loadEnded);
+    window->clockDialog()->reject();
+    QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 60000));
     // Both jobs wait, and the operator is told once.
     QCOMPARE(f->messages.size(), 1);
     QCOMPARE(f->messages[0].first, Messages::Kind::Warning);
     QCOMPARE(f->messages[0].second, printer.notice);
+}
+
+void TestKalvoWindow::clockClickDuringAnIssueTakesEffect_data() {
+    QTest::addColumn<bool>("letGo");
+    QTest::addColumn<QString>("issued");
+    QTest::newRow("the holder lets go within the wait") << true << QStringLiteral("42");
+    QTest::newRow("the holder keeps it past the wait") << false << QStringLiteral("41");
+}
+
+void TestKalvoWindow::clockClickDuringAnIssueTakesEffect() {
+    QFETCH(bool, letGo);
+    QFETCH(QString, issued);
+    StationFixture::write(f->iniPath, "[Ticket]\r\nTag=08.03.2024\r\nNr=41\r\n[08.03.2024]\r\nNr=41\r\n");
+    StationFixture::write(f->logPath, "08.03.2024 13:00:00 41\r\n");
+    const auto window = start();
+    // Another program holds the store's lock (a member's write): the issue
+    // waits for it, 1.5 s at most here.
+    auto held = std::make_unique<DurableFile::ExclusiveLock>(f->iniPath + QStringLiteral(".lock"), 0);
+    QCOMPARE(held->error(), 0);
+    const int lockTimeout = TTicketStore::LockTimeoutMs();
+    const auto restore = qScopeGuard([lockTimeout] { TTicketStore::setLockTimeoutForTesting(lockTimeout); });
+    TTicketStore::setLockTimeoutForTesting(1500);
+    // What the window did, in the order it did it.
+    QStringList happened;
+    connect(window.get(), &TFmain::issueEnded, this,
+            [&] { happened << QStringLiteral("issue ended at ") + window->lnr->text(); });
+    connect(window.get(), &TFmain::loadEnded, this,
+            [&] { happened << QStringLiteral("loaded ") + window->lnr->text(); });
+    QTest::mouseClick(window->BTprint, Qt::LeftButton);
+    QVERIFY(!window->BTprint->isEnabled());
+    // The clock button, within the wait: the click is taken.
+    QTest::mouseClick(window->SpeedButton1, Qt::LeftButton);
+    QVERIFY(happened.isEmpty());
+    QVERIFY(window->core()->issuing());
+    QVERIFY(!window->SpeedButton1->isEnabled());
+    if (letGo)
+        held.reset();
+    // "Datum und Uhrzeit" opens once the issue has ended.
+    QVERIFY(
+        QTest::qWaitFor([&] { return window->clockDialog() && window->clockDialog()->isVisible(); }, 60000));
+    held.reset();
+    QVERIFY(window->clockDialog()->isModal());
+    QCOMPARE(happened, QStringList{QStringLiteral("issue ended at ") + issued});
+    if (letGo) {
+        QVERIFY(f->errors().isEmpty());
+        QCOMPARE(printer.calls.size(), 2);
+    } else {
+        QCOMPARE(f->errors().size(), 1);
+        QVERIFY2(
+            f->errors()[0].startsWith(QStringLiteral("In %1 kann nicht geschrieben werden").arg(f->iniPath)),
+            qPrintable(f->errors()[0]));
+        QVERIFY(printer.calls.isEmpty());
+    }
+    // Its load runs when it closes, after the issue: it finds the files as
+    // the issue left them.
+    f->now = f->now.addSecs(60);
+    QTest::mouseClick(window->clockDialog()->Button2, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return happened.size() == 2; }, 60000));
+    QCOMPARE(happened.last(), QStringLiteral("loaded ") + issued);
+    QCOMPARE(window->lzeit->text(), QStringLiteral("Freitag 08.03.2024 14:06:09"));
+    QCOMPARE(TTicketStoreCounter(f->iniPath), issued.toInt());
+    QVERIFY(window->BTprint->isEnabled());
+    QVERIFY(window->SpeedButton1->isEnabled());
 }
 
 void TestKalvoWindow::messageLeavesTheNumberInSight() {
@@ -720,7 +809,8 @@ void TestKalvoWindow::numberPaintedBeforePrinting() {
     press(*window);
     window->lnr->removeEventFilter(&watch);
     QCOMPARE(paintedWhenPrinting, (QStringList{QStringLiteral("8"), QStringLiteral("8")}));
-    QCOMPARE(clockEnabledWhenPrinting, (QList<bool>{false, false}));
+    // The clock button takes a click meanwhile (its dialog follows the issue).
+    QCOMPARE(clockEnabledWhenPrinting, (QList<bool>{true, true}));
     QVERIFY(window->SpeedButton1->isEnabled());
 }
 
@@ -900,12 +990,13 @@ void TestKalvoWindow::windowAnswersWhileDayCountsWaitForTheLock() {
     StationFixture::write(f->logPath, log);
     auto held = std::make_unique<DurableFile::ExclusiveLock>(f->iniPath + QStringLiteral(".lock"), 0);
     QCOMPARE(held->error(), 0);
-    WindowThreadTicks ticks;
     TFmain window;
     window.setAusdruck(&printer);
     window.show();
+    QVERIFY(QTest::qWaitFor([&] { return !window.loading(); }, 60000));
     QVERIFY(window.restoringDayCounts());
     // The window thread goes on while the count waits for the lock.
+    WindowThreadTicks ticks([&window] { return window.restoringDayCounts(); });
     QVERIFY(ticks.ranOn());
     QVERIFY(window.restoringDayCounts());
     held.reset();
@@ -998,7 +1089,9 @@ void TestKalvoWindow::restartMessageOverTheShownWindow() {
     look.start(10);
     TFmain window;
     window.setAusdruck(&printer);
-    window.show();
+    // As the program start shows it: once its first load has answered.
+    window.showOnceLoaded();
+    QVERIFY(QTest::qWaitFor([&] { return window.isVisible(); }, 60000));
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_VERIFY_WITH_TIMEOUT(found, 60000);
     look.stop();
@@ -1145,12 +1238,13 @@ void TestKalvoWindow::windowAnswersWhileTheLogIsHeld() {
     QCOMPARE(reader.readLine().trimmed(), QByteArray("locked"));
     const auto window = start();
     QSignalSpy ended(window.get(), &TFmain::issueEnded);
-    WindowThreadTicks ticks;
+    WindowThreadTicks ticks([&ended] { return ended.isEmpty(); });
     QTest::mouseClick(window->BTprint, Qt::LeftButton);
     QVERIFY(ended.isEmpty());
     QVERIFY(!window->BTprint->isEnabled());
     QVERIFY(ended.wait(60000));
-    // The window thread ran all along: a timer of 10 ms came many times.
+    // The window thread ran while the append waited: a timer of 10 ms came
+    // many times before the issue ended.
     QVERIFY2(ticks.count() >= 10, qPrintable(QString::number(ticks.count())));
     QCOMPARE(window->lnr->text(), QStringLiteral("1"));
     QCOMPARE(StationFixture::read(f->logPath), QByteArray("08.03.2024 14:05:09 1\r\n"));

@@ -765,12 +765,12 @@ void TestOstrimWindow::windowAnswersWhilePinWaitsForTheLock() {
     // Kalvo holds the store's lock (an issue on a slow disk).
     auto held = std::make_unique<DurableFile::ExclusiveLock>(f->iniPath + QStringLiteral(".lock"), 0);
     QCOMPARE(held->error(), 0);
-    WindowThreadTicks ticks;
     answerDialog<TPinEntry>([](TPinEntry& dialog) {
         dialog.entry->setText(QStringLiteral("1357"));
         QTest::mouseClick(dialog.okButton, Qt::LeftButton);
     });
     QSignalSpy ended(window.get(), &Tfauswertung::pinChangeEnded);
+    WindowThreadTicks ticks([&] { return ended.isEmpty(); });
     QTest::mouseClick(window->SpeedButton4, Qt::LeftButton);
     // The window thread goes on while the write waits; "P" cannot start a second one.
     QVERIFY(ticks.ranOn());

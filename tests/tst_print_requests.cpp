@@ -59,7 +59,12 @@ class TestPrintRequests : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { InstallFontSubstitutes(); }
+    void initTestCase() {
+        InstallFontSubstitutes();
+        // A busy machine may keep a load on the local disk waiting longer than
+        // the second after which a station says that its folder cannot be reached.
+        KalvoCore::setSilenceLimitForTesting(600000);
+    }
     void init();
     void cleanup();
 
@@ -166,20 +171,22 @@ void TestPrintRequests::lateAnswerWhileKalvoShowsADialog() {
     QVERIFY(station.shown());
     TFmain& window = station.window;
     bool heldOpen = false;
-    bool buttonsDisabledMeanwhile = true;
+    // "Nächste Nr" takes no second press meanwhile, and no clock dialog
+    // opens before the issue has ended.
+    bool nothingStartedMeanwhile = true;
     connect(
         server.endpoint(), &ProbeEndpoint::requestReceived, &window,
         [&](int) {
             if (heldOpen)
                 return;
             heldOpen = true;
-            buttonsDisabledMeanwhile = !window.BTprint->isEnabled() && !window.SpeedButton1->isEnabled();
+            nothingStartedMeanwhile = !window.BTprint->isEnabled() && !window.clockDialog();
             holdADialogOpen(1500);
         },
         Qt::QueuedConnection);
     QVERIFY(pressAndWaitForIssue(window));
     QVERIFY(heldOpen);
-    QVERIFY(buttonsDisabledMeanwhile);
+    QVERIFY(nothingStartedMeanwhile);
     QCOMPARE(f->errors(), QStringList());
     QCOMPARE(server.jobsTaken(), 2);
     QVERIFY(window.BTprint->isEnabled());

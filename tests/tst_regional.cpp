@@ -21,7 +21,12 @@ class TestRegional : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { InstallFontSubstitutes(); }
+    void initTestCase() {
+        InstallFontSubstitutes();
+        // A busy machine may keep a load on the local disk waiting longer than
+        // the second after which a station says that its folder cannot be reached.
+        KalvoCore::setSilenceLimitForTesting(600000);
+    }
     void cleanup() { std::setlocale(LC_TIME, "de_DE.UTF-8"); }
     void dayContinuesUnderPaddedDay_data();
     void dayContinuesUnderPaddedDay();
@@ -57,6 +62,7 @@ void TestRegional::dayContinuesUnderPaddedDay() {
     // A restart on the same day goes on with the day's numbers.
     window = std::make_unique<TFmain>();
     window->setAusdruck(&printer);
+    QVERIFY(waitForLoad(*window));
     QCOMPARE(window->lnr->text(), QStringLiteral("2"));
     QVERIFY(pressAndWaitForIssue(*window));
     QCOMPARE(window->lnr->text(), QStringLiteral("3"));

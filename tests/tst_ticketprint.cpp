@@ -81,6 +81,9 @@ void TestTicketPrint::initTestCase() {
     if (!TestCups::available())
         QSKIP(qPrintable(TestCups::skipReason()));
     InstallFontSubstitutes();
+    // A busy machine may keep a load on the local disk waiting longer than
+    // the second after which a station says that its folder cannot be reached.
+    KalvoCore::setSilenceLimitForTesting(600000);
 }
 
 void TestTicketPrint::init() {

@@ -157,6 +157,9 @@ void TestTicketPrintLPrint::initTestCase() {
     if (!TestLPrint::installed())
         QSKIP("LPrint is not installed (scripts/setup.sh --test installs it)");
     InstallFontSubstitutes();
+    // A busy machine may keep a load on the local disk waiting longer than
+    // the second after which a station says that its folder cannot be reached.
+    KalvoCore::setSilenceLimitForTesting(600000);
 }
 
 void TestTicketPrintLPrint::init() {

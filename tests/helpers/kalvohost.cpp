@@ -10,9 +10,20 @@
 //   clock <ISO time>  sets the station's clock and loads as the clock dialog
 //                     does when it closes; answers "loaded N" (the number
 //                     shown) or the last message
-// The clock starts at the environment's KALVOHOST_CLOCK (ISO), or runs with
-// the system's. A station that another holds answers "busy", then "said
-// <text>" with what it would show. With the argument --another-computer the station stands for
+//   loaded            answers "loaded N" once no load is under way and the
+//                     last one ran to its end (a folder that answers again)
+//   window            what the window shows: "window <lnr>|<lzeit>|<1 where
+//                     "Nächste Nr" takes a press, else 0>"
+//   told              every message so far: "told <message> | <message> …"
+//   ticks             answers "ticks N" once the window thread's timer of
+//                     10 ms has come ten times while a load is under way,
+//                     "ticks stopped N" where the load ended first
+// It says "ready" once its window is on screen: its first load has answered
+// (and the day counts it found behind are written back), or the station's
+// folder has not answered for a second. The clock starts at the
+// environment's KALVOHOST_CLOCK (ISO), or runs with the system's. A station
+// that another holds answers "busy", then "said <text>" with what it would
+// show. With the argument --another-computer the station stands for
 // one on another PC, which does not see this PC's station lock. Each key
 // press that reaches the program is reported as "key", and F12 as "mark": a
 // test that drives the keyboard through the X server knows from "mark" that
@@ -22,12 +33,16 @@
 // is reported as "ended"; with KALVOHOST_PRINTER=cups the tickets go to the
 // print server the environment names (CUPS_SERVER), as Kalvo's do, with the
 // same boxes. Each box that opens is reported as "box <text>". KALVOHOST_WAIT_MS shortens the waits for the
-// store's lock and for a reader of the log.
+// store's lock and for a reader of the log. KALVOHOST_SILENCE_MS sets how
+// long a load may go without an answer before the folder is said to be out
+// of reach (StationProcess makes it long: a busy test machine may keep a
+// local disk waiting); empty, it is the program's own second.
 #include "Bericht.h"
 #include "Clock.h"
 #include "CommandLines.h"
 #include "Datum.h"
 #include "IssueLog.h"
+#include "KalvoCore.h"
 #include "KeyRepeat.h"
 #include "Main.h"
 #include "Messages.h"
@@ -36,6 +51,7 @@
 #include "TicketPrinter.h"
 #include "TicketStore.h"
 #include "UiFonts.h"
+#include "WindowThreadTicks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,6 +65,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -79,6 +96,8 @@ int main(int argc, char** argv) {
         TTicketStore::setLockTimeoutForTesting(qEnvironmentVariableIntValue("KALVOHOST_WAIT_MS"));
         TIssueLog::setAppendWaitForTesting(qEnvironmentVariableIntValue("KALVOHOST_WAIT_MS"));
     }
+    if (!qEnvironmentVariable("KALVOHOST_SILENCE_MS").isEmpty())
+        KalvoCore::setSilenceLimitForTesting(qEnvironmentVariableIntValue("KALVOHOST_SILENCE_MS"));
     if (QCoreApplication::arguments().contains(QStringLiteral("--another-computer")))
         StationLock::setOnAnotherComputerForTesting(true);
     std::optional<QDateTime> clock;
@@ -100,10 +119,11 @@ int main(int argc, char** argv) {
     KeepHeldKeysInTheirWindow();
     TFmain Fmain;
     QTextStream out(stdout);
-    if (Fmain.stationHeldElsewhere()) {
-        out << "busy" << Qt::endl << "said " << Fmain.stationBusyText() << Qt::endl;
-        return 1;
-    }
+    // As the program: no window where another Kalvo holds the station.
+    QObject::connect(&Fmain, &TFmain::refusedToStart, &app, [&out](const QString& text) {
+        out << "busy" << Qt::endl << "said " << text << Qt::endl;
+        QCoreApplication::exit(1);
+    });
     FailingPrinter failing;
     TAusdruck ausdruck;
     if (cupsPrinter) {
@@ -112,8 +132,6 @@ int main(int argc, char** argv) {
     } else if (realBoxes) {
         Fmain.setAusdruck(&failing);
     }
-    Fmain.show();
-
     struct KeyReport : QObject {
         QTextStream* out;
         bool eventFilter(QObject* watched, QEvent* event) override {
@@ -129,6 +147,7 @@ int main(int argc, char** argv) {
     } keys;
     keys.out = &out;
     app.installEventFilter(&keys);
+    KalvoCore* const core = Fmain.core();
     // What a "press" answers, once its issue has ended; "idle" answers once
     // no issue is under way.
     bool pressPending = false;
@@ -149,13 +168,56 @@ int main(int argc, char** argv) {
             out << "idle " << Fmain.currentNr() << Qt::endl;
         }
     });
-    // Ready once the load's work is done, day counts written back included.
-    const auto settle = [&app, &Fmain] {
-        while (Fmain.restoringDayCounts())
-            app.processEvents(QEventLoop::WaitForMoreEvents);
+    // Ready once the window is on screen and the first load's work is done,
+    // day counts written back included; or on screen while the folder does
+    // not answer.
+    bool ready = false;
+    const auto maybeReady = [&] {
+        if (ready || !Fmain.isVisible() || core->restoringDayCounts())
+            return;
+        ready = true;
+        out << "ready" << Qt::endl;
     };
-    settle();
-    out << "ready" << Qt::endl;
+    struct ShowReport : QObject {
+        std::function<void()> shown;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Show)
+                QMetaObject::invokeMethod(this, shown, Qt::QueuedConnection);
+            return false;
+        }
+    } showReport;
+    showReport.shown = maybeReady;
+    Fmain.installEventFilter(&showReport);
+    QObject::connect(core, &KalvoCore::dayCountsRestored, &app, maybeReady);
+    Fmain.showOnceLoaded();
+
+    // The answers that wait: for a load ("clock", "loaded"), for the
+    // window thread's ticks ("ticks").
+    enum class AfterLoad { None, Clock, Loaded };
+    AfterLoad afterLoad = AfterLoad::None;
+    qsizetype messagesBeforeClock = 0;
+    const auto answerLoad = [&] {
+        if (afterLoad == AfterLoad::None || core->loading() || core->restoringDayCounts())
+            return;
+        if (afterLoad == AfterLoad::Loaded && core->state() != KalvoCore::State::Loaded)
+            return;
+        const bool clockAnswer = afterLoad == AfterLoad::Clock;
+        afterLoad = AfterLoad::None;
+        if (clockAnswer && messages.size() > messagesBeforeClock)
+            out << messages.last() << Qt::endl;
+        else
+            out << "loaded " << Fmain.lnr->text() << Qt::endl;
+    };
+    QObject::connect(&Fmain, &TFmain::loadEnded, &app, answerLoad);
+    QObject::connect(core, &KalvoCore::dayCountsRestored, &app, answerLoad);
+    std::unique_ptr<WindowThreadTicks> ticks;
+    QTimer ticksAnswer;
+    QObject::connect(&ticksAnswer, &QTimer::timeout, &app, [&] {
+        if (ticks->count() < 10 && core->loading())
+            return;
+        ticksAnswer.stop();
+        out << (ticks->count() >= 10 ? "ticks " : "ticks stopped ") << ticks->count() << Qt::endl;
+    });
 
     const CommandLines input([&](const QByteArray& line) {
         const qsizetype before = messages.size();
@@ -176,14 +238,24 @@ int main(int argc, char** argv) {
         } else if (line.startsWith("clock ")) {
             clock = QDateTime::fromString(QString::fromLatin1(line.mid(6)), Qt::ISODate);
             Clock::setSource([&clock] { return *clock; });
-            // The clock dialog, left with "Abbruch": its close loads the station anew.
-            QTimer::singleShot(0, &Fmain, [&Fmain] { Fmain.clockDialog()->Button2->click(); });
+            // The clock dialog, left with "Abbruch": its close loads the
+            // station anew, answered once that load is done.
+            messagesBeforeClock = before;
+            afterLoad = AfterLoad::Clock;
             Fmain.SpeedButton1->click();
-            settle();
-            if (messages.size() > before)
-                out << messages.last() << Qt::endl;
-            else
-                out << "loaded " << Fmain.lnr->text() << Qt::endl;
+            if (Fmain.clockDialog() && Fmain.clockDialog()->isVisible())
+                Fmain.clockDialog()->Button2->click();
+        } else if (line == "loaded") {
+            afterLoad = AfterLoad::Loaded;
+            answerLoad();
+        } else if (line == "window") {
+            out << "window " << Fmain.lnr->text() << '|' << Fmain.lzeit->text() << '|'
+                << (Fmain.BTprint->isEnabled() ? 1 : 0) << Qt::endl;
+        } else if (line == "told") {
+            out << "told " << messages.join(QStringLiteral(" | ")) << Qt::endl;
+        } else if (line == "ticks") {
+            ticks = std::make_unique<WindowThreadTicks>([core] { return core->loading(); });
+            ticksAnswer.start(10);
         }
     });
     return app.exec();
