@@ -4,6 +4,7 @@
 #include "DurableFile.h"
 #include "FileErrorText.h"
 #include "LogLine.h"
+#include "SharedFolder.h"
 #include "StationCalendar.h"
 #include "StationError.h"
 
@@ -206,7 +207,7 @@ qint32 TIssueLog::HighestNumberOfDay(const StationCalendar& calendar, const QDat
     if (::fstat(fd, &info) != 0)
         failWith(errno);
     // A log with a second name may hold lines nobody issued here.
-    if (const int refusal = DurableFile::checkShared(fd, path))
+    if (const int refusal = SharedFolder::checkShared(fd, path))
         failWith(refusal);
 
     // The log only grows: after a scan of this file for this day, only what

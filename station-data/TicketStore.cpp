@@ -2,7 +2,9 @@
 
 #include "DurableFile.h"
 #include "FileErrorText.h"
+#include "FileLock.h"
 #include "IniInteger.h"
+#include "SharedFolder.h"
 #include "StationError.h"
 #include "StationPaths.h"
 #include "WriteGeneration.h"
@@ -83,7 +85,7 @@ void TTicketStore::setLockTimeoutForTesting(int milliseconds) {
 TTicketStore::TTicketStore(QString path)
     : m_path(std::move(path)) {
     // A refused link reads as a file that cannot be read, and is not written.
-    m_refusal = DurableFile::resolveLinks(m_path, m_target);
+    m_refusal = SharedFolder::resolveLinks(m_path, m_target);
 }
 
 TTicketStore::~TTicketStore() = default;
@@ -152,10 +154,10 @@ void TTicketStore::failWrite(const QString& reason) const {
 }
 
 void TTicketStore::CheckUsable() const {
-    if (m_refusal == DurableFile::ForeignLink)
+    if (m_refusal == SharedFolder::ForeignLink)
         throw StationError(ForeignLinkText(m_target));
     // Not a regular file, a second name of another file, a stranger's file.
-    if (const int refusal = DurableFile::checkSharedPath(m_target))
+    if (const int refusal = SharedFolder::checkSharedPath(m_target))
         throw StationError(FileCauseText(refusal, m_target));
 }
 
@@ -173,13 +175,13 @@ void TTicketStore::update(const std::function<QByteArray(const IniDocument&)>& c
     }
     TStationPaths::EnsureDefaultFolder(m_target);
 
-    const DurableFile::ExclusiveLock lock(lockPath(), LockTimeoutMs());
+    const FileLock::ExclusiveLock lock(lockPath(), LockTimeoutMs());
     if (lock.error())
         failWrite(FileCauseText(lock.error(), lockPath(), lock.holder()));
     if (const int error = WriteGeneration::prepare(lock.fd()))
         failWrite(FileCauseText(error, lockPath()));
     DurableFile::removeLeftovers(m_target);
-    if (const int error = DurableFile::checkSharedPath(m_target))
+    if (const int error = SharedFolder::checkSharedPath(m_target))
         failWrite(FileCauseText(error, m_target));
     QByteArray content;
     // Never replace a file whose content we could not read whole.

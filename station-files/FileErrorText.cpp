@@ -1,6 +1,6 @@
 #include "FileErrorText.h"
 
-#include "DurableFile.h"
+#include "SharedFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,10 +47,10 @@ bool folderMissing(const QString& path) {
 
 QString FileErrorText(int error, const QString& path, const QString& holder) {
     switch (error) {
-    case DurableFile::NotRegularFile:
-    case DurableFile::ForeignLink:
-    case DurableFile::SecondName:
-    case DurableFile::UntrustedOwner:
+    case SharedFolder::NotRegularFile:
+    case SharedFolder::ForeignLink:
+    case SharedFolder::SecondName:
+    case SharedFolder::UntrustedOwner:
         return FileCauseText(error, path);
     default:
         break;
@@ -106,13 +106,13 @@ QString FileCauseText(int error, const QString& path, const QString& holder) {
         // Files of their own are opened without following a link at the name.
         return QStringLiteral("%1 ist ein Verweis auf eine andere Datei; er wird nicht verfolgt").arg(path);
     case EISDIR:
-    case DurableFile::NotRegularFile:
+    case SharedFolder::NotRegularFile:
         return NotRegularFileText(path);
-    case DurableFile::ForeignLink:
+    case SharedFolder::ForeignLink:
         return ForeignLinkText(path);
-    case DurableFile::SecondName:
+    case SharedFolder::SecondName:
         return SecondNameText(path);
-    case DurableFile::UntrustedOwner:
+    case SharedFolder::UntrustedOwner:
         return UntrustedOwnerText(path);
     case EWOULDBLOCK:
         return HeldByOtherProgramText(path, holder);

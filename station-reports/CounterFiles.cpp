@@ -5,6 +5,7 @@
 #include "DurableFile.h"
 #include "FileErrorText.h"
 #include "IniInteger.h"
+#include "SharedFolder.h"
 #include "StationError.h"
 #include "TicketStore.h"
 
@@ -50,9 +51,9 @@ void answered(std::atomic<qint64>* progress, qint64 amount = 1) {
 }
 
 QString reasonOf(const QString& path, int error) {
-    if (error == DurableFile::NotRegularFile)
+    if (error == SharedFolder::NotRegularFile)
         return NotRegularFileText(path);
-    if (error == DurableFile::ForeignLink)
+    if (error == SharedFolder::ForeignLink)
         return ForeignLinkText(path);
     return QStringLiteral("%1: %2").arg(path, SystemErrorText(error));
 }
@@ -132,9 +133,9 @@ void TCounterFiles::refreshStore(std::atomic<qint64>* progress) {
         return notReached(reasonOf(folder, folderError));
 
     QString path;
-    int error = DurableFile::resolveLinks(m_station.iniPath, path);
+    int error = SharedFolder::resolveLinks(m_station.iniPath, path);
     if (error)
-        return notReached(reasonOf(error == DurableFile::ForeignLink ? path : m_station.iniPath, error));
+        return notReached(reasonOf(error == SharedFolder::ForeignLink ? path : m_station.iniPath, error));
     const Descriptor file(DurableFile::openRegular(path, O_RDONLY));
     answered(progress);
     if (file.get() == -ENOENT) {
@@ -233,14 +234,14 @@ bool TCounterFiles::keptPartUnchanged(int fd, off_t size, std::atomic<qint64>* p
 void TCounterFiles::refreshLog(std::atomic<qint64>* progress) {
     const QString cannotOpen = QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(m_station.logPath);
     QString path;
-    if (const int refusal = DurableFile::resolveLinks(m_station.logPath, path)) {
+    if (const int refusal = SharedFolder::resolveLinks(m_station.logPath, path)) {
         m_logError = m_station.own ? FileErrorText(refusal, path) : cannotOpen;
         return;
     }
     const Descriptor file(DurableFile::openRegular(path, O_RDONLY));
     answered(progress);
-    if (m_station.own && file.get() == -DurableFile::NotRegularFile) {
-        m_logError = FileErrorText(DurableFile::NotRegularFile, path);
+    if (m_station.own && file.get() == -SharedFolder::NotRegularFile) {
+        m_logError = FileErrorText(SharedFolder::NotRegularFile, path);
         return;
     }
     // The own log is read as the listing reads it: not while Kalvo appends.

@@ -1,6 +1,6 @@
 #include "ControlLayout.h"
 #include "Datum.h"
-#include "DurableFile.h"
+#include "FileLock.h"
 #include "Main.h"
 #include "RecordingPrinter.h"
 #include "RegionalDate.h"
@@ -898,7 +898,7 @@ void TestKalvoWindow::windowAnswersWhileDayCountsWaitForTheLock() {
     for (int number = 1; number <= 80; ++number)
         log += "07.03.2024 18:00:00 " + QByteArray::number(number) + "\r\n";
     StationFixture::write(f->logPath, log);
-    auto held = std::make_unique<DurableFile::ExclusiveLock>(f->iniPath + QStringLiteral(".lock"), 0);
+    auto held = std::make_unique<FileLock::ExclusiveLock>(f->iniPath + QStringLiteral(".lock"), 0);
     QCOMPARE(held->error(), 0);
     WindowThreadTicks ticks;
     TFmain window;

@@ -1,5 +1,5 @@
 #include "ControlLayout.h"
-#include "DurableFile.h"
+#include "FileLock.h"
 #include "ListingText.h"
 #include "OstrimFixture.h"
 #include "Overview.h"
@@ -730,7 +730,7 @@ void TestOstrimWindow::windowAnswersWhilePinWaitsForTheLock() {
     storePin(QStringLiteral("2468"));
     const auto window = startOstrim(typePin(QStringLiteral("2468")));
     // Kalvo holds the store's lock (an issue on a slow disk).
-    auto held = std::make_unique<DurableFile::ExclusiveLock>(f->iniPath + QStringLiteral(".lock"), 0);
+    auto held = std::make_unique<FileLock::ExclusiveLock>(f->iniPath + QStringLiteral(".lock"), 0);
     QCOMPARE(held->error(), 0);
     WindowThreadTicks ticks;
     answerDialog<TPinEntry>([](TPinEntry& dialog) {

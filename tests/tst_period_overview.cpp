@@ -1,6 +1,8 @@
 // The counting behind Ostrim's overview: days, weeks, months and years, the
 // totals, the arrivals per hour from the issue log, and the CSV export.
+#include "PeriodCsv.h"
 #include "PeriodOverview.h"
+#include "RegionalDate.h"
 #include "TestFiles.h"
 
 #include <QMap>

@@ -1,4 +1,5 @@
 #include "DurableFile.h"
+#include "FileLock.h"
 #include "IniDocument.h"
 #include "RegionalDate.h"
 #include "StationError.h"
@@ -213,7 +214,7 @@ void TestTicketStore::writeFailsWhileLockHeld() {
     TTicketStore::setLockTimeoutForTesting(200);
     const auto restore = qScopeGuard([] { TTicketStore::setLockTimeoutForTesting(5000); });
     writeBytes(m_path, "[Ticket]\r\nNr=4\r\n");
-    const DurableFile::ExclusiveLock held(m_path + QStringLiteral(".lock"), 0);
+    const FileLock::ExclusiveLock held(m_path + QStringLiteral(".lock"), 0);
     QCOMPARE(held.error(), 0);
     try {
         TTicketStore(m_path).WritePinValue(QStringLiteral("x"));
@@ -474,7 +475,7 @@ void TestTicketStore::removedLockFileIsNotShared() {
     // any more.
     writeBytes(m_path, "[Ticket]\r\nNr=4\r\n");
     const QString lock = m_path + QStringLiteral(".lock");
-    auto first = std::make_unique<DurableFile::ExclusiveLock>(lock, 0);
+    auto first = std::make_unique<FileLock::ExclusiveLock>(lock, 0);
     QCOMPARE(first->error(), 0);
     QProcess waiter; // its waits go to the diagnostic log, on standard error
     waiter.start(QStringLiteral(STORETOOL_PATH), {QStringLiteral("pin"), m_path, QStringLiteral("9876")});
@@ -482,7 +483,7 @@ void TestTicketStore::removedLockFileIsNotShared() {
     QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(waiter.processId(), lock), 4000);
 
     QVERIFY(QFile::remove(lock));
-    auto third = std::make_unique<DurableFile::ExclusiveLock>(lock, 0);
+    auto third = std::make_unique<FileLock::ExclusiveLock>(lock, 0);
     QCOMPARE(third->error(), 0);
     first.reset();
     // The waiter goes over to the file at the name (or, wrongly, writes).
