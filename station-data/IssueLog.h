@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileStamp.h"
+
 #include <QDateTime>
 #include <QMap>
 #include <QString>
@@ -47,8 +49,7 @@ public:
     // same file for that day takes only what was appended since.
     struct DayMark {
         QDate day;
-        quint64 device = 0;
-        quint64 inode = 0;
+        FileStamp file; // the log as the read found it: the same file goes on
         qint64 scannedTo = 0;
         qint32 highest = 0;
         qint32 highestOwn = 0;

@@ -41,8 +41,8 @@ qint64 nowNanoseconds() {
 // Times in whole seconds (sftp, FAT): as above. Times with a fraction
 // (local disks, NFS, SMB) tell changes apart by the kernel's coarse clock's
 // tick; a tenth of a second is well beyond it.
-qint64 resolutionOf(const timespec& modified, const timespec& changed) {
-    return modified.tv_nsec == 0 && changed.tv_nsec == 0 ? TimeResolution * 1000000000 : 100000000;
+qint64 resolutionOf(const FileStamp& stamp) {
+    return stamp.wholeSecondTimes() ? TimeResolution * 1000000000 : 100000000;
 }
 
 void answered(std::atomic<qint64>* progress, qint64 amount = 1) {
@@ -94,12 +94,6 @@ void addHours(TPeriodOverview::Hours& into, const TPeriodOverview::Hours& more) 
     }
 }
 } // namespace
-
-bool TCounterFiles::Stamp::operator==(const Stamp& other) const {
-    return device == other.device && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
-           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-}
 
 TCounterFiles::TCounterFiles(Station station)
     : m_station(std::move(station)) {
@@ -153,10 +147,9 @@ void TCounterFiles::refreshStore(std::atomic<qint64>* progress) {
     }
     if (file.get() < 0)
         return notReached(reasonOf(m_station.iniPath, -file.get()));
-    struct stat opened {};
-    if (::fstat(file.get(), &opened) != 0)
+    const FileStamp stamp = FileStamp::ofDescriptor(file.get());
+    if (!stamp.exists)
         return notReached(reasonOf(m_station.iniPath, errno));
-    const Stamp stamp{opened.st_dev, opened.st_ino, opened.st_size, opened.st_mtim, opened.st_ctim};
     if (m_store && stamp == m_storeStamp && stamp.modified.tv_sec + TimeResolution < m_storeReadAt) {
         m_reached = true;
         m_reason.clear();
@@ -251,12 +244,11 @@ void TCounterFiles::refreshLog(std::atomic<qint64>* progress) {
     }
     // Taken before the file's state: a change after this has a later time.
     const qint64 readAt = nowNanoseconds();
-    struct stat opened {};
-    if (::fstat(file.get(), &opened) != 0) {
+    const FileStamp stamp = FileStamp::ofDescriptor(file.get());
+    if (!stamp.exists) {
         m_logError = cannotOpen;
         return;
     }
-    const Stamp stamp{opened.st_dev, opened.st_ino, opened.st_size, opened.st_mtim, opened.st_ctim};
     // What was counted is kept only where it is proved: the same file, of
     // the same size and times as at the last read, those times older than
     // that read by more than their resolution (resolutionOf(): a change
@@ -264,9 +256,8 @@ void TCounterFiles::refreshLog(std::atomic<qint64>* progress) {
     // else every byte counted as it was. Whoever asks, a live look or a new
     // period, and whatever changed: a log rewritten in place, at the same
     // size or grown since, is counted anew, never from the old tally.
-    const qint64 newest = qMax(nanosecondsOf(m_logStamp.modified), nanosecondsOf(m_logStamp.changed));
     const bool untouched =
-        stamp == m_logStamp && newest + resolutionOf(m_logStamp.modified, m_logStamp.changed) < m_logReadAt;
+        stamp == m_logStamp && m_logStamp.newestNanoseconds() + resolutionOf(m_logStamp) < m_logReadAt;
     const bool same = untouched || keptPartUnchanged(file.get(), stamp.size, progress);
     // The log's days are read as the store's calendar reads them; another
     // calendar (the store's days now in another format) reads them anew.

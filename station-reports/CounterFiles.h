@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileStamp.h"
 #include "IniDocument.h"
 #include "PeriodOverview.h"
 #include "StationDays.h"
@@ -60,17 +61,6 @@ public:
     qint64 lastIniBytes() const { return m_lastIniBytes; }
 
 private:
-    // What tells whether a file is still the one read: a replaced or
-    // changed file differs in one of them.
-    struct Stamp {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = -1;
-        timespec modified{};
-        timespec changed{};
-        bool operator==(const Stamp& other) const;
-    };
-
     void refreshStore(std::atomic<qint64>* progress);
     void refreshLog(std::atomic<qint64>* progress);
     // Whether the file (of `size` bytes) still holds what was counted:
@@ -85,13 +75,13 @@ private:
     // ticket.ini of another counter
     bool m_reached = true;
     QString m_reason;
-    Stamp m_storeStamp;
+    FileStamp m_storeStamp;
     qint64 m_storeReadAt = 0; // the wall clock (s) of the last read of it
     std::shared_ptr<const IniDocument> m_store;
     std::shared_ptr<const StationDays> m_days; // of m_store
     // data.sys
     QString m_logError;
-    Stamp m_logStamp;
+    FileStamp m_logStamp;
     qint64 m_logReadAt = 0; // the wall clock (ns) when m_logStamp was taken
     qint64 m_logDone = 0;   // bytes of whole lines counted into m_lines
     QByteArray m_logSeal;   // the last bytes before m_logDone, to tell the same log
