@@ -117,19 +117,27 @@ void TIssueLog::AppendIssue(const StationCalendar& calendar, const QDateTime& mo
     }
 }
 
+QString TIssueLog::CannotOpenText(const QString& path, int error, const QString& file,
+                                  const QString& holder) {
+    return QStringLiteral("Datei %1 kann nicht geöffnet werden: %2")
+        .arg(path, FileCauseText(error, file, holder, FileUse::Read));
+}
+
 QByteArray TIssueLog::ReadText() const {
-    const auto cannotOpen = [this] {
-        return StationError(QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(m_path));
-    };
     const QString path = target();
     const Descriptor file(DurableFile::openRegular(path, O_RDONLY));
     if (file.get() == -SharedFolder::NotRegularFile)
         fail(SharedFolder::NotRegularFile, path);
-    if (file.get() < 0 || ::flock(file.get(), LOCK_SH | LOCK_NB) != 0)
-        throw cannotOpen();
+    if (file.get() < 0)
+        throw StationError(CannotOpenText(m_path, -file.get(), path));
+    // Not while Kalvo appends: the append waits for readers, a read waits
+    // for nobody, and says who holds the log.
+    QString holder;
+    if (const int error = FileLock::lockForReading(file.get(), path, &holder))
+        throw StationError(CannotOpenText(m_path, error, path, holder));
     QByteArray content;
-    if (DurableFile::readDescriptor(file.get(), content) != 0)
-        throw cannotOpen();
+    if (const int error = DurableFile::readDescriptor(file.get(), content))
+        throw StationError(CannotOpenText(m_path, error, path));
     return content;
 }
 

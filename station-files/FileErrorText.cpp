@@ -91,7 +91,7 @@ QString FileErrorText(int error, const QString& path, const QString& holder) {
     return start + QStringLiteral(": ") + FileCauseText(error, path, holder);
 }
 
-QString FileCauseText(int error, const QString& path, const QString& holder) {
+QString FileCauseText(int error, const QString& path, const QString& holder, FileUse use) {
     switch (error) {
     case ENOENT:
         if (folderMissing(path))
@@ -99,7 +99,7 @@ QString FileCauseText(int error, const QString& path, const QString& holder) {
         return QStringLiteral("Die Datei %1 gibt es nicht").arg(path);
     case EACCES:
     case EPERM:
-        return AccessDeniedText(path);
+        return AccessDeniedText(path, use);
     case EROFS:
         return QStringLiteral("%1 liegt auf einem schreibgeschützten Datenträger").arg(path);
     case ELOOP:
@@ -247,7 +247,7 @@ QString SystemErrorText(int error) {
     }
 }
 
-QString AccessDeniedText(const QString& path) {
+QString AccessDeniedText(const QString& path, FileUse use) {
     struct stat info {};
     QString named = path;
     // A file that could not be made: its folder is what refused.
@@ -259,8 +259,9 @@ QString AccessDeniedText(const QString& path) {
     const bool folder = S_ISDIR(info.st_mode);
     return QStringLiteral(
                "%1 %2 gehört dem Konto %3 und der Gruppe %4 und hat die Rechte %5; das Konto %6 darf %7 "
-               "nicht ändern")
+               "nicht %8")
         .arg(folder ? QStringLiteral("Der Ordner") : QStringLiteral("Die Datei"), named,
              accountName(info.st_uid), groupName(info.st_gid), modeText(info.st_mode),
-             accountName(::geteuid()), folder ? QStringLiteral("ihn") : QStringLiteral("sie"));
+             accountName(::geteuid()), folder ? QStringLiteral("ihn") : QStringLiteral("sie"),
+             use == FileUse::Read ? QStringLiteral("lesen") : QStringLiteral("ändern"));
 }

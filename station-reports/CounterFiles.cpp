@@ -4,7 +4,9 @@
 
 #include "DurableFile.h"
 #include "FileErrorText.h"
+#include "FileLock.h"
 #include "IniInteger.h"
+#include "IssueLog.h"
 #include "SharedFolder.h"
 #include "StationError.h"
 #include "TicketStore.h"
@@ -13,7 +15,7 @@
 #include <QFileInfo>
 
 #include <dirent.h>
-#include <sys/file.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -225,10 +227,14 @@ bool TCounterFiles::keptPartUnchanged(int fd, off_t size, std::atomic<qint64>* p
 }
 
 void TCounterFiles::refreshLog(std::atomic<qint64>* progress) {
-    const QString cannotOpen = QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(m_station.logPath);
     QString path;
+    // The log's error, its file and its cause named, as "Protokoll" says it.
+    const auto cannotOpen = [&](int error, const QString& holder = QString()) {
+        m_logError = TIssueLog::CannotOpenText(m_station.logPath, error, path, holder);
+    };
     if (const int refusal = SharedFolder::resolveLinks(m_station.logPath, path)) {
-        m_logError = m_station.own ? FileErrorText(refusal, path) : cannotOpen;
+        m_logError = m_station.own ? FileErrorText(refusal, path)
+                                   : TIssueLog::CannotOpenText(m_station.logPath, refusal, path);
         return;
     }
     const Descriptor file(DurableFile::openRegular(path, O_RDONLY));
@@ -237,18 +243,20 @@ void TCounterFiles::refreshLog(std::atomic<qint64>* progress) {
         m_logError = FileErrorText(SharedFolder::NotRegularFile, path);
         return;
     }
+    if (file.get() < 0)
+        return cannotOpen(-file.get());
     // The own log is read as the listing reads it: not while Kalvo appends.
-    if (file.get() < 0 || (m_station.own && ::flock(file.get(), LOCK_SH | LOCK_NB) != 0)) {
-        m_logError = cannotOpen;
-        return;
+    // Another counter's log lies on a read-only mount: nothing is locked.
+    QString holder;
+    if (m_station.own) {
+        if (const int error = FileLock::lockForReading(file.get(), path, &holder))
+            return cannotOpen(error, holder);
     }
     // Taken before the file's state: a change after this has a later time.
     const qint64 readAt = nowNanoseconds();
     const FileStamp stamp = FileStamp::ofDescriptor(file.get());
-    if (!stamp.exists) {
-        m_logError = cannotOpen;
-        return;
-    }
+    if (!stamp.exists)
+        return cannotOpen(errno);
     // What was counted is kept only where it is proved: the same file, of
     // the same size and times as at the last read, those times older than
     // that read by more than their resolution (resolutionOf(): a change
@@ -280,8 +288,7 @@ void TCounterFiles::refreshLog(std::atomic<qint64>* progress) {
                 pending.resize(kept);
                 continue;
             }
-            m_logError = cannotOpen;
-            return;
+            return cannotOpen(errno);
         }
         pending.resize(kept + got);
         if (got == 0)

@@ -613,7 +613,8 @@ void TestOstrimWindow::rawLogOpenError() {
     window->Protokoll->setPlainText(QStringLiteral("typed by hand"));
     QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
     QCOMPARE(f->errors(),
-             QStringList{QStringLiteral("Datei %1 kann nicht geöffnet werden.").arg(f->logPath)});
+             QStringList{QStringLiteral("Datei %1 kann nicht geöffnet werden: Die Datei %1 gibt es nicht.")
+                             .arg(f->logPath)});
     QCOMPARE(f->titles.last(), QStringLiteral("Ostrim"));
     QCOMPARE(window->Protokoll->toPlainText(), QStringLiteral("typed by hand"));
     // Typed text lasts until the next rebuild.

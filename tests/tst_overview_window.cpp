@@ -477,8 +477,9 @@ void TestOverviewWindow::missingLog() {
     const auto window = loggedIn();
     TOverview* overview = open(*window);
     QVERIFY(!overview->figures().hours);
-    QCOMPARE(overview->figures().logError,
-             QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(f->logPath));
+    QCOMPARE(
+        overview->figures().logError,
+        QStringLiteral("Datei %1 kann nicht geöffnet werden: Die Datei %1 gibt es nicht").arg(f->logPath));
     // The rest still shows.
     QCOMPARE(overview->figures().totals.total, qint64(20));
     QVERIFY(f->errors().isEmpty());
