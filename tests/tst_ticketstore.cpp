@@ -130,16 +130,15 @@ void TestTicketStore::writesLeaveOtherKeys() {
 }
 
 void TestTicketStore::printerIndex_data() {
+    // How a value reads as a number is IniInteger's (tst_iniinteger: 0x1,
+    // $1, -1, letters, 2x, empty, 2147483648); here the store's part: the
+    // key of its section, the blanks around a value, and -1 where there is
+    // no number.
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<int>("index");
     QTest::newRow("2 with blanks") << QByteArray("Drucker=  2  ") << 2;
-    QTest::newRow("0x1") << QByteArray("Drucker=0x1") << 1;
     QTest::newRow("$1") << QByteArray("Drucker=$1") << 1;
-    QTest::newRow("-1") << QByteArray("Drucker=-1") << -1;
-    QTest::newRow("letters") << QByteArray("Drucker=abc") << -1;
-    QTest::newRow("2x") << QByteArray("Drucker=2x") << -1;
-    QTest::newRow("empty") << QByteArray("Drucker=") << -1;
-    QTest::newRow("2147483648") << QByteArray("Drucker=2147483648") << -1;
+    QTest::newRow("no number") << QByteArray("Drucker=2x") << -1;
     QTest::newRow("no key") << QByteArray("Other=1") << -1;
 }
 
