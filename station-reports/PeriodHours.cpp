@@ -4,32 +4,6 @@
 
 #include <cstring>
 
-namespace {
-// The hour of a log line's time, in any of the formats the station calendar
-// knows: the first number, on the 24-hour clock unless AM or PM follows;
-// -1 if it is none.
-int parseHour(const char* text, qsizetype length) {
-    qsizetype i = 0;
-    while (i < length && text[i] == ' ')
-        ++i;
-    int hour = 0;
-    qsizetype digits = 0;
-    while (i < length && text[i] >= '0' && text[i] <= '9' && digits < 3) {
-        hour = hour * 10 + (text[i] - '0');
-        ++i;
-        ++digits;
-    }
-    if (digits < 1 || digits > 2 || hour > 23 || i >= length || text[i] != ':')
-        return -1;
-    const QByteArrayView rest(text + i, length - i);
-    if (rest.endsWith(" PM") && hour >= 1 && hour <= 12)
-        return hour % 12 + 12;
-    if (rest.endsWith(" AM") && hour >= 1 && hour <= 12)
-        return hour % 12;
-    return hour;
-}
-} // namespace
-
 TPeriodOverview::Hours TPeriodOverview::CountArrivals(const QByteArray& log, const QDate& first,
                                                       const QDate& last, const StationCalendar& calendar) {
     ArrivalTally tally(calendar);
@@ -84,7 +58,7 @@ void TPeriodOverview::ArrivalTally::add(const char* data, qsizetype size) {
         }
         int hour = 0;
         if (keyLength < stampLength) {
-            hour = parseHour(line + keyLength + 1, stampLength - keyLength - 1);
+            hour = DayFormats::hourOf(QByteArrayView(line + keyLength + 1, stampLength - keyLength - 1));
             if (hour < 0) {
                 ++m_unreadable;
                 continue;
