@@ -47,9 +47,9 @@ qint64 resolutionOf(const FileStamp& stamp) {
     return stamp.wholeSecondTimes() ? TimeResolution * 1000000000 : 100000000;
 }
 
-void answered(std::atomic<qint64>* progress, qint64 amount = 1) {
+void answered(ReadProgress* progress, qint64 amount = 1) {
     if (progress)
-        progress->fetch_add(amount, std::memory_order_relaxed);
+        progress->answered(amount);
 }
 
 QString reasonOf(const QString& path, int error) {
@@ -101,7 +101,7 @@ TCounterFiles::TCounterFiles(Station station)
     : m_station(std::move(station)) {
 }
 
-void TCounterFiles::Refresh(std::atomic<qint64>* progress) {
+void TCounterFiles::Refresh(ReadProgress* progress) {
     m_lastLogBytes = 0;
     m_lastIniBytes = 0;
     if (!m_station.own) {
@@ -112,7 +112,7 @@ void TCounterFiles::Refresh(std::atomic<qint64>* progress) {
     refreshLog(progress);
 }
 
-void TCounterFiles::refreshStore(std::atomic<qint64>* progress) {
+void TCounterFiles::refreshStore(ReadProgress* progress) {
     const auto notReached = [this](QString reason) {
         m_reached = false;
         m_reason = std::move(reason);
@@ -188,7 +188,7 @@ void TCounterFiles::restartLog(const StationCalendar& calendar) {
     m_unfinished.clear();
 }
 
-bool TCounterFiles::keptPartUnchanged(int fd, off_t size, std::atomic<qint64>* progress) {
+bool TCounterFiles::keptPartUnchanged(int fd, off_t size, ReadProgress* progress) {
     if (m_logDone == 0)
         return true;
     if (size < m_logDone)
@@ -226,7 +226,7 @@ bool TCounterFiles::keptPartUnchanged(int fd, off_t size, std::atomic<qint64>* p
     return hash.result() == m_logHash.result();
 }
 
-void TCounterFiles::refreshLog(std::atomic<qint64>* progress) {
+void TCounterFiles::refreshLog(ReadProgress* progress) {
     QString path;
     // The log's error, its file and its cause named, as "Protokoll" says it.
     const auto cannotOpen = [&](int error, const QString& holder = QString()) {

@@ -12,9 +12,32 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <sys/types.h>
+
+// What a read of a counter's folder has got so far, for a watcher on another
+// thread: how much (answers and bytes), and when the folder last answered,
+// on the steady clock (ReadProgress::now()). The time is taken as the answer
+// comes, so that a watcher who looks now and then tells silence to the
+// millisecond.
+struct ReadProgress {
+    std::atomic<qint64> amount{0};
+    std::atomic<qint64> lastAnswerMs{now()};
+
+    void answered(qint64 got) {
+        amount.fetch_add(got, std::memory_order_relaxed);
+        lastAnswerMs.store(now(), std::memory_order_relaxed);
+    }
+    // Milliseconds since the folder last answered.
+    qint64 silenceMs() const { return now() - lastAnswerMs.load(std::memory_order_relaxed); }
+    static qint64 now() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+};
 
 // One counter's files as the overview last read them, kept between looks:
 // its ticket.ini parsed, and its log's arrivals by day and hour. Refresh()
@@ -45,10 +68,10 @@ class TCounterFiles {
 public:
     explicit TCounterFiles(Station station);
 
-    // Reads what changed. `progress`, where given, grows with every answer
-    // of the folder (a file's state, a block of the log), for a watcher
-    // that tells a slow folder from one that gives no answer.
-    void Refresh(std::atomic<qint64>* progress = nullptr);
+    // Reads what changed. `progress`, where given, takes every answer of
+    // the folder (a file's state, a block of the log), for a watcher that
+    // tells a slow folder from one that gives no answer.
+    void Refresh(ReadProgress* progress = nullptr);
 
     // The counter's figures of the period, from what was read.
     TPeriodOverview::Counter Figures(const QDate& first, const QDate& last,
@@ -61,11 +84,11 @@ public:
     qint64 lastIniBytes() const { return m_lastIniBytes; }
 
 private:
-    void refreshStore(std::atomic<qint64>* progress);
-    void refreshLog(std::atomic<qint64>* progress);
+    void refreshStore(ReadProgress* progress);
+    void refreshLog(ReadProgress* progress);
     // Whether the file (of `size` bytes) still holds what was counted:
     // its bytes [0, m_logDone) end with the seal and hash as they did.
-    bool keptPartUnchanged(int fd, off_t size, std::atomic<qint64>* progress);
+    bool keptPartUnchanged(int fd, off_t size, ReadProgress* progress);
     // Reads the log again from its start, its days in the calendar given.
     void restartLog(const StationCalendar& calendar);
     // The calendar of the counter's store as last read.
