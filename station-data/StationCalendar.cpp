@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <unordered_map>
 
 namespace {
 // The short dates and long times of the locales, numbers only. The German
@@ -277,6 +278,105 @@ bool readPattern(std::span<const DatePatternPiece> pieces, QByteArrayView text, 
 }
 } // namespace
 
+namespace {
+// The shape of a date key: each character's kind, a digit or one of the
+// characters that stand between the fields, 3 bits each. A key is read only
+// in the formats that write keys of its shape: a listing reads thousands of
+// keys, and most formats write none of them. 0 for a text no format writes.
+constexpr qsizetype LongestShape = 21;
+
+int kindOf(char c) {
+    switch (c) {
+    case '.':
+        return 2;
+    case '/':
+        return 3;
+    case '-':
+        return 4;
+    case ' ':
+        return 5;
+    default:
+        return isDigit(c) ? 1 : 0;
+    }
+}
+
+quint64 shapeOf(QByteArrayView text) {
+    text = trimmed(text);
+    if (text.isEmpty() || text.size() > LongestShape)
+        return 0;
+    quint64 shape = 0;
+    for (const char c : text) {
+        const int kind = kindOf(c);
+        if (!kind)
+            return 0;
+        shape = shape << 3 | quint64(kind);
+    }
+    return shape;
+}
+
+// Which of the table's formats may read a key of each shape: every shape
+// of every text the format's date writes (or read() takes: %-d with one
+// digit or two, %e with its blank or without), and the formats whose
+// shapes cannot be told, for every key.
+struct ShapeReaders {
+    std::unordered_map<quint64, quint32> byShape;
+    quint32 always = 0;
+
+    ShapeReaders() {
+        for (size_t f = 0; f < Formats.size(); ++f) {
+            Pieces own;
+            std::vector<QByteArray> texts{QByteArray()};
+            bool told = true;
+            for (const DatePatternPiece& piece : piecesOf(Formats[f], &DayFormat::date, own)) {
+                std::vector<QByteArray> ways;
+                if (!piece.isField()) {
+                    ways = {piece.text.toByteArray()};
+                } else if (piece.conversion == 'd' || piece.conversion == 'm') {
+                    ways =
+                        piece.unpadded() ? std::vector<QByteArray>{"0", "00"} : std::vector<QByteArray>{"00"};
+                } else if (piece.conversion == 'e') {
+                    ways = {" 0", "0", "00"};
+                } else if (piece.conversion == 'Y') {
+                    ways = {"0000"};
+                } else if (piece.conversion == 'y') {
+                    ways = {"00"};
+                } else {
+                    told = false;
+                    break;
+                }
+                std::vector<QByteArray> longer;
+                for (const QByteArray& text : texts) {
+                    for (const QByteArray& way : ways)
+                        longer.push_back(text + way);
+                }
+                texts = std::move(longer);
+            }
+            for (const QByteArray& text : texts) {
+                const quint64 shape = shapeOf(text);
+                if (!told || (!shape && !trimmed(text).isEmpty())) {
+                    told = false;
+                    break;
+                }
+                byShape[shape] |= 1u << f;
+            }
+            if (!told)
+                always |= 1u << f;
+        }
+    }
+
+    quint32 of(QByteArrayView key) const {
+        const auto found = byShape.find(shapeOf(key));
+        return always | (found == byShape.end() ? 0 : found->second);
+    }
+};
+
+// The formats of the table that may read the key, one bit each.
+quint32 formatsThatMayRead(QByteArrayView key) {
+    static const ShapeReaders readers;
+    return readers.of(key);
+}
+} // namespace
+
 QDate DayFormats::read(const DayFormat& format, QByteArrayView text) {
     ReadFields fields;
     Pieces own;
@@ -365,8 +465,9 @@ void StationCalendar::vote(const QList<QByteArrayView>& names) {
         const QByteArrayView text = trimmed(name);
         // A date key begins and ends with a digit or a dot ("2024.03.08.").
         if (!text.isEmpty() && isDigit(text.front()) && text.size() <= 16) {
+            const quint32 mayRead = formatsThatMayRead(text);
             for (qsizetype f = 0; f < count; ++f) {
-                if (DayFormats::read(Formats[size_t(f)], text).isValid()) {
+                if ((mayRead & (1u << f)) && DayFormats::read(Formats[size_t(f)], text).isValid()) {
                     mask |= 1u << f;
                     ++m_votes[size_t(f)];
                 }
@@ -433,8 +534,11 @@ StationCalendar::Reading StationCalendar::read(QByteArrayView key) const {
         int format;
         QDate day;
     };
-    std::vector<Candidate> candidates;
+    QVarLengthArray<Candidate, Formats.size()> candidates;
+    const quint32 readers = formatsThatMayRead(key);
     for (qsizetype f = 0; f < qsizetype(Formats.size()); ++f) {
+        if (!(readers & (1u << f)))
+            continue;
         const QDate day = DayFormats::read(Formats[size_t(f)], key);
         if (day.isValid())
             candidates.push_back({int(f), day});
