@@ -1,8 +1,8 @@
 #include "StationLock.h"
 
-#include "DurableFile.h"
 #include "FileErrorText.h"
 #include "LockHolder.h"
+#include "SharedFolder.h"
 #include "StationError.h"
 #include "StationPaths.h"
 
@@ -56,7 +56,7 @@ bool StationLock::tryTake() {
     // The folder of the store's target, looked up at every try: the link may
     // have been mended since.
     QString store;
-    m_refusal = DurableFile::resolveLinks(m_iniPath, store);
+    m_refusal = SharedFolder::resolveLinks(m_iniPath, store);
     if (m_refusal) {
         m_lockPath = store; // the refused link, for the message
         return false;
@@ -85,7 +85,7 @@ bool StationLock::ensureHeld() {
     TStationPaths::EnsureDefaultFolder(m_iniPath);
     if (tryTake())
         return true;
-    if (m_refusal == DurableFile::ForeignLink)
+    if (m_refusal == SharedFolder::ForeignLink)
         throw StationError(ForeignLinkText(m_lockPath));
     if (m_heldElsewhere)
         throw StationError(busyText());

@@ -50,7 +50,7 @@ private:
     QString m_lockPath;                 // the folder; the refused link where m_refusal
     std::optional<LockHolder> m_holder; // who held it at the last try, where to be seen
     int m_fd = -1;
-    int m_refusal = 0;   // DurableFile::ForeignLink where the store's link is refused
+    int m_refusal = 0;   // SharedFolder::ForeignLink where the store's link is refused
     int m_openError = 0; // of the last try to open the folder
     bool m_heldElsewhere = false;
 };

@@ -8,7 +8,9 @@
 #include "Guarded.h"
 #include "OverviewPage.h"
 #include "OverviewPlacement.h"
+#include "PeriodCsv.h"
 #include "PrintGate.h"
+#include "SharedFolder.h"
 #include "StationError.h"
 #include "TextPrint.h"
 #include "VenueCount.h"
@@ -319,7 +321,7 @@ void TOverview::saveClick() {
         this,
         [path, csv = TPeriodOverview::Csv(m_figures)] {
             QString target;
-            int error = DurableFile::resolveLinks(path, target);
+            int error = SharedFolder::resolveLinks(path, target);
             if (!error)
                 error = DurableFile::replace(target, csv);
             if (error)

@@ -23,10 +23,8 @@ struct TVenueCount::Counter {
     // With the counter while no read is under way; with the read meanwhile.
     std::shared_ptr<TCounterFiles> files;
     bool reading = false;
-    // What the read under way has got: it grows with each answer of the folder.
-    std::shared_ptr<std::atomic<qint64>> progress;
-    qint64 progressSeen = 0;
-    QElapsedTimer sinceProgress;
+    // What the read under way has got, and when the folder last answered.
+    std::shared_ptr<ReadProgress> progress;
 };
 
 struct TVenueCount::Request {
@@ -102,15 +100,12 @@ void TVenueCount::start(QList<Station> stations, bool together, const QDate& fir
         if (!counter.reading)
             read(counter, first, last);
     }
-    m_watch.start(qBound(20, limitMs() / 20, 250));
     review();
 }
 
 void TVenueCount::read(Counter& counter, const QDate& first, const QDate& last) {
     counter.reading = true;
-    counter.progress = std::make_shared<std::atomic<qint64>>(0);
-    counter.progressSeen = 0;
-    counter.sinceProgress.start();
+    counter.progress = std::make_shared<ReadProgress>();
     std::shared_ptr<TCounterFiles> files = std::move(counter.files);
     const QString key = keyOf(files->station());
     // A read on a hung mount never returns before the mount gives up: the
@@ -160,27 +155,19 @@ TVenueCount::Outcome TVenueCount::outcomeOf(size_t index) const {
     const auto found = m_counters.find(keyOf(m_request->stations[qsizetype(index)]));
     if (found == m_counters.end() || !found->second.reading)
         return Outcome::Waiting;
-    return found->second.sinceProgress.elapsed() >= limitMs() ? Outcome::Silent : Outcome::Reading;
+    return found->second.progress->silenceMs() >= limitMs() ? Outcome::Silent : Outcome::Reading;
 }
 
 qint64 TVenueCount::silenceOf(size_t index) const {
     const auto found = m_counters.find(keyOf(m_request->stations[qsizetype(index)]));
-    return found == m_counters.end() ? 0 : found->second.sinceProgress.elapsed();
+    if (found == m_counters.end() || !found->second.reading)
+        return 0;
+    return found->second.progress->silenceMs();
 }
 
 void TVenueCount::review() {
     if (!m_request)
         return;
-    // What each read under way has got since the last look.
-    for (auto& [key, counter] : m_counters) {
-        if (!counter.reading)
-            continue;
-        const qint64 now = counter.progress->load(std::memory_order_relaxed);
-        if (now != counter.progressSeen) {
-            counter.progressSeen = now;
-            counter.sinceProgress.start();
-        }
-    }
     std::vector<Outcome> outcomes;
     bool underWay = false;
     for (size_t i = 0; i < m_request->counters.size(); ++i) {
@@ -189,6 +176,8 @@ void TVenueCount::review() {
     }
     if (!underWay)
         m_watch.stop();
+    else
+        watchUntilNextChange();
     if (!m_request->shown) {
         // First once each counter has answered or fallen silent; past the
         // limit also with counters still being read, where they are: those
@@ -208,6 +197,25 @@ void TVenueCount::review() {
     }
     m_request->shownOutcomes = std::move(outcomes);
     show();
+}
+
+void TVenueCount::watchUntilNextChange() {
+    // The next look comes at the moment a counter falls silent or the limit
+    // of the first showing passes, if that is sooner than the usual look,
+    // which sees the answers that came meanwhile: a look every so often
+    // would show a counter silent up to that much after the limit.
+    const qint64 limit = limitMs();
+    qint64 next = qBound(20, limit / 20, 250);
+    if (!m_request->shown && m_request->age.elapsed() < limit)
+        next = qMin(next, limit - m_request->age.elapsed());
+    for (size_t i = 0; i < m_request->counters.size(); ++i) {
+        if (m_request->counters[i])
+            continue;
+        const qint64 silence = silenceOf(i);
+        if (silence < limit)
+            next = qMin(next, limit - silence);
+    }
+    m_watch.start(int(qMax<qint64>(next, 1)));
 }
 
 void TVenueCount::show() {

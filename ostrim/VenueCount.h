@@ -70,6 +70,8 @@ private:
     Outcome outcomeOf(size_t index) const;
     qint64 silenceOf(size_t index) const; // ms since the counter's folder last answered
     void review();
+    // Sets the watch for the next moment a counter's outcome may change.
+    void watchUntilNextChange();
     void show();
 
     std::map<QString, Counter> m_counters; // by the station's files

@@ -5,6 +5,8 @@
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Another tree to check (the test of this check gives one).
+ROOT="${GARDEROBE_FLOORS_ROOT:-$ROOT}"
 
 # folder: the library it builds, and the folders it may build on.
 declare -A LIBRARY=(
@@ -79,8 +81,47 @@ for folder in "${FOLDERS[@]}"; do
         fi
     done < <(grep -H '^#include "' "$ROOT/$folder"/*.cpp "$ROOT/$folder"/*.h 2>/dev/null || true)
 done
+# A program's core (kalvo/KalvoCore.cpp, ostrim/OstrimCore.h, any file whose
+# name ends in Core) owns the files and runs on workers: no widget of Qt's
+# Widgets module, and of station-ui only the worker helper.
+widgets_headers() { # the headers of Qt's Widgets module, one a line
+    local dir
+    for dir in "$(qtpaths6 --query QT_INSTALL_HEADERS 2>/dev/null)" /usr/include/*/qt6 /usr/include/qt6; do
+        if [[ -n "$dir" && -d "$dir/QtWidgets" ]]; then
+            ls "$dir/QtWidgets"
+            return
+        fi
+    done
+    # Without Qt's headers at hand: the widgets a core would be tempted by.
+    printf '%s\n' QtWidgets QWidget QLabel QDialog QApplication QMainWindow QPushButton QMessageBox \
+        QLineEdit QAbstractButton QLayout QBoxLayout qwidget.h qapplication.h
+}
+declare -A WIDGETS_HEADER=()
+while IFS= read -r name; do
+    WIDGETS_HEADER[$name]=1
+done < <(widgets_headers)
+WIDGETS_HEADER[QtWidgets]=1
+for folder in kalvo ostrim; do
+    for file in "$ROOT/$folder"/*Core.h "$ROOT/$folder"/*Core.cpp; do
+        [[ -f "$file" ]] || continue
+        while IFS= read -r line; do
+            header="$(sed -E 's/^#include *[<"]([^>"]+)[>"].*/\1/' <<<"$line")"
+            if [[ "$line" == *'<'* ]]; then
+                name="${header#QtWidgets/}"
+                if [[ "$header" == QtWidgets/* || -n "${WIDGETS_HEADER[$name]:-}" ]]; then
+                    echo "${file#"$ROOT"/} includes <$header> of Qt Widgets: a core has no widgets"
+                    faults=$((faults + 1))
+                fi
+            elif [[ "$(folder_of_header "$header")" == station-ui && "$header" != Background.h ]]; then
+                echo "${file#"$ROOT"/} includes $header of station-ui: a core uses only Background.h there"
+                faults=$((faults + 1))
+            fi
+        done < <(grep -E '^#include *[<"]' "$file" || true)
+    done
+done
+
 if ((faults)); then
     echo "$faults faults against the floors"
     exit 1
 fi
-echo "the floors hold: ${FOLDERS[*]}"
+echo "the floors hold: ${FOLDERS[*]}; the cores have no widgets"

@@ -4,6 +4,8 @@
 
 #include "DurableFile.h"
 #include "FileErrorText.h"
+#include "FileLock.h"
+#include "SharedFolder.h"
 #include "StationCalendar.h"
 #include "StationError.h"
 
@@ -38,7 +40,7 @@ void TIssueLog::fail(int error, const QString& failedPath) const {
 
 QString TIssueLog::target() const {
     QString resolved;
-    if (const int refusal = DurableFile::resolveLinks(m_path, resolved))
+    if (const int refusal = SharedFolder::resolveLinks(m_path, resolved))
         fail(refusal, resolved);
     return resolved;
 }
@@ -51,13 +53,13 @@ void TIssueLog::EnsureExists() const {
     if (::lstat(path.constData(), &info) == 0) {
         if (S_ISREG(info.st_mode))
             return;
-        fail(DurableFile::NotRegularFile, file);
+        fail(SharedFolder::NotRegularFile, file);
     }
     const Descriptor created(DurableFile::createExclusive(file, O_WRONLY));
     if (created.get() < 0) {
         if (created.get() == -EEXIST && ::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode))
             return; // created by someone else meanwhile
-        fail(created.get() == -EEXIST ? int(DurableFile::NotRegularFile) : -created.get(), file);
+        fail(created.get() == -EEXIST ? int(SharedFolder::NotRegularFile) : -created.get(), file);
     }
     if (const int error = DurableFile::syncFolderOf(file))
         fail(error, file);
@@ -65,7 +67,7 @@ void TIssueLog::EnsureExists() const {
 
 QString TIssueLog::WritableByOthersWarning() const {
     QString resolved;
-    if (DurableFile::resolveLinks(m_path, resolved))
+    if (SharedFolder::resolveLinks(m_path, resolved))
         return {};
     return WritableByOthersText(resolved);
 }
@@ -80,12 +82,12 @@ void TIssueLog::AppendIssue(const StationCalendar& calendar, const QDateTime& mo
     if (file.get() < 0)
         fail(-file.get(), path);
     // The witness of every number is written through its one name only.
-    if (const int refusal = DurableFile::checkShared(file.get(), path))
+    if (const int refusal = SharedFolder::checkShared(file.get(), path))
         fail(refusal, path);
     // A reader (Ostrim's log or overview) holds its shared lock for the time
     // of one read: the append waits for it, a bounded time.
     QString holder;
-    if (const int error = DurableFile::waitForLock(file.get(), LOCK_EX, AppendWaitMs(), path, &holder))
+    if (const int error = FileLock::waitForLock(file.get(), LOCK_EX, AppendWaitMs(), path, &holder))
         throw StationError(FileErrorText(error, path, holder));
     struct stat info {};
     if (::fstat(file.get(), &info) != 0)
@@ -115,19 +117,27 @@ void TIssueLog::AppendIssue(const StationCalendar& calendar, const QDateTime& mo
     }
 }
 
+QString TIssueLog::CannotOpenText(const QString& path, int error, const QString& file,
+                                  const QString& holder) {
+    return QStringLiteral("Datei %1 kann nicht geöffnet werden: %2")
+        .arg(path, FileCauseText(error, file, holder, FileUse::Read));
+}
+
 QByteArray TIssueLog::ReadText() const {
-    const auto cannotOpen = [this] {
-        return StationError(QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(m_path));
-    };
     const QString path = target();
     const Descriptor file(DurableFile::openRegular(path, O_RDONLY));
-    if (file.get() == -DurableFile::NotRegularFile)
-        fail(DurableFile::NotRegularFile, path);
-    if (file.get() < 0 || ::flock(file.get(), LOCK_SH | LOCK_NB) != 0)
-        throw cannotOpen();
+    if (file.get() == -SharedFolder::NotRegularFile)
+        fail(SharedFolder::NotRegularFile, path);
+    if (file.get() < 0)
+        throw StationError(CannotOpenText(m_path, -file.get(), path));
+    // Not while Kalvo appends: the append waits for readers, a read waits
+    // for nobody, and says who holds the log.
+    QString holder;
+    if (const int error = FileLock::lockForReading(file.get(), path, &holder))
+        throw StationError(CannotOpenText(m_path, error, path, holder));
     QByteArray content;
-    if (DurableFile::readDescriptor(file.get(), content) != 0)
-        throw cannotOpen();
+    if (const int error = DurableFile::readDescriptor(file.get(), content))
+        throw StationError(CannotOpenText(m_path, error, path));
     return content;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileStamp.h"
+
 #include <QDateTime>
 #include <QMap>
 #include <QString>
@@ -37,18 +39,23 @@ public:
     void AppendIssue(const StationCalendar& calendar, const QDateTime& moment, qint32 number) const;
     void AppendIssue(const QDateTime& moment, qint32 number) const;
 
-    // The whole text as lines; "Datei <path> kann nicht geöffnet werden" when
-    // the file cannot be opened or is being written.
+    // The whole text as lines; "Datei <path> kann nicht geöffnet werden: "
+    // and the cause (CannotOpenText) when the file cannot be opened or read,
+    // or is being written.
     QStringList ReadAll() const;
     // The same read, the text as the file holds it (8-bit, CR LF).
     QByteArray ReadText() const;
+    // "Datei <path> kann nicht geöffnet werden: " and why, in German: the
+    // cause of `error` at the file the path leads to (FileCauseText), the
+    // holder of its lock where another program is writing it.
+    static QString CannotOpenText(const QString& path, int error, const QString& file,
+                                  const QString& holder = QString());
 
     // Where a read of the log for a day ended, so that the next read of the
     // same file for that day takes only what was appended since.
     struct DayMark {
         QDate day;
-        quint64 device = 0;
-        quint64 inode = 0;
+        FileStamp file; // the log as the read found it: the same file goes on
         qint64 scannedTo = 0;
         qint32 highest = 0;
         qint32 highestOwn = 0;

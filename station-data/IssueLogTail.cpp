@@ -4,6 +4,7 @@
 #include "DurableFile.h"
 #include "FileErrorText.h"
 #include "LogLine.h"
+#include "SharedFolder.h"
 #include "StationCalendar.h"
 #include "StationError.h"
 
@@ -206,14 +207,13 @@ qint32 TIssueLog::HighestNumberOfDay(const StationCalendar& calendar, const QDat
     if (::fstat(fd, &info) != 0)
         failWith(errno);
     // A log with a second name may hold lines nobody issued here.
-    if (const int refusal = DurableFile::checkShared(fd, path))
+    if (const int refusal = SharedFolder::checkShared(fd, path))
         failWith(refusal);
 
     // The log only grows: after a scan of this file for this day, only what
     // was appended since is read.
     if (mark && !otherDays && mark->day == day && mark->keys == dayKeys &&
-        mark->device == quint64(info.st_dev) && mark->inode == quint64(info.st_ino) &&
-        mark->scannedTo <= qint64(info.st_size)) {
+        mark->file.isSameFile(FileStamp::of(info)) && mark->scannedTo <= qint64(info.st_size)) {
         QByteArray appended;
         if (const int error = readRange(fd, off_t(mark->scannedTo), info.st_size, appended))
             failWith(error);
@@ -278,8 +278,7 @@ qint32 TIssueLog::HighestNumberOfDay(const StationCalendar& calendar, const QDat
         // The next scan goes on after this one's end; where the last line was
         // still being written, it reads the whole end again.
         *mark = endsWithLineEnd ? DayMark{day,
-                                          quint64(info.st_dev),
-                                          quint64(info.st_ino),
+                                          FileStamp::of(info),
                                           qint64(info.st_size),
                                           scan.highest(),
                                           scan.highestOwn(),

@@ -1,5 +1,7 @@
 #include "RegionalDate.h"
 
+#include "DatePattern.h"
+
 #include <clocale>
 #include <cstring>
 #include <ctime>
@@ -22,20 +24,14 @@ bool withoutRegionalSetting() {
 // 08/03/24; 8.03.2024 under bg_BG, not " 8.03.2024").
 QByteArray screenFormatOf(const char* format) {
     QByteArray screen;
-    const QByteArrayView text(format);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != '%' || i + 1 >= text.size()) {
-            screen += text[i];
-            continue;
-        }
-        const char field = text[i + 1];
-        ++i;
-        if (field == 'y')
+    DatePatternPiece piece;
+    for (DatePattern walk(format); walk.next(piece);) {
+        if (piece.isField() && piece.plain() && piece.conversion == 'y')
             screen += "%Y";
-        else if (field == 'e')
+        else if (piece.isField() && piece.plain() && piece.conversion == 'e')
             screen += "%-d";
         else
-            screen += '%' + QByteArray(1, field); // flags and modifiers (%-d, %Oy) as they are
+            screen += piece.text; // flags and modifiers (%-d, %Oy) as they are
     }
     return screen;
 }
@@ -85,22 +81,20 @@ struct ShortDatePlan {
 ShortDatePlan compilePlan(const char* localeName) {
     ShortDatePlan plan;
     plan.locale = localeName;
-    const QByteArrayView format(shortDateFormat());
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const char c = format[i];
-        if (c != '%') {
-            if (quint8(c) >= 0x80)
+    DatePatternPiece piece;
+    for (DatePattern walk(shortDateFormat()); walk.next(piece);) {
+        if (piece.kind == DatePatternPiece::Kind::Literal) {
+            if (quint8(piece.conversion) >= 0x80)
                 return plan;
             plan.steps += '\\';
-            plan.steps += c;
+            plan.steps += piece.conversion;
             continue;
         }
-        if (++i >= format.size())
+        // Of the flags only "-", once; no width, no modifier.
+        const bool unpadded = piece.flags == "-";
+        if (!piece.isField() || piece.width || piece.modifier || (!piece.flags.isEmpty() && !unpadded))
             return plan;
-        const bool unpadded = format[i] == '-';
-        if (unpadded && ++i >= format.size())
-            return plan;
-        const char field = format[i];
+        const char field = piece.conversion;
         if (field == 'd' || field == 'm')
             plan.steps += unpadded ? (field == 'd' ? 'D' : 'M') : field;
         else if (field == 'Y' && !unpadded)
@@ -271,60 +265,65 @@ QString WeekdayName(const QDate& date) {
 }
 
 QString ShortDateDisplayFormat() {
-    const QString posix = QString::fromLocal8Bit(shortDateFormat());
     QString format;
-    for (qsizetype i = 0; i < posix.size(); ++i) {
-        const QChar c = posix[i];
-        if (c != QLatin1Char('%') || i + 1 >= posix.size()) {
+    // What stands between the fields, in the setting's characters: letters
+    // are quoted, so that Qt takes none of them for a field.
+    QByteArray between;
+    const auto writeBetween = [&format, &between] {
+        for (const QChar c : QString::fromLocal8Bit(between)) {
             if (c == QLatin1Char('\''))
                 format += QStringLiteral("''");
             else if (c.isLetter())
                 format += QLatin1Char('\'') + c + QLatin1Char('\'');
             else
                 format += c;
+        }
+        between.clear();
+    };
+    DatePatternPiece piece;
+    for (DatePattern walk(shortDateFormat()); walk.next(piece);) {
+        if (piece.kind == DatePatternPiece::Kind::Literal) {
+            between += piece.conversion;
             continue;
+        }
+        writeBetween();
+        if (piece.kind == DatePatternPiece::Kind::Unfinished) {
+            if (piece.text == "%")
+                format += QLatin1Char('%');
+            break;
         }
         // glibc's flags and width (%-d, %_m, %02d, %^b) and its modifiers
         // (%Od, %Ey) change how a field is written, not which field it is.
-        bool unpadded = false;
-        while (i + 1 < posix.size() && QStringLiteral("-_0^#").contains(posix[i + 1])) {
-            unpadded = unpadded || posix[i + 1] == QLatin1Char('-') || posix[i + 1] == QLatin1Char('_');
-            ++i;
-        }
-        while (i + 1 < posix.size() && posix[i + 1].isDigit())
-            ++i;
-        if (i + 1 < posix.size() && (posix[i + 1] == QLatin1Char('E') || posix[i + 1] == QLatin1Char('O')))
-            ++i;
-        if (i + 1 >= posix.size())
-            break;
-        const QChar field = posix[++i];
-        if (field == QLatin1Char('d'))
+        const bool unpadded = piece.hasFlag('-') || piece.hasFlag('_');
+        const char field = piece.conversion;
+        if (field == 'd')
             format += unpadded ? QStringLiteral("d") : QStringLiteral("dd");
-        else if (field == QLatin1Char('e'))
+        else if (field == 'e')
             format += QStringLiteral("d");
-        else if (field == QLatin1Char('m'))
+        else if (field == 'm')
             format += unpadded ? QStringLiteral("M") : QStringLiteral("MM");
-        else if (field == QLatin1Char('Y') || field == QLatin1Char('C') || field == QLatin1Char('G'))
+        else if (field == 'Y' || field == 'C' || field == 'G')
             format += QStringLiteral("yyyy");
-        else if (field == QLatin1Char('y') || field == QLatin1Char('g'))
+        else if (field == 'y' || field == 'g')
             format += QStringLiteral("yyyy"); // a picker with two digits would read 24 as 1924
-        else if (field == QLatin1Char('b') || field == QLatin1Char('h'))
+        else if (field == 'b' || field == 'h')
             format += QStringLiteral("MMM");
-        else if (field == QLatin1Char('B'))
+        else if (field == 'B')
             format += QStringLiteral("MMMM");
-        else if (field == QLatin1Char('a'))
+        else if (field == 'a')
             format += QStringLiteral("ddd");
-        else if (field == QLatin1Char('A'))
+        else if (field == 'A')
             format += QStringLiteral("dddd");
-        else if (field == QLatin1Char('F'))
+        else if (field == 'F')
             format += QStringLiteral("yyyy-MM-dd");
-        else if (field == QLatin1Char('D') || field == QLatin1Char('x'))
+        else if (field == 'D' || field == 'x')
             format += QStringLiteral("MM/dd/yyyy");
-        else if (field == QLatin1Char('%'))
+        else if (field == '%')
             format += QLatin1Char('%');
-        else if (field == QLatin1Char('n') || field == QLatin1Char('t'))
+        else if (field == 'n' || field == 't')
             format += QLatin1Char(' ');
     }
+    writeBetween();
     // A format without all three fields (a locale that writes no year, say)
     // would give pickers that cannot set them: fall back to a plain one.
     const auto has = [&format](QChar letter) {

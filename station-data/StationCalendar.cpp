@@ -1,10 +1,16 @@
 #include "StationCalendar.h"
 
+#include "DatePattern.h"
 #include "IniDocument.h"
+
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <functional>
 #include <mutex>
+#include <unordered_map>
 
 namespace {
 // The short dates and long times of the locales, numbers only. The German
@@ -52,6 +58,41 @@ bool readDigits(QByteArrayView text, qsizetype& at, int least, int most, int& va
     }
     return count >= least;
 }
+// A pattern's pieces, walked once.
+using Pieces = QVarLengthArray<DatePatternPiece, 12>;
+
+Pieces walked(const char* pattern) {
+    Pieces pieces;
+    DatePatternPiece piece;
+    for (DatePattern walk(pattern); walk.next(piece);)
+        pieces.append(piece);
+    return pieces;
+}
+
+// The pieces of a format's date or time. The table's formats are walked
+// once, as the program starts: a listing reads thousands of keys in each of
+// them. Another format is walked where it is used, into `own`.
+std::span<const DatePatternPiece> piecesOf(const DayFormat& format, const char* DayFormat::*pattern,
+                                           Pieces& own) {
+    struct WalkedFormat {
+        Pieces date;
+        Pieces time;
+    };
+    static const std::array<WalkedFormat, Formats.size()> table = [] {
+        std::array<WalkedFormat, Formats.size()> walkedFormats;
+        for (size_t f = 0; f < Formats.size(); ++f)
+            walkedFormats[f] = {walked(Formats[f].date), walked(Formats[f].time)};
+        return walkedFormats;
+    }();
+    const std::less<const DayFormat*> before;
+    if (!before(&format, Formats.data()) && before(&format, Formats.data() + Formats.size())) {
+        const WalkedFormat& known = table[size_t(&format - Formats.data())];
+        const Pieces& pieces = pattern == &DayFormat::date ? known.date : known.time;
+        return {pieces.constData(), size_t(pieces.size())};
+    }
+    own = walked(format.*pattern);
+    return {own.constData(), size_t(own.size())};
+}
 } // namespace
 
 std::span<const DayFormat> DayFormats::all() {
@@ -60,24 +101,21 @@ std::span<const DayFormat> DayFormats::all() {
 
 QByteArray DayFormats::date(const DayFormat& format, const QDate& date) {
     QByteArray out;
-    const QByteArrayView pattern(format.date);
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != '%' || i + 1 >= pattern.size()) {
-            out += pattern[i];
+    Pieces own;
+    for (const DatePatternPiece& piece : piecesOf(format, &DayFormat::date, own)) {
+        if (!piece.isField()) {
+            out += piece.text;
             continue;
         }
-        const bool unpadded = pattern[i + 1] == '-';
-        if (unpadded)
-            ++i;
-        switch (pattern[++i]) {
+        switch (piece.conversion) {
         case 'd':
-            appendNumber(out, date.day(), unpadded ? 1 : 2, '0');
+            appendNumber(out, date.day(), piece.unpadded() ? 1 : 2, '0');
             break;
         case 'e':
             appendNumber(out, date.day(), 2, ' ');
             break;
         case 'm':
-            appendNumber(out, date.month(), unpadded ? 1 : 2, '0');
+            appendNumber(out, date.month(), piece.unpadded() ? 1 : 2, '0');
             break;
         case 'Y':
             appendNumber(out, date.year(), 4, '0');
@@ -86,7 +124,7 @@ QByteArray DayFormats::date(const DayFormat& format, const QDate& date) {
             appendNumber(out, ((date.year() % 100) + 100) % 100, 2, '0');
             break;
         default:
-            out += pattern[i];
+            out += piece.conversion;
         }
     }
     return out;
@@ -94,13 +132,13 @@ QByteArray DayFormats::date(const DayFormat& format, const QDate& date) {
 
 QByteArray DayFormats::time(const DayFormat& format, const QTime& time) {
     QByteArray out;
-    const QByteArrayView pattern(format.time);
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != '%' || i + 1 >= pattern.size()) {
-            out += pattern[i];
+    Pieces own;
+    for (const DatePatternPiece& piece : piecesOf(format, &DayFormat::time, own)) {
+        if (!piece.isField()) {
+            out += piece.text;
             continue;
         }
-        switch (pattern[++i]) {
+        switch (piece.conversion) {
         case 'H':
             appendNumber(out, time.hour(), 2, '0');
             break;
@@ -120,35 +158,52 @@ QByteArray DayFormats::time(const DayFormat& format, const QTime& time) {
             out += time.hour() < 12 ? "AM" : "PM";
             break;
         default:
-            out += pattern[i];
+            out += piece.conversion;
         }
     }
     return out;
 }
 
-QDate DayFormats::read(const DayFormat& format, QByteArrayView text) {
-    // Only what the format writes: 7.3.2024 is no key of dd.MM.yyyy, nor
-    // 07.03.2024 one of d.M.yyyy.
-    text = trimmed(text);
-    const QByteArrayView pattern(format.date);
+namespace {
+// What a pattern writes, read back: the fields' values by conversion letter
+// (-1 where the pattern has none), or nothing where the text is not what
+// the pattern writes for any value (blanks around it aside). Numbers must
+// stand as the field writes them: 7.3.2024 is no text of %d.%m.%Y, nor
+// 07.03.2024 one of %-d.%-m.%Y; a blank-padded field (%e, %k) keeps its
+// blank, but at the start of the text, where the trimming took it.
+struct ReadFields {
     int day = -1;
     int month = -1;
     int year = -1;
+    int hour = -1; // 0 to 23
+    int minute = -1;
+    int second = -1;
+};
+
+bool readPattern(std::span<const DatePatternPiece> pieces, QByteArrayView text, ReadFields& fields) {
+    text = trimmed(text);
+    int hour12 = -1;
+    int afternoon = -1;
     qsizetype at = 0;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != '%' || i + 1 >= pattern.size()) {
-            if (at >= text.size() || text[at] != pattern[i])
-                return {};
-            ++at;
+    for (const DatePatternPiece& piece : pieces) {
+        if (!piece.isField()) {
+            for (const char c : piece.text) {
+                if (at >= text.size() || text[at] != c)
+                    return false;
+                ++at;
+            }
             continue;
         }
-        const bool unpadded = pattern[i + 1] == '-';
-        if (unpadded)
-            ++i;
-        const char field = pattern[++i];
-        // A blank-padded day keeps its blank, but at the start of the key,
-        // where the trimming took it.
-        const bool blankPadded = field == 'e';
+        const char field = piece.conversion;
+        if (field == 'p') {
+            const QByteArrayView rest = text.sliced(at);
+            if (!rest.startsWith("AM") && !rest.startsWith("PM"))
+                return false;
+            afternoon = text[at] == 'P' ? 1 : 0;
+            at += 2;
+            continue;
+        }
+        const bool blankPadded = field == 'e' || field == 'k';
         bool blank = false;
         if (blankPadded && at < text.size() && text[at] == ' ') {
             blank = true;
@@ -158,41 +213,206 @@ QDate DayFormats::read(const DayFormat& format, QByteArrayView text) {
         int value = 0;
         const int most = field == 'Y' ? 4 : 2;
         if (!readDigits(text, at, 1, most, value))
-            return {};
+            return false;
         const qsizetype digits = at - begin;
         const bool leadingZero = digits == 2 && text[begin] == '0';
         bool written = false;
         switch (field) {
         case 'd':
         case 'm':
-            written = unpadded ? !leadingZero : digits == 2;
+            written = piece.unpadded() ? !leadingZero : digits == 2;
             break;
         case 'e':
+        case 'k':
             written = value < 10 ? digits == 1 && (blank || begin == 0) : !blank && digits == 2;
             break;
         case 'Y':
             written = digits == 4;
             break;
         case 'y':
+        case 'H':
+        case 'I':
+        case 'M':
+        case 'S':
             written = digits == 2;
             break;
         default:
-            return {};
+            return false;
         }
         if (!written)
-            return {};
-        if (field == 'd' || field == 'e')
-            day = value;
-        else if (field == 'm')
-            month = value;
-        else if (field == 'Y')
-            year = value;
-        else
-            year = value < 69 ? 2000 + value : 1900 + value; // as strptime reads %y
+            return false;
+        switch (field) {
+        case 'd':
+        case 'e':
+            fields.day = value;
+            break;
+        case 'm':
+            fields.month = value;
+            break;
+        case 'Y':
+            fields.year = value;
+            break;
+        case 'y':
+            fields.year = value < 69 ? 2000 + value : 1900 + value; // as strptime reads %y
+            break;
+        case 'I':
+            hour12 = value;
+            break;
+        case 'H':
+        case 'k':
+            fields.hour = value;
+            break;
+        case 'M':
+            fields.minute = value;
+            break;
+        default:
+            fields.second = value;
+        }
     }
-    if (at != text.size() || !QDate::isValid(year, month, day))
+    if (hour12 >= 0) {
+        if (hour12 < 1 || hour12 > 12 || afternoon < 0)
+            return false;
+        fields.hour = hour12 % 12 + (afternoon ? 12 : 0);
+    }
+    return at == text.size();
+}
+} // namespace
+
+namespace {
+// The shape of a date key: each character's kind, a digit or one of the
+// characters that stand between the fields, 3 bits each. A key is read only
+// in the formats that write keys of its shape: a listing reads thousands of
+// keys, and most formats write none of them. 0 for a text no format writes.
+constexpr qsizetype LongestShape = 21;
+
+int kindOf(char c) {
+    switch (c) {
+    case '.':
+        return 2;
+    case '/':
+        return 3;
+    case '-':
+        return 4;
+    case ' ':
+        return 5;
+    default:
+        return isDigit(c) ? 1 : 0;
+    }
+}
+
+quint64 shapeOf(QByteArrayView text) {
+    text = trimmed(text);
+    if (text.isEmpty() || text.size() > LongestShape)
+        return 0;
+    quint64 shape = 0;
+    for (const char c : text) {
+        const int kind = kindOf(c);
+        if (!kind)
+            return 0;
+        shape = shape << 3 | quint64(kind);
+    }
+    return shape;
+}
+
+// Which of the table's formats may read a key of each shape: every shape
+// of every text the format's date writes (or read() takes: %-d with one
+// digit or two, %e with its blank or without), and the formats whose
+// shapes cannot be told, for every key.
+struct ShapeReaders {
+    std::unordered_map<quint64, quint32> byShape;
+    quint32 always = 0;
+
+    ShapeReaders() {
+        for (size_t f = 0; f < Formats.size(); ++f) {
+            Pieces own;
+            std::vector<QByteArray> texts{QByteArray()};
+            bool told = true;
+            for (const DatePatternPiece& piece : piecesOf(Formats[f], &DayFormat::date, own)) {
+                std::vector<QByteArray> ways;
+                if (!piece.isField()) {
+                    ways = {piece.text.toByteArray()};
+                } else if (piece.conversion == 'd' || piece.conversion == 'm') {
+                    ways =
+                        piece.unpadded() ? std::vector<QByteArray>{"0", "00"} : std::vector<QByteArray>{"00"};
+                } else if (piece.conversion == 'e') {
+                    ways = {" 0", "0", "00"};
+                } else if (piece.conversion == 'Y') {
+                    ways = {"0000"};
+                } else if (piece.conversion == 'y') {
+                    ways = {"00"};
+                } else {
+                    told = false;
+                    break;
+                }
+                std::vector<QByteArray> longer;
+                for (const QByteArray& text : texts) {
+                    for (const QByteArray& way : ways)
+                        longer.push_back(text + way);
+                }
+                texts = std::move(longer);
+            }
+            for (const QByteArray& text : texts) {
+                const quint64 shape = shapeOf(text);
+                if (!told || (!shape && !trimmed(text).isEmpty())) {
+                    told = false;
+                    break;
+                }
+                byShape[shape] |= 1u << f;
+            }
+            if (!told)
+                always |= 1u << f;
+        }
+    }
+
+    quint32 of(QByteArrayView key) const {
+        const auto found = byShape.find(shapeOf(key));
+        return always | (found == byShape.end() ? 0 : found->second);
+    }
+};
+
+// The formats of the table that may read the key, one bit each.
+quint32 formatsThatMayRead(QByteArrayView key) {
+    static const ShapeReaders readers;
+    return readers.of(key);
+}
+} // namespace
+
+QDate DayFormats::read(const DayFormat& format, QByteArrayView text) {
+    ReadFields fields;
+    Pieces own;
+    if (!readPattern(piecesOf(format, &DayFormat::date, own), text, fields) ||
+        !QDate::isValid(fields.year, fields.month, fields.day))
         return {};
-    return QDate(year, month, day);
+    return QDate(fields.year, fields.month, fields.day);
+}
+
+QTime DayFormats::readTime(const DayFormat& format, QByteArrayView text) {
+    ReadFields fields;
+    Pieces own;
+    if (!readPattern(piecesOf(format, &DayFormat::time, own), text, fields) ||
+        !QTime::isValid(fields.hour, fields.minute, fields.second))
+        return {};
+    return QTime(fields.hour, fields.minute, fields.second);
+}
+
+int DayFormats::hourOf(QByteArrayView text) {
+    // The times the formats write: a few patterns for all of them.
+    static const std::vector<const DayFormat*> times = [] {
+        std::vector<const DayFormat*> distinct;
+        for (const DayFormat& format : Formats) {
+            if (std::none_of(distinct.begin(), distinct.end(), [&](const DayFormat* known) {
+                    return std::strcmp(known->time, format.time) == 0;
+                }))
+                distinct.push_back(&format);
+        }
+        return distinct;
+    }();
+    for (const DayFormat* format : times) {
+        const QTime time = readTime(*format, text);
+        if (time.isValid())
+            return time.hour();
+    }
+    return -1;
 }
 
 StationCalendar::StationCalendar()
@@ -245,8 +465,9 @@ void StationCalendar::vote(const QList<QByteArrayView>& names) {
         const QByteArrayView text = trimmed(name);
         // A date key begins and ends with a digit or a dot ("2024.03.08.").
         if (!text.isEmpty() && isDigit(text.front()) && text.size() <= 16) {
+            const quint32 mayRead = formatsThatMayRead(text);
             for (qsizetype f = 0; f < count; ++f) {
-                if (DayFormats::read(Formats[size_t(f)], text).isValid()) {
+                if ((mayRead & (1u << f)) && DayFormats::read(Formats[size_t(f)], text).isValid()) {
                     mask |= 1u << f;
                     ++m_votes[size_t(f)];
                 }
@@ -313,8 +534,11 @@ StationCalendar::Reading StationCalendar::read(QByteArrayView key) const {
         int format;
         QDate day;
     };
-    std::vector<Candidate> candidates;
+    QVarLengthArray<Candidate, Formats.size()> candidates;
+    const quint32 readers = formatsThatMayRead(key);
     for (qsizetype f = 0; f < qsizetype(Formats.size()); ++f) {
+        if (!(readers & (1u << f)))
+            continue;
         const QDate day = DayFormats::read(Formats[size_t(f)], key);
         if (day.isValid())
             candidates.push_back({int(f), day});

@@ -33,6 +33,12 @@ QByteArray time(const DayFormat& format, const QTime& time);
 // The day the text names in the format: only a text the format writes for
 // that day (blanks around it aside) is read.
 QDate read(const DayFormat& format, QByteArrayView text);
+// The time of day the text names in the format's time, read as read()
+// reads a date; invalid where the format writes no such text.
+QTime readTime(const DayFormat& format, QByteArrayView text);
+// The hour (0 to 23) of a time that one of the formats writes, whichever:
+// a log's lines may come from several. -1 where none writes it.
+int hourOf(QByteArrayView text);
 } // namespace DayFormats
 
 // The calendar of one station: the one format its programs write, and how

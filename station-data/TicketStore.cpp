@@ -2,7 +2,10 @@
 
 #include "DurableFile.h"
 #include "FileErrorText.h"
+#include "FileLock.h"
+#include "FileStamp.h"
 #include "IniInteger.h"
+#include "SharedFolder.h"
 #include "StationError.h"
 #include "StationPaths.h"
 #include "WriteGeneration.h"
@@ -18,29 +21,7 @@
 
 #include <sys/stat.h>
 
-// Named, not unnamed: the store's snapshot (a member type of TTicketStore)
-// holds one.
-namespace TicketStoreFiles {
-struct FileIdentity {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    bool operator==(const FileIdentity& other) const {
-        return exists == other.exists && device == other.device && inode == other.inode &&
-               size == other.size && modified.tv_sec == other.modified.tv_sec &&
-               modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
-               changed.tv_nsec == other.changed.tv_nsec;
-    }
-};
-} // namespace TicketStoreFiles
-
 namespace {
-using TicketStoreFiles::FileIdentity;
-
 // The text as ASCII bytes, if it is ASCII and fits.
 bool asciiBytes(QStringView text, char (&bytes)[32]) {
     if (text.size() > qsizetype(sizeof bytes))
@@ -52,17 +33,10 @@ bool asciiBytes(QStringView text, char (&bytes)[32]) {
     }
     return seen < 0x80;
 }
-
-FileIdentity identityOf(const QByteArray& path) {
-    struct stat info {};
-    if (::stat(path.constData(), &info) != 0)
-        return {};
-    return FileIdentity{true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-}
 } // namespace
 
 struct TTicketStore::Snapshot {
-    TicketStoreFiles::FileIdentity identity;
+    FileStamp identity;                // of the file read, where no lock file counts the writes
     std::optional<quint64> generation; // of the lock file's counter, where it had one
     IniDocument document;
     std::optional<StationDays> days; // made at the first question for them
@@ -83,7 +57,7 @@ void TTicketStore::setLockTimeoutForTesting(int milliseconds) {
 TTicketStore::TTicketStore(QString path)
     : m_path(std::move(path)) {
     // A refused link reads as a file that cannot be read, and is not written.
-    m_refusal = DurableFile::resolveLinks(m_path, m_target);
+    m_refusal = SharedFolder::resolveLinks(m_path, m_target);
 }
 
 TTicketStore::~TTicketStore() = default;
@@ -110,12 +84,12 @@ const IniDocument& TTicketStore::reread() const {
     }
     for (;;) {
         const QByteArray encodedPath = QFile::encodeName(m_target);
-        const FileIdentity before = identityOf(encodedPath);
+        const FileStamp before = FileStamp::ofPath(encodedPath);
         if (m_snapshot && !m_snapshot->generation && m_snapshot->identity == before)
             return m_snapshot->document;
         QByteArray content = readContent();
         // Replaced while we read it: read the new one.
-        if (!(identityOf(encodedPath) == before))
+        if (!(FileStamp::ofPath(encodedPath) == before))
             continue;
         m_snapshot =
             std::make_unique<Snapshot>(Snapshot{before, std::nullopt, IniDocument(std::move(content))});
@@ -152,10 +126,10 @@ void TTicketStore::failWrite(const QString& reason) const {
 }
 
 void TTicketStore::CheckUsable() const {
-    if (m_refusal == DurableFile::ForeignLink)
+    if (m_refusal == SharedFolder::ForeignLink)
         throw StationError(ForeignLinkText(m_target));
     // Not a regular file, a second name of another file, a stranger's file.
-    if (const int refusal = DurableFile::checkSharedPath(m_target))
+    if (const int refusal = SharedFolder::checkSharedPath(m_target))
         throw StationError(FileCauseText(refusal, m_target));
 }
 
@@ -173,13 +147,13 @@ void TTicketStore::update(const std::function<QByteArray(const IniDocument&)>& c
     }
     TStationPaths::EnsureDefaultFolder(m_target);
 
-    const DurableFile::ExclusiveLock lock(lockPath(), LockTimeoutMs());
+    const FileLock::ExclusiveLock lock(lockPath(), LockTimeoutMs());
     if (lock.error())
         failWrite(FileCauseText(lock.error(), lockPath(), lock.holder()));
     if (const int error = WriteGeneration::prepare(lock.fd()))
         failWrite(FileCauseText(error, lockPath()));
     DurableFile::removeLeftovers(m_target);
-    if (const int error = DurableFile::checkSharedPath(m_target))
+    if (const int error = SharedFolder::checkSharedPath(m_target))
         failWrite(FileCauseText(error, m_target));
     QByteArray content;
     // Never replace a file whose content we could not read whole.

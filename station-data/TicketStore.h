@@ -37,7 +37,7 @@ class WriteGeneration;
 // A path that is a symbolic link is read and written at the link's target,
 // with the temporary and lock files beside the target, so that every path to
 // the store keeps seeing one file. A link that another account planted in a
-// shared folder is not followed (DurableFile::resolveLinks): the store then
+// shared folder is not followed (SharedFolder::resolveLinks): the store then
 // reads as a file that cannot be read, and is not written.
 // Anything but a regular file at the name (a FIFO, a folder) reads the same
 // way and is never written; no read or write waits on it.
@@ -111,7 +111,7 @@ public:
 
     // Raises StationError, naming the file, where the store is a link another
     // account planted, no regular file, a second name of another file or a
-    // stranger's file (DurableFile::checkShared): what Kalvo's load reports
+    // stranger's file (SharedFolder::checkShared): what Kalvo's load reports
     // before it relies on what the store reads as.
     void CheckUsable() const;
 

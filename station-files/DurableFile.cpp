@@ -1,27 +1,17 @@
 #include "DurableFile.h"
 
-#include "Diagnostics.h"
-#include "LockHolder.h"
+#include "SharedFolder.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QThread>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <fcntl.h>
-#include <grp.h>
-#include <mutex>
-#include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 QByteArray encoded(const QString& path) {
@@ -107,110 +97,6 @@ int nameUnnamed(int fd, const QByteArray& name) {
 }
 } // namespace
 
-namespace {
-std::mutex testMembersMutex;
-QList<uid_t> testMembers;
-} // namespace
-
-void DurableFile::setStationMembersForTesting(const QList<uid_t>& accounts) {
-    const std::lock_guard guard(testMembersMutex);
-    testMembers = accounts;
-}
-
-bool DurableFile::isMemberOf(uid_t account, gid_t group) {
-    {
-        const std::lock_guard guard(testMembersMutex);
-        if (testMembers.contains(account))
-            return true;
-    }
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(account, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
-        return false;
-    if (found->pw_gid == group)
-        return true;
-    int count = 64;
-    std::vector<gid_t> groups(static_cast<size_t>(count));
-    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
-        groups.resize(size_t(count));
-        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0)
-            return false;
-    }
-    groups.resize(size_t(count));
-    return std::find(groups.begin(), groups.end(), group) != groups.end();
-}
-
-namespace {
-int checkSharedStat(const struct stat& info, const QString& path) {
-    if (!S_ISREG(info.st_mode))
-        return DurableFile::NotRegularFile;
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!DurableFile::othersMayWrite(folder))
-        return 0; // nobody else can have put it there, nor a second name for it
-    if (info.st_nlink != 1)
-        return DurableFile::SecondName;
-    const uid_t self = ::geteuid();
-    if (info.st_uid == self || info.st_uid == 0)
-        return 0;
-    struct stat folderInfo {};
-    if (::stat(QFile::encodeName(folder).constData(), &folderInfo) != 0)
-        return errno;
-    return DurableFile::isMemberOf(info.st_uid, folderInfo.st_gid) ? 0 : DurableFile::UntrustedOwner;
-}
-} // namespace
-
-int DurableFile::checkShared(int fd, const QString& path) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        return errno;
-    return checkSharedStat(info, path);
-}
-
-int DurableFile::checkSharedPath(const QString& path) {
-    struct stat info {};
-    if (::lstat(encoded(path).constData(), &info) != 0)
-        return errno == ENOENT ? 0 : errno;
-    return checkSharedStat(info, path);
-}
-
-bool DurableFile::othersMayWrite(const QString& folder) {
-    struct stat info {};
-    if (::stat(encoded(folder).constData(), &info) != 0)
-        return true; // not known: the careful answer
-    const uid_t self = ::geteuid();
-    return (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (info.st_uid != 0 && info.st_uid != self);
-}
-
-int DurableFile::resolveLinks(const QString& path, QString& target) {
-    QByteArray current = encoded(path);
-    const uid_t self = ::geteuid();
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
-        if (::lstat(current.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
-            break;
-        const qsizetype slash = current.lastIndexOf('/');
-        const QByteArray folder = slash < 0    ? QByteArray(".")
-                                  : slash == 0 ? QByteArray("/")
-                                               : current.left(slash);
-        if (info.st_uid != 0 && info.st_uid != self && othersMayWrite(QFile::decodeName(folder))) {
-            target = QFile::decodeName(current);
-            return ForeignLink;
-        }
-        char next[PATH_MAX];
-        const ssize_t length = ::readlink(current.constData(), next, sizeof next - 1);
-        if (length <= 0)
-            break;
-        const QByteArray text(next, length);
-        if (text.startsWith('/'))
-            current = text;
-        else
-            current = (slash < 0 ? QByteArray() : current.left(slash + 1)) + text;
-    }
-    target = QFile::decodeName(current);
-    return 0;
-}
-
 int DurableFile::openRegular(const QString& path, int accessFlags) {
     const QByteArray name = encoded(path);
     struct stat before {};
@@ -218,14 +104,14 @@ int DurableFile::openRegular(const QString& path, int accessFlags) {
         return -errno;
     // Judged before the open: opening a device or a FIFO may itself act or wait.
     if (!S_ISREG(before.st_mode))
-        return S_ISLNK(before.st_mode) ? -ELOOP : -NotRegularFile;
+        return S_ISLNK(before.st_mode) ? -ELOOP : -SharedFolder::NotRegularFile;
     const int fd = ::open(name.constData(), accessFlags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return -errno;
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
         ::close(fd);
-        return -NotRegularFile; // replaced in between
+        return -SharedFolder::NotRegularFile; // replaced in between
     }
     return fd;
 }
@@ -390,76 +276,4 @@ int DurableFile::replace(const QString& path, const QByteArray& content,
         return error;
     }
     return syncFolderOf(path);
-}
-
-int DurableFile::waitForLock(int fd, int operation, int timeoutMs, const QString& path, QString* holder) {
-    if (::flock(fd, operation | LOCK_NB) == 0)
-        return 0;
-    if (errno != EWOULDBLOCK && errno != EINTR)
-        return errno;
-    // Another program holds it: waited for, a bounded time, and noted for support.
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        QThread::msleep(2);
-        if (::flock(fd, operation | LOCK_NB) == 0) {
-            Diagnostics::note(
-                QStringLiteral("auf die Sperre von %1 %2 ms gewartet").arg(path).arg(waited.elapsed()));
-            return 0;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return errno;
-        if (waited.hasExpired(timeoutMs)) {
-            if (holder)
-                *holder = LockHolderText(fd);
-            Diagnostics::note(QStringLiteral("die Sperre von %1 nach %2 ms nicht bekommen")
-                                  .arg(path)
-                                  .arg(waited.elapsed()));
-            return EWOULDBLOCK;
-        }
-    }
-}
-
-bool DurableFile::isFileAt(int fd, const QString& path) {
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(fd, &opened) == 0 && ::lstat(encoded(path).constData(), &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
-DurableFile::ExclusiveLock::ExclusiveLock(const QString& lockPath, int timeoutMs) {
-    QElapsedTimer waited;
-    waited.start();
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        m_fd = openOrCreate(lockPath);
-        if (m_fd < 0) {
-            m_error = -m_fd;
-            m_fd = -1;
-            return;
-        }
-        // Its counter is written into it: a lock that is also another file
-        // (a hard link to the log) or a stranger's is not used.
-        m_error = checkShared(m_fd, lockPath);
-        if (m_error)
-            break;
-        m_error = waitForLock(m_fd, LOCK_EX, int(qMax<qint64>(0, timeoutMs - waited.elapsed())), lockPath,
-                              &m_holder);
-        // A lock file that was removed (by another account, or a clean-up)
-        // while we waited is no lock any more: the next writer makes a new
-        // one at the name. Lock the file that is there now.
-        if (m_error || isFileAt(m_fd, lockPath))
-            break;
-        ::close(m_fd);
-        m_fd = -1;
-        m_error = EWOULDBLOCK;
-    }
-    if (m_error && m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-}
-
-DurableFile::ExclusiveLock::~ExclusiveLock() {
-    if (m_fd >= 0)
-        ::close(m_fd); // releases the lock
 }

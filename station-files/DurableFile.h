@@ -1,69 +1,33 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 
 #include <functional>
 
 #include <sys/types.h>
 
-// POSIX file operations with the guarantees the shared files need. Each
-// returns 0 on success or the errno of the first failing call.
+// POSIX file operations with the guarantees the shared files need: a
+// replacement that a crash leaves whole or not at all, reads of regular
+// files only, exclusive creation. Each returns 0 on success or the errno of
+// the first failing call (or a refusal of SharedFolder).
 //
 // The station folder may be shared by several accounts, so nothing here opens,
 // truncates or changes a file through a symbolic link at a name of its own
 // (the temporary and lock files): such names are created exclusively or
 // opened with O_NOFOLLOW. Only regular files are opened, and never in a way
 // that waits: a FIFO, a device or a folder at a station file's name is
-// refused with NotRegularFile before anything is read or written.
+// refused with SharedFolder::NotRegularFile before anything is read or
+// written. Which links are followed, and which files may be written in a
+// shared folder, is SharedFolder's; the locks are FileLock's.
 namespace DurableFile {
-
-// Refusals beyond the system's errno values.
-constexpr int NotRegularFile = 4096; // a FIFO, device, socket or folder
-constexpr int ForeignLink = 4097;    // a link another account planted
-constexpr int SecondName = 4098;     // a file with more than one name (hard links)
-constexpr int UntrustedOwner = 4099; // a file an account outside the station made
-
-// The path a file really lies at: symbolic links at the path (and at the
-// targets they name) are followed to their end, which may not exist yet.
-// A path that is no link comes back as it is.
-//
-// A link that lies in a folder other accounts may write is followed only
-// when root or this account owns it, the rule the kernel applies to links in
-// sticky folders: otherwise another account could make this one write (or
-// create) any file it may write. Such a link gives ForeignLink, with
-// `target` naming the link.
-int resolveLinks(const QString& path, QString& target);
-
-// Whether another account than root and this one may change the folder's
-// entries: it is writable for its group or for everyone, or it belongs to
-// another account.
-bool othersMayWrite(const QString& folder);
-
-// Whether the open file may be written in its folder: where other accounts
-// may change the folder's entries (othersMayWrite), a file with a second
-// name (a hard link: another account could read or change it through that
-// name, or have it be one of its own files) gives SecondName, and a file
-// owned by neither this account, root nor a member of the folder's group
-// gives UntrustedOwner. Anything but a regular file gives NotRegularFile.
-// 0 where the file may be written.
-int checkShared(int fd, const QString& path);
-// The same for the file at a resolved path; a missing file passes.
-int checkSharedPath(const QString& path);
-// Whether the account is a member of the group (its own group or one it is
-// listed in).
-bool isMemberOf(uid_t account, gid_t group);
-// Accounts that count as members of every group, for tests that run as
-// accounts the system does not list.
-void setStationMembersForTesting(const QList<uid_t>& accounts);
 
 // Opens an existing regular file without following a link at the name and
 // without waiting (O_NONBLOCK: a FIFO would wait for its other end); the
-// descriptor, or -errno, -NotRegularFile where something else lies there.
+// descriptor, or -errno, -SharedFolder::NotRegularFile where something else lies there.
 int openRegular(const QString& path, int accessFlags);
 
-// Reads the whole regular file. ENOENT when it does not exist, NotRegularFile
+// Reads the whole regular file. ENOENT when it does not exist, SharedFolder::NotRegularFile
 // where no regular file lies at the name.
 int readAll(const QString& path, QByteArray& content);
 // Reads from the descriptor to its end.
@@ -76,7 +40,7 @@ int readDescriptor(int fd, QByteArray& content);
 // owner of a file that this account or root made; a file that another account
 // made, or a new file, gets the mode of NewFileMode(). On failure
 // the file is as it was and no temporary file stays behind. `path` must be
-// resolved (resolveLinks): a link at it would be replaced by a file.
+// resolved (SharedFolder::resolveLinks): a link at it would be replaced by a file.
 //
 // `beforeRename` runs once the new content is on disk under its temporary
 // name, when only the rename is left: what must be written before the file
@@ -107,43 +71,9 @@ mode_t NewFileMode(const QString& path);
 int createExclusive(const QString& path, int accessFlags);
 
 // Opens an existing regular file, never through a link, or creates it as
-// createExclusive() does; returns the descriptor or -errno (-NotRegularFile
+// createExclusive() does; returns the descriptor or -errno (-SharedFolder::NotRegularFile
 // where something else lies there). A file that exists but may not be
 // written is opened read-only when `readOnlyFallback`.
 int openOrCreate(const QString& path, bool readOnlyFallback = false);
-
-// Takes the flock (LOCK_EX or LOCK_SH) on the descriptor of the file at
-// `path`, waiting at most timeoutMs for its holders; 0, EWOULDBLOCK when they
-// held on longer, or the errno of the call. A wait goes to the diagnostic log.
-// On EWOULDBLOCK, `holder` gets who held on (LockHolderText).
-int waitForLock(int fd, int operation, int timeoutMs, const QString& path, QString* holder = nullptr);
-
-// Whether the descriptor's file is the one at the path now (not removed or
-// replaced since it was opened).
-bool isFileAt(int fd, const QString& path);
-
-// An exclusive advisory lock (flock) on a lock file, held for its lifetime.
-// A lock file removed or replaced while it was waited for is let go and the
-// file at the name locked instead, so that two writers never hold two files.
-// The lock file is checked as every shared file is (checkShared): its bytes
-// are written, so it must be nothing but the lock.
-class ExclusiveLock {
-public:
-    // Waits at most timeoutMs for a holder to finish; error() tells the outcome.
-    ExclusiveLock(const QString& lockPath, int timeoutMs);
-    ~ExclusiveLock();
-    ExclusiveLock(const ExclusiveLock&) = delete;
-    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-
-    int error() const { return m_error; }
-    int fd() const { return m_fd; }
-    // Who held on, where the wait ran out (EWOULDBLOCK).
-    const QString& holder() const { return m_holder; }
-
-private:
-    int m_fd = -1;
-    int m_error = 0;
-    QString m_holder;
-};
 
 } // namespace DurableFile

@@ -1,6 +1,6 @@
 #include "FileErrorText.h"
 
-#include "DurableFile.h"
+#include "SharedFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -47,10 +47,10 @@ bool folderMissing(const QString& path) {
 
 QString FileErrorText(int error, const QString& path, const QString& holder) {
     switch (error) {
-    case DurableFile::NotRegularFile:
-    case DurableFile::ForeignLink:
-    case DurableFile::SecondName:
-    case DurableFile::UntrustedOwner:
+    case SharedFolder::NotRegularFile:
+    case SharedFolder::ForeignLink:
+    case SharedFolder::SecondName:
+    case SharedFolder::UntrustedOwner:
         return FileCauseText(error, path);
     default:
         break;
@@ -91,7 +91,7 @@ QString FileErrorText(int error, const QString& path, const QString& holder) {
     return start + QStringLiteral(": ") + FileCauseText(error, path, holder);
 }
 
-QString FileCauseText(int error, const QString& path, const QString& holder) {
+QString FileCauseText(int error, const QString& path, const QString& holder, FileUse use) {
     switch (error) {
     case ENOENT:
         if (folderMissing(path))
@@ -99,20 +99,20 @@ QString FileCauseText(int error, const QString& path, const QString& holder) {
         return QStringLiteral("Die Datei %1 gibt es nicht").arg(path);
     case EACCES:
     case EPERM:
-        return AccessDeniedText(path);
+        return AccessDeniedText(path, use);
     case EROFS:
         return QStringLiteral("%1 liegt auf einem schreibgeschützten Datenträger").arg(path);
     case ELOOP:
         // Files of their own are opened without following a link at the name.
         return QStringLiteral("%1 ist ein Verweis auf eine andere Datei; er wird nicht verfolgt").arg(path);
     case EISDIR:
-    case DurableFile::NotRegularFile:
+    case SharedFolder::NotRegularFile:
         return NotRegularFileText(path);
-    case DurableFile::ForeignLink:
+    case SharedFolder::ForeignLink:
         return ForeignLinkText(path);
-    case DurableFile::SecondName:
+    case SharedFolder::SecondName:
         return SecondNameText(path);
-    case DurableFile::UntrustedOwner:
+    case SharedFolder::UntrustedOwner:
         return UntrustedOwnerText(path);
     case EWOULDBLOCK:
         return HeldByOtherProgramText(path, holder);
@@ -247,7 +247,7 @@ QString SystemErrorText(int error) {
     }
 }
 
-QString AccessDeniedText(const QString& path) {
+QString AccessDeniedText(const QString& path, FileUse use) {
     struct stat info {};
     QString named = path;
     // A file that could not be made: its folder is what refused.
@@ -259,8 +259,9 @@ QString AccessDeniedText(const QString& path) {
     const bool folder = S_ISDIR(info.st_mode);
     return QStringLiteral(
                "%1 %2 gehört dem Konto %3 und der Gruppe %4 und hat die Rechte %5; das Konto %6 darf %7 "
-               "nicht ändern")
+               "nicht %8")
         .arg(folder ? QStringLiteral("Der Ordner") : QStringLiteral("Die Datei"), named,
              accountName(info.st_uid), groupName(info.st_gid), modeText(info.st_mode),
-             accountName(::geteuid()), folder ? QStringLiteral("ihn") : QStringLiteral("sie"));
+             accountName(::geteuid()), folder ? QStringLiteral("ihn") : QStringLiteral("sie"),
+             use == FileUse::Read ? QStringLiteral("lesen") : QStringLiteral("ändern"));
 }

@@ -24,10 +24,15 @@ constexpr int DiskFull = 112;
 // name, a stranger's file) are their own text.
 QString FileErrorText(int error, const QString& path, const QString& holder = QString());
 
+// What the failed call wanted of the file: a right that is missing is
+// the right to change it, or to read it.
+enum class FileUse { Change, Read };
+
 // The cause of a file error in words, naming the file: the part after the
-// short text above, and the reason of a store that cannot be written.
-// `holder` (LockHolderText) goes with EWOULDBLOCK.
-QString FileCauseText(int error, const QString& path, const QString& holder = QString());
+// short text above, the reason of a store that cannot be written and of a
+// log that cannot be read. `holder` (LockHolderText) goes with EWOULDBLOCK.
+QString FileCauseText(int error, const QString& path, const QString& holder = QString(),
+                      FileUse use = FileUse::Change);
 
 // A FIFO, device or folder at the name of a station file.
 QString NotRegularFileText(const QString& path);
@@ -49,8 +54,8 @@ QString HeldByOtherProgramText(const QString& path, const QString& holder = QStr
 // setting ("kein Speicherplatz mehr frei", "Ein-/Ausgabefehler").
 QString SystemErrorText(int error);
 
-// Why this account may not change the file or folder: its owner, group and
-// mode, and the account that asked ("Die Datei … gehört dem Konto manager
-// und der Gruppe garderobe und hat die Rechte rw-r--r-- (0644); das Konto
-// operator darf sie nicht ändern").
-QString AccessDeniedText(const QString& path);
+// Why this account may not change (or read) the file or folder: its owner,
+// group and mode, and the account that asked ("Die Datei … gehört dem Konto
+// manager und der Gruppe garderobe und hat die Rechte rw-r--r-- (0644); das
+// Konto operator darf sie nicht ändern").
+QString AccessDeniedText(const QString& path, FileUse use = FileUse::Change);

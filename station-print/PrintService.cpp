@@ -71,6 +71,40 @@ QString PrintService::serverDownText() {
     return QStringLiteral("Der Druckdienst ist nicht erreichbar");
 }
 
+QString PrintService::serverAddress() {
+    // A socket path, or a host and its port: as CUPS_SERVER and client.conf
+    // name the server.
+    const QString server = QString::fromUtf8(cupsServer());
+    if (server.startsWith(QLatin1Char('/')))
+        return server;
+    return QStringLiteral("%1:%2").arg(server).arg(ippPort());
+}
+
+QString PrintService::refusedText(const QString& server) {
+    return serverDownText() +
+           QStringLiteral(": Unter %1 läuft kein Druckdienst: Die Verbindung wurde abgelehnt").arg(server);
+}
+
+QString PrintService::silentText(const QString& server, int waitMs) {
+    const QString seconds =
+        waitMs % 1000 == 0
+            ? QString::number(waitMs / 1000)
+            : QString::number(waitMs / 1000.0, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+    return serverDownText() +
+           QStringLiteral(": Der Druckdienst unter %1 hat nicht innerhalb von %2 s geantwortet")
+               .arg(server, seconds);
+}
+
+QString PrintService::unknownServerText(const QString& server) {
+    return serverDownText() +
+           QStringLiteral(": Der Rechner %1 des Druckdienstes ist nicht bekannt").arg(server);
+}
+
+QString PrintService::droppedText(const QString& server) {
+    return serverDownText() +
+           QStringLiteral(": Der Druckdienst unter %1 hat die Verbindung ohne Antwort beendet").arg(server);
+}
+
 QString PrintService::tooLargeAnswerText() {
     return QStringLiteral("Die Antwort des Druckdienstes ist zu groß");
 }
@@ -132,11 +166,16 @@ void PrintService::fail(const QString& text) {
 http_t* PrintService::connection() {
     if (m_http)
         return m_http;
-    const int remaining = int(qMax<qint64>(1, m_deadline.remainingTime()));
-    m_http =
-        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, remaining, nullptr);
+    // The address first, then the connection, so that the message can tell
+    // a name that is not known, a server that is not there and one that
+    // does not answer.
+    m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr);
     if (!m_http)
-        fail(serverDownText());
+        throw StationError(unknownServerText(serverAddress()));
+    const int remaining = int(qMax<qint64>(1, m_deadline.remainingTime()));
+    if (httpReconnect2(m_http, remaining, nullptr) != 0)
+        fail(m_deadline.hasExpired() ? silentText(serverAddress(), waitLimitMs())
+                                     : refusedText(serverAddress()));
     httpSetTimeout(m_http, WaitSliceSeconds, &PrintService::onWait, this);
     return m_http;
 }
@@ -154,8 +193,10 @@ ipp_t* PrintService::ask(ipp_t* request, const char* resource, const QByteArray&
         status = httpUpdate(http);
     if (m_deadline.hasExpired())
         m_timedOut = true;
-    if (m_timedOut || status == HTTP_STATUS_ERROR)
-        fail(serverDownText());
+    if (m_timedOut)
+        fail(silentText(serverAddress(), waitLimitMs()));
+    if (status == HTTP_STATUS_ERROR)
+        fail(droppedText(serverAddress()));
     if (status != HTTP_STATUS_OK)
         fail(refusalText(status));
     // The whole answer in large pieces: libcups would read a long one a few
@@ -168,12 +209,12 @@ ipp_t* PrintService::ask(ipp_t* request, const char* resource, const QByteArray&
             break;
         body.append(buffer, qsizetype(got));
         if (m_deadline.hasExpired())
-            fail(serverDownText());
+            fail(silentText(serverAddress(), waitLimitMs()));
         if (body.size() > LargestAnswer)
             fail(tooLargeAnswerText());
     }
     if (m_timedOut)
-        fail(serverDownText());
+        fail(silentText(serverAddress(), waitLimitMs()));
     struct Reader {
         QByteArray body;
         qsizetype position;

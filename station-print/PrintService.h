@@ -14,7 +14,10 @@ typedef struct _ipp_s ipp_t;
 // covers all its questions and answers, also an answer that trickles in a
 // byte at a time. A request blocks its caller, a worker thread, and runs no
 // event loop. What goes wrong is said as the server said it:
-//  - the request not done within waitLimitMs(), or no server: serverDownText()
+//  - no server: serverDownText() and which server, and why: a name that is
+//    not known, nothing that takes the connection there (refusedText), no
+//    answer within waitLimitMs() (silentText), a connection closed without
+//    an answer
 //  - an answer larger than any the questions can have: tooLargeAnswerText()
 //  - an HTTP refusal (access refused, encryption required, a document too
 //    large): its own text, see refusalText()
@@ -33,7 +36,16 @@ public:
                const Options& options) override;
     PrinterState state(const QString& printerName) override;
 
+    // "Der Druckdienst ist nicht erreichbar", the start of every text of a
+    // print service that cannot be reached.
     static QString serverDownText();
+    // The server CUPS asks (CUPS_SERVER, client.conf): its socket, or its
+    // host and port.
+    static QString serverAddress();
+    static QString refusedText(const QString& server);
+    static QString silentText(const QString& server, int waitMs);
+    static QString unknownServerText(const QString& server);
+    static QString droppedText(const QString& server);
     static QString unreadableText();
     static QString tooLargeAnswerText();
     // The text of an HTTP status other than 200.

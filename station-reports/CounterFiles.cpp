@@ -4,7 +4,10 @@
 
 #include "DurableFile.h"
 #include "FileErrorText.h"
+#include "FileLock.h"
 #include "IniInteger.h"
+#include "IssueLog.h"
+#include "SharedFolder.h"
 #include "StationError.h"
 #include "TicketStore.h"
 
@@ -12,7 +15,7 @@
 #include <QFileInfo>
 
 #include <dirent.h>
-#include <sys/file.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,19 +43,19 @@ qint64 nowNanoseconds() {
 // Times in whole seconds (sftp, FAT): as above. Times with a fraction
 // (local disks, NFS, SMB) tell changes apart by the kernel's coarse clock's
 // tick; a tenth of a second is well beyond it.
-qint64 resolutionOf(const timespec& modified, const timespec& changed) {
-    return modified.tv_nsec == 0 && changed.tv_nsec == 0 ? TimeResolution * 1000000000 : 100000000;
+qint64 resolutionOf(const FileStamp& stamp) {
+    return stamp.wholeSecondTimes() ? TimeResolution * 1000000000 : 100000000;
 }
 
-void answered(std::atomic<qint64>* progress, qint64 amount = 1) {
+void answered(ReadProgress* progress, qint64 amount = 1) {
     if (progress)
-        progress->fetch_add(amount, std::memory_order_relaxed);
+        progress->answered(amount);
 }
 
 QString reasonOf(const QString& path, int error) {
-    if (error == DurableFile::NotRegularFile)
+    if (error == SharedFolder::NotRegularFile)
         return NotRegularFileText(path);
-    if (error == DurableFile::ForeignLink)
+    if (error == SharedFolder::ForeignLink)
         return ForeignLinkText(path);
     return QStringLiteral("%1: %2").arg(path, SystemErrorText(error));
 }
@@ -94,17 +97,11 @@ void addHours(TPeriodOverview::Hours& into, const TPeriodOverview::Hours& more) 
 }
 } // namespace
 
-bool TCounterFiles::Stamp::operator==(const Stamp& other) const {
-    return device == other.device && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
-           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-}
-
 TCounterFiles::TCounterFiles(Station station)
     : m_station(std::move(station)) {
 }
 
-void TCounterFiles::Refresh(std::atomic<qint64>* progress) {
+void TCounterFiles::Refresh(ReadProgress* progress) {
     m_lastLogBytes = 0;
     m_lastIniBytes = 0;
     if (!m_station.own) {
@@ -115,7 +112,7 @@ void TCounterFiles::Refresh(std::atomic<qint64>* progress) {
     refreshLog(progress);
 }
 
-void TCounterFiles::refreshStore(std::atomic<qint64>* progress) {
+void TCounterFiles::refreshStore(ReadProgress* progress) {
     const auto notReached = [this](QString reason) {
         m_reached = false;
         m_reason = std::move(reason);
@@ -132,9 +129,9 @@ void TCounterFiles::refreshStore(std::atomic<qint64>* progress) {
         return notReached(reasonOf(folder, folderError));
 
     QString path;
-    int error = DurableFile::resolveLinks(m_station.iniPath, path);
+    int error = SharedFolder::resolveLinks(m_station.iniPath, path);
     if (error)
-        return notReached(reasonOf(error == DurableFile::ForeignLink ? path : m_station.iniPath, error));
+        return notReached(reasonOf(error == SharedFolder::ForeignLink ? path : m_station.iniPath, error));
     const Descriptor file(DurableFile::openRegular(path, O_RDONLY));
     answered(progress);
     if (file.get() == -ENOENT) {
@@ -152,10 +149,9 @@ void TCounterFiles::refreshStore(std::atomic<qint64>* progress) {
     }
     if (file.get() < 0)
         return notReached(reasonOf(m_station.iniPath, -file.get()));
-    struct stat opened {};
-    if (::fstat(file.get(), &opened) != 0)
+    const FileStamp stamp = FileStamp::ofDescriptor(file.get());
+    if (!stamp.exists)
         return notReached(reasonOf(m_station.iniPath, errno));
-    const Stamp stamp{opened.st_dev, opened.st_ino, opened.st_size, opened.st_mtim, opened.st_ctim};
     if (m_store && stamp == m_storeStamp && stamp.modified.tv_sec + TimeResolution < m_storeReadAt) {
         m_reached = true;
         m_reason.clear();
@@ -192,7 +188,7 @@ void TCounterFiles::restartLog(const StationCalendar& calendar) {
     m_unfinished.clear();
 }
 
-bool TCounterFiles::keptPartUnchanged(int fd, off_t size, std::atomic<qint64>* progress) {
+bool TCounterFiles::keptPartUnchanged(int fd, off_t size, ReadProgress* progress) {
     if (m_logDone == 0)
         return true;
     if (size < m_logDone)
@@ -230,32 +226,37 @@ bool TCounterFiles::keptPartUnchanged(int fd, off_t size, std::atomic<qint64>* p
     return hash.result() == m_logHash.result();
 }
 
-void TCounterFiles::refreshLog(std::atomic<qint64>* progress) {
-    const QString cannotOpen = QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(m_station.logPath);
+void TCounterFiles::refreshLog(ReadProgress* progress) {
     QString path;
-    if (const int refusal = DurableFile::resolveLinks(m_station.logPath, path)) {
-        m_logError = m_station.own ? FileErrorText(refusal, path) : cannotOpen;
+    // The log's error, its file and its cause named, as "Protokoll" says it.
+    const auto cannotOpen = [&](int error, const QString& holder = QString()) {
+        m_logError = TIssueLog::CannotOpenText(m_station.logPath, error, path, holder);
+    };
+    if (const int refusal = SharedFolder::resolveLinks(m_station.logPath, path)) {
+        m_logError = m_station.own ? FileErrorText(refusal, path)
+                                   : TIssueLog::CannotOpenText(m_station.logPath, refusal, path);
         return;
     }
     const Descriptor file(DurableFile::openRegular(path, O_RDONLY));
     answered(progress);
-    if (m_station.own && file.get() == -DurableFile::NotRegularFile) {
-        m_logError = FileErrorText(DurableFile::NotRegularFile, path);
+    if (m_station.own && file.get() == -SharedFolder::NotRegularFile) {
+        m_logError = FileErrorText(SharedFolder::NotRegularFile, path);
         return;
     }
+    if (file.get() < 0)
+        return cannotOpen(-file.get());
     // The own log is read as the listing reads it: not while Kalvo appends.
-    if (file.get() < 0 || (m_station.own && ::flock(file.get(), LOCK_SH | LOCK_NB) != 0)) {
-        m_logError = cannotOpen;
-        return;
+    // Another counter's log lies on a read-only mount: nothing is locked.
+    QString holder;
+    if (m_station.own) {
+        if (const int error = FileLock::lockForReading(file.get(), path, &holder))
+            return cannotOpen(error, holder);
     }
     // Taken before the file's state: a change after this has a later time.
     const qint64 readAt = nowNanoseconds();
-    struct stat opened {};
-    if (::fstat(file.get(), &opened) != 0) {
-        m_logError = cannotOpen;
-        return;
-    }
-    const Stamp stamp{opened.st_dev, opened.st_ino, opened.st_size, opened.st_mtim, opened.st_ctim};
+    const FileStamp stamp = FileStamp::ofDescriptor(file.get());
+    if (!stamp.exists)
+        return cannotOpen(errno);
     // What was counted is kept only where it is proved: the same file, of
     // the same size and times as at the last read, those times older than
     // that read by more than their resolution (resolutionOf(): a change
@@ -263,9 +264,8 @@ void TCounterFiles::refreshLog(std::atomic<qint64>* progress) {
     // else every byte counted as it was. Whoever asks, a live look or a new
     // period, and whatever changed: a log rewritten in place, at the same
     // size or grown since, is counted anew, never from the old tally.
-    const qint64 newest = qMax(nanosecondsOf(m_logStamp.modified), nanosecondsOf(m_logStamp.changed));
     const bool untouched =
-        stamp == m_logStamp && newest + resolutionOf(m_logStamp.modified, m_logStamp.changed) < m_logReadAt;
+        stamp == m_logStamp && m_logStamp.newestNanoseconds() + resolutionOf(m_logStamp) < m_logReadAt;
     const bool same = untouched || keptPartUnchanged(file.get(), stamp.size, progress);
     // The log's days are read as the store's calendar reads them; another
     // calendar (the store's days now in another format) reads them anew.
@@ -288,8 +288,7 @@ void TCounterFiles::refreshLog(std::atomic<qint64>* progress) {
                 pending.resize(kept);
                 continue;
             }
-            m_logError = cannotOpen;
-            return;
+            return cannotOpen(errno);
         }
         pending.resize(kept + got);
         if (got == 0)

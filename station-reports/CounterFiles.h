@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileStamp.h"
 #include "IniDocument.h"
 #include "PeriodOverview.h"
 #include "StationDays.h"
@@ -11,9 +12,32 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <sys/types.h>
+
+// What a read of a counter's folder has got so far, for a watcher on another
+// thread: how much (answers and bytes), and when the folder last answered,
+// on the steady clock (ReadProgress::now()). The time is taken as the answer
+// comes, so that a watcher who looks now and then tells silence to the
+// millisecond.
+struct ReadProgress {
+    std::atomic<qint64> amount{0};
+    std::atomic<qint64> lastAnswerMs{now()};
+
+    void answered(qint64 got) {
+        amount.fetch_add(got, std::memory_order_relaxed);
+        lastAnswerMs.store(now(), std::memory_order_relaxed);
+    }
+    // Milliseconds since the folder last answered.
+    qint64 silenceMs() const { return now() - lastAnswerMs.load(std::memory_order_relaxed); }
+    static qint64 now() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+};
 
 // One counter's files as the overview last read them, kept between looks:
 // its ticket.ini parsed, and its log's arrivals by day and hour. Refresh()
@@ -44,10 +68,10 @@ class TCounterFiles {
 public:
     explicit TCounterFiles(Station station);
 
-    // Reads what changed. `progress`, where given, grows with every answer
-    // of the folder (a file's state, a block of the log), for a watcher
-    // that tells a slow folder from one that gives no answer.
-    void Refresh(std::atomic<qint64>* progress = nullptr);
+    // Reads what changed. `progress`, where given, takes every answer of
+    // the folder (a file's state, a block of the log), for a watcher that
+    // tells a slow folder from one that gives no answer.
+    void Refresh(ReadProgress* progress = nullptr);
 
     // The counter's figures of the period, from what was read.
     TPeriodOverview::Counter Figures(const QDate& first, const QDate& last,
@@ -60,22 +84,11 @@ public:
     qint64 lastIniBytes() const { return m_lastIniBytes; }
 
 private:
-    // What tells whether a file is still the one read: a replaced or
-    // changed file differs in one of them.
-    struct Stamp {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = -1;
-        timespec modified{};
-        timespec changed{};
-        bool operator==(const Stamp& other) const;
-    };
-
-    void refreshStore(std::atomic<qint64>* progress);
-    void refreshLog(std::atomic<qint64>* progress);
+    void refreshStore(ReadProgress* progress);
+    void refreshLog(ReadProgress* progress);
     // Whether the file (of `size` bytes) still holds what was counted:
     // its bytes [0, m_logDone) end with the seal and hash as they did.
-    bool keptPartUnchanged(int fd, off_t size, std::atomic<qint64>* progress);
+    bool keptPartUnchanged(int fd, off_t size, ReadProgress* progress);
     // Reads the log again from its start, its days in the calendar given.
     void restartLog(const StationCalendar& calendar);
     // The calendar of the counter's store as last read.
@@ -85,13 +98,13 @@ private:
     // ticket.ini of another counter
     bool m_reached = true;
     QString m_reason;
-    Stamp m_storeStamp;
+    FileStamp m_storeStamp;
     qint64 m_storeReadAt = 0; // the wall clock (s) of the last read of it
     std::shared_ptr<const IniDocument> m_store;
     std::shared_ptr<const StationDays> m_days; // of m_store
     // data.sys
     QString m_logError;
-    Stamp m_logStamp;
+    FileStamp m_logStamp;
     qint64 m_logReadAt = 0; // the wall clock (ns) when m_logStamp was taken
     qint64 m_logDone = 0;   // bytes of whole lines counted into m_lines
     QByteArray m_logSeal;   // the last bytes before m_logDone, to tell the same log

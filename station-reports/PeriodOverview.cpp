@@ -1,52 +1,11 @@
 #include "PeriodOverview.h"
 
-#include "LogLine.h"
-
 #include "CounterFiles.h"
-#include "DurableFile.h"
-#include "FileErrorText.h"
-#include "IniInteger.h"
-#include "IssueLog.h"
 #include "PeriodReport.h"
-#include "StationError.h"
-#include "TicketStore.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QLocale>
 
 #include <algorithm>
-#include <cstring>
-#include <ctime>
-#include <functional>
-#include <langinfo.h>
-#include <sys/stat.h>
 
 namespace {
-// The hour of a log line's time, in any of the formats the station calendar
-// knows: the first number, on the 24-hour clock unless AM or PM follows;
-// -1 if it is none.
-int parseHour(const char* text, qsizetype length) {
-    qsizetype i = 0;
-    while (i < length && text[i] == ' ')
-        ++i;
-    int hour = 0;
-    qsizetype digits = 0;
-    while (i < length && text[i] >= '0' && text[i] <= '9' && digits < 3) {
-        hour = hour * 10 + (text[i] - '0');
-        ++i;
-        ++digits;
-    }
-    if (digits < 1 || digits > 2 || hour > 23 || i >= length || text[i] != ':')
-        return -1;
-    const QByteArrayView rest(text + i, length - i);
-    if (rest.endsWith(" PM") && hour >= 1 && hour <= 12)
-        return hour % 12 + 12;
-    if (rest.endsWith(" AM") && hour >= 1 && hour <= 12)
-        return hour % 12;
-    return hour;
-}
-
 // The ISO week of the bar's days, with its year where the period spans
 // two (the last days of December may be week 1 of the next year).
 QString weekLabel(const QDate& monday, bool withYear) {
@@ -151,94 +110,6 @@ std::vector<TPeriodOverview::Bar> TPeriodOverview::Bars(const Days& days, Unit u
         bars.push_back(std::move(bar));
     }
     return bars;
-}
-
-TPeriodOverview::Hours TPeriodOverview::CountArrivals(const QByteArray& log, const QDate& first,
-                                                      const QDate& last, const StationCalendar& calendar) {
-    ArrivalTally tally(calendar);
-    tally.add(log.constData(), log.size());
-    return tally.hours(first, last);
-}
-
-void TPeriodOverview::ArrivalTally::add(const char* data, qsizetype size) {
-    // The day of the line before: most lines are of the same day.
-    auto day = m_days.end();
-    for (qsizetype begin = 0; begin < size;) {
-        const char* newline = static_cast<const char*>(std::memchr(data + begin, '\n', size_t(size - begin)));
-        const qsizetype next = newline ? (newline - data) + 1 : size;
-        qsizetype end = newline ? next - 1 : size;
-        if (end > begin && data[end - 1] == '\r')
-            --end;
-        const char* line = data + begin;
-        const qsizetype length = end - begin;
-        begin = next;
-
-        // "<time stamp> <number>", read as every reader of the log reads it.
-        QByteArrayView stamp;
-        qint32 number = 0;
-        if (!LogLine::Split(QByteArrayView(line, length), stamp, number)) {
-            ++m_unreadable;
-            continue;
-        }
-        const qsizetype stampLength = stamp.size();
-        QDate date;
-        qsizetype keyLength = -1;
-        if (!m_lastKey.isEmpty() && LogLine::StampHasKey(stamp, m_lastKey)) {
-            date = m_lastDate;
-            keyLength = m_lastKey.size();
-        } else {
-            // The date key is the whole stamp (first second of a day) or what
-            // stands before one of its blanks.
-            for (qsizetype split = stampLength; split > 0; --split) {
-                if (split != stampLength && line[split] != ' ')
-                    continue;
-                date = m_calendar.read(QByteArrayView(line, split)).day;
-                if (date.isValid()) {
-                    keyLength = split;
-                    m_lastKey = QByteArray(line, split);
-                    m_lastDate = date;
-                    break;
-                }
-            }
-        }
-        if (!date.isValid()) {
-            ++m_unreadable;
-            continue;
-        }
-        int hour = 0;
-        if (keyLength < stampLength) {
-            hour = parseHour(line + keyLength + 1, stampLength - keyLength - 1);
-            if (hour < 0) {
-                ++m_unreadable;
-                continue;
-            }
-        }
-        if (day == m_days.end() || day->first != date)
-            day = m_days.try_emplace(date).first;
-        ++day->second[size_t(hour)];
-    }
-}
-
-TPeriodOverview::Hours TPeriodOverview::ArrivalTally::hours(const QDate& first, const QDate& last) const {
-    Hours hours;
-    hours.unreadable = m_unreadable;
-    if (m_days.empty())
-        return hours;
-    hours.logFirst = m_days.begin()->first;
-    hours.logLast = m_days.rbegin()->first;
-    if (!first.isValid() || !last.isValid())
-        return hours;
-    for (auto day = m_days.lower_bound(first); day != m_days.end() && day->first <= last; ++day) {
-        for (size_t hour = 0; hour < 24; ++hour)
-            hours.arrivals[hour] += day->second[hour];
-    }
-    return hours;
-}
-
-std::pair<QDate, QDate> TPeriodOverview::Hours::covered(const QDate& first, const QDate& last) const {
-    if (!logFirst.isValid() || logFirst > last || logLast < first)
-        return {};
-    return {qMax(first, logFirst), qMin(last, logLast)};
 }
 
 namespace {
@@ -365,77 +236,4 @@ TPeriodOverview::Figures TPeriodOverview::Compute(const QString& iniPath, const 
                                                   const QDate& first, const QDate& last,
                                                   const std::atomic<bool>* cancelled) {
     return Single(ReadCounter({TStations::OwnName(), iniPath, logPath, true}, first, last, cancelled));
-}
-
-QByteArray TPeriodOverview::CsvField(const QString& text, bool quoted) {
-    QString field = text;
-    // A spreadsheet would run it as a formula (OWASP's advice on CSV injection).
-    if (!field.isEmpty() && QStringLiteral("=+-@").contains(field.front()))
-        field.prepend(QLatin1Char('\''));
-    QByteArray bytes = field.toUtf8();
-    if (quoted || bytes.contains(';') || bytes.contains('"') || bytes.contains('\n') || bytes.contains('\r'))
-        bytes = '"' + bytes.replace("\"", "\"\"") + '"';
-    return bytes;
-}
-
-QByteArray TPeriodOverview::Csv(const Figures& figures) {
-    const bool venue = !figures.counters.empty();
-    // A row of the counters' values (empty for one not reached) and the sum.
-    const auto row = [&](const QByteArray& first, const std::function<qint64(const Counter&)>& valueOf,
-                         qint64 sum) {
-        QByteArray line = first;
-        if (venue) {
-            for (const Counter& counter : figures.counters)
-                line += ';' + (counter.reached ? QByteArray::number(valueOf(counter)) : QByteArray());
-        }
-        return line + ';' + QByteArray::number(sum) + "\r\n";
-    };
-    // The headings after the first are quoted: Gnumeric takes the
-    // separator from the character next to the first quoted field it
-    // finds (without one it takes the comma, and a line of ours is one
-    // cell); LibreOffice asks or guesses, and reads them the same.
-    const auto head = [&](const QString& first, const QString& single) {
-        QByteArray line = CsvField(first);
-        if (!venue) {
-            // One station of several says which it is.
-            return line + ';' + CsvField(figures.stationName.isEmpty() ? single : figures.stationName, true) +
-                   "\r\n";
-        }
-        for (const Counter& counter : figures.counters)
-            line += ';' + CsvField(counter.name + (counter.reached   ? QString()
-                                                   : counter.reading ? QStringLiteral(" (wird noch gelesen)")
-                                                                     : QStringLiteral(" (nicht erreichbar)")),
-                                   true);
-        return line + ";\"Summe\"\r\n";
-    };
-    QByteArray csv = "\xEF\xBB\xBF";
-    csv += head(QStringLiteral("Datum"), QStringLiteral("Marken"));
-    RegionalDateSequence key(figures.days.first);
-    for (qsizetype i = 0; i < figures.days.size(); ++i) {
-        if (i > 0)
-            key.stepDay();
-        csv += row(
-            CsvField(key.key()), [i](const Counter& counter) { return counter.days.counts[size_t(i)]; },
-            figures.days.counts[size_t(i)]);
-    }
-    csv += row(
-        "Summe", [](const Counter& counter) { return counter.totals.total; }, figures.totals.total);
-    if (figures.hours) {
-        csv += "\r\n" + head(QStringLiteral("Stunde"), QStringLiteral("Ankünfte"));
-        for (int hour = 0; hour < 24; ++hour)
-            csv += row(
-                QByteArray::number(hour),
-                [hour](const Counter& counter) {
-                    return counter.hours ? counter.hours->arrivals[size_t(hour)] : qint64(0);
-                },
-                figures.hours->arrivals[size_t(hour)]);
-        if (figures.hours->unreadable > 0)
-            csv += "Zeilen nicht lesbar;" + QByteArray::number(figures.hours->unreadable) + "\r\n";
-    }
-    if (!figures.ambiguous.isEmpty()) {
-        csv += "\r\n";
-        for (const QString& note : figures.ambiguous)
-            csv += CsvField(note) + "\r\n";
-    }
-    return csv;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RegionalDate.h"
+#include "PeriodHours.h"
 #include "StationCalendar.h"
 #include "StationDays.h"
 #include "Stations.h"
@@ -20,7 +20,7 @@
 // A period at a glance, for the manager: the tickets per day from the same
 // reads as the listing (ReadDayCount), grouped into days, weeks, months or
 // years so that the bars stay readable, the totals, and the arrivals per hour
-// of the day from the issue log.
+// of the day from the issue log (PeriodHours.h); its CSV is PeriodCsv.h.
 namespace TPeriodOverview {
 
 // The tickets of each day of the period, in date order; a day without tickets
@@ -82,48 +82,6 @@ struct Bar {
 // The bars of the unit, in date order; weeks run from Monday to Sunday, so the
 // first and the last bar may cover fewer days.
 std::vector<Bar> Bars(const Days& days, Unit unit);
-
-struct Hours {
-    std::array<qint64, 24> arrivals{}; // log lines of the period by hour of the day
-    qint64 unreadable = 0;             // lines that are no "<log time stamp> <number>"
-    QDate logFirst;                    // the earliest and latest day of any readable line;
-    QDate logLast;                     // invalid for a log without one
-
-    // The days of the period that the log covers, from `first` to `last`;
-    // nothing (invalid dates) where it covers none of them.
-    std::pair<QDate, QDate> covered(const QDate& first, const QDate& last) const;
-};
-// Counts the lines of the issue log (as the file holds it) whose day lies in
-// the period, by hour. A line written in the first second of a day (date and
-// number only) counts for hour 0; lines of other days count nowhere; lines
-// that cannot be read are counted as such.
-// The days are read in the station's calendar.
-Hours CountArrivals(const QByteArray& log, const QDate& first, const QDate& last,
-                    const StationCalendar& calendar = StationCalendar());
-
-// The arrivals of a log by day and hour, counted once and added to as the log
-// grows, so that any period's hours come without reading the log again.
-class ArrivalTally {
-public:
-    // The lines' days are read in the station's calendar.
-    explicit ArrivalTally(StationCalendar calendar = StationCalendar())
-        : m_calendar(std::move(calendar)) {}
-    const StationCalendar& calendar() const { return m_calendar; }
-
-    // Counts the lines of `data`, the log's next bytes; a last line without
-    // its line end counts as a line.
-    void add(const char* data, qsizetype size);
-    // What CountArrivals gives for the lines added so far.
-    Hours hours(const QDate& first, const QDate& last) const;
-
-private:
-    StationCalendar m_calendar;
-    std::map<QDate, std::array<qint64, 24>> m_days;
-    qint64 m_unreadable = 0;
-    // Lines of one day follow each other: their date key is read once.
-    QByteArray m_lastKey;
-    QDate m_lastDate;
-};
 
 // One counter's figures of the period.
 struct Counter {
@@ -199,20 +157,5 @@ Figures Combine(std::vector<Counter> counters, const QDate& first, const QDate& 
 // Reads ticket.ini and data.sys at the given paths.
 Figures Compute(const QString& iniPath, const QString& logPath, const QDate& first, const QDate& last,
                 const std::atomic<bool>* cancelled = nullptr);
-
-// The day counts (every day of the period, zeros included, then the total)
-// and the hourly counts as CSV the way German spreadsheet programs read it:
-// UTF-8 with a byte order mark, ";" between the fields, CR LF after each row,
-// dates as the date key. The hours are left out when the log could not be read.
-// Over all counters: a column per counter (empty for one not reached) and a
-// column "Summe", for the days and for the hours. One station of several has
-// its name in the header ("Datum;Theke Ost"). A field with ";", '"' or a line
-// end is quoted as RFC 4180 has it, and so is every heading after the first
-// (`quoted`), which tells Gnumeric's import the separator; one that a
-// spreadsheet would take for a formula (beginning with "=", "+", "-" or "@")
-// gets a "'" before it. Keys that may name two days follow at the end, a
-// note a row.
-QByteArray CsvField(const QString& text, bool quoted = false);
-QByteArray Csv(const Figures& figures);
 
 } // namespace TPeriodOverview

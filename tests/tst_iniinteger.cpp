@@ -13,6 +13,8 @@ private Q_SLOTS:
 };
 
 void TestIniInteger::parse_data() {
+    // Every integer of ticket.ini reads so: the counter, the day counts, the
+    // printer index ([Optionen] Drucker, which is -1 where it is no number).
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("isNumber");
     QTest::addColumn<int>("value");

@@ -15,6 +15,7 @@
 
 #include <clocale>
 #include <fcntl.h>
+#include <grp.h>
 #include <numeric>
 #include <pwd.h>
 #include <sys/file.h>
@@ -53,9 +54,9 @@ private Q_SLOTS:
     void appendJoinsUnendedLine();
     void appendToMissingFileFails();
     void appendWhileBeingRead();
-    void readWhileBeingAppended();
+    void readFailureSaysWhy_data();
+    void readFailureSaysWhy();
     void readAllLines();
-    void readMissingFile();
     void accessDenied();
     void diskFull();
     void causesInGermanUnderAnySetting_data();
@@ -166,12 +167,55 @@ void TestIssueLog::appendWhileBeingRead() {
     QCOMPARE(TIssueLog(m_path).ReadAll(), QStringList{QStringLiteral("x")});
 }
 
-void TestIssueLog::readWhileBeingAppended() {
-    writeBytes(m_path, "x\r\n");
-    const HeldLock writer(m_path, LOCK_EX);
-    QVERIFY(writer.locked());
-    QCOMPARE(errorOf([&] { TIssueLog(m_path).ReadAll(); }),
-             QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(m_path));
+void TestIssueLog::readFailureSaysWhy_data() {
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("Kalvo appends") << QStringLiteral("held");
+    QTest::newRow("missing") << QStringLiteral("missing");
+    QTest::newRow("no right to read") << QStringLiteral("right");
+    QTest::newRow("input/output error") << QStringLiteral("io");
+}
+
+void TestIssueLog::readFailureSaysWhy() {
+    // The established text first, then the file and the cause in words,
+    // as every other error of the log says it.
+    QFETCH(QString, situation);
+    const QString start = QStringLiteral("Datei %1 kann nicht geöffnet werden: ").arg(m_path);
+    const QString account = QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+    if (situation == QLatin1String("held")) {
+        writeBytes(m_path, "x\r\n");
+        const HeldLock writer(m_path, LOCK_EX);
+        QVERIFY(writer.locked());
+        // The writer is named: this very process here.
+        QCOMPARE(errorOf([&] { TIssueLog(m_path).ReadAll(); }),
+                 start + QStringLiteral("Die Datei %1 ist von einem anderen Programm gesperrt (Prozess %2 "
+                                        "„tst_issuelog“ des Kontos %3)")
+                             .arg(m_path)
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(account));
+    } else if (situation == QLatin1String("missing")) {
+        QCOMPARE(errorOf([&] { TIssueLog(m_path).ReadAll(); }),
+                 start + QStringLiteral("Die Datei %1 gibt es nicht").arg(m_path));
+    } else if (situation == QLatin1String("right")) {
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("setpriv is missing (util-linux)");
+        writeBytes(m_path, "x\r\n");
+        QVERIFY(::chmod(QFile::encodeName(m_path).constData(), 0200) == 0);
+        struct stat info {};
+        QVERIFY(::stat(QFile::encodeName(m_path).constData(), &info) == 0);
+        const ChildResult result = runStoreTool({QStringLiteral("read"), m_path}, withoutFileRights());
+        QCOMPARE(result.exitCode, 1);
+        // Owner, group and mode, and that reading is what was refused.
+        QCOMPARE(result.output,
+                 start + QStringLiteral("Die Datei %1 gehört dem Konto %2 und der Gruppe %3 "
+                                        "und hat die Rechte -w------- (0200); das Konto %2 "
+                                        "darf sie nicht lesen")
+                             .arg(m_path, account, QString::fromLocal8Bit(::getgrgid(info.st_gid)->gr_name)));
+    } else {
+        // The kernel answers the read of this file with EIO.
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), m_path));
+        QCOMPARE(errorOf([&] { TIssueLog(m_path).ReadAll(); }),
+                 start + QStringLiteral("/proc/self/mem: Ein-/Ausgabefehler des Datenträgers"));
+    }
 }
 
 void TestIssueLog::readAllLines() {
@@ -181,11 +225,6 @@ void TestIssueLog::readAllLines() {
                           QStringLiteral("last without end")}));
     writeBytes(m_path, QByteArray());
     QCOMPARE(TIssueLog(m_path).ReadAll(), QStringList());
-}
-
-void TestIssueLog::readMissingFile() {
-    QCOMPARE(errorOf([&] { TIssueLog(m_path).ReadAll(); }),
-             QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(m_path));
 }
 
 void TestIssueLog::accessDenied() {

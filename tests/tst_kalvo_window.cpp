@@ -1,6 +1,6 @@
 #include "ControlLayout.h"
 #include "Datum.h"
-#include "DurableFile.h"
+#include "FileLock.h"
 #include "Main.h"
 #include "RecordingPrinter.h"
 #include "RegionalDate.h"
@@ -535,7 +535,7 @@ void TestKalvoWindow::clockClickDuringAnIssueTakesEffect() {
     const auto window = start();
     // Another program holds the store's lock (a member's write): the issue
     // waits for it, 1.5 s at most here.
-    auto held = std::make_unique<DurableFile::ExclusiveLock>(f->iniPath + QStringLiteral(".lock"), 0);
+    auto held = std::make_unique<FileLock::ExclusiveLock>(f->iniPath + QStringLiteral(".lock"), 0);
     QCOMPARE(held->error(), 0);
     const int lockTimeout = TTicketStore::LockTimeoutMs();
     const auto restore = qScopeGuard([lockTimeout] { TTicketStore::setLockTimeoutForTesting(lockTimeout); });
@@ -988,7 +988,7 @@ void TestKalvoWindow::windowAnswersWhileDayCountsWaitForTheLock() {
     for (int number = 1; number <= 80; ++number)
         log += "07.03.2024 18:00:00 " + QByteArray::number(number) + "\r\n";
     StationFixture::write(f->logPath, log);
-    auto held = std::make_unique<DurableFile::ExclusiveLock>(f->iniPath + QStringLiteral(".lock"), 0);
+    auto held = std::make_unique<FileLock::ExclusiveLock>(f->iniPath + QStringLiteral(".lock"), 0);
     QCOMPARE(held->error(), 0);
     TFmain window;
     window.setAusdruck(&printer);

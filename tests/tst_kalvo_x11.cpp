@@ -281,7 +281,9 @@ void TestKalvoX11::heldReturnLeavesItsMessage() {
         pid = kalvo.processId();
         window = screen.newWindowTitled(pid, QStringLiteral("Garderobe"));
         boxTitle = QStringLiteral("garderobe");
-        boxText = QStringLiteral("Der Druckdienst ist nicht erreichbar.");
+        boxText = QStringLiteral("Der Druckdienst ist nicht erreichbar: Unter %1 läuft kein Druckdienst: Die "
+                                 "Verbindung wurde abgelehnt.")
+                      .arg(dir.filePath(QStringLiteral("cups.sock")));
     } else {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DISPLAY"), display);

@@ -1,5 +1,5 @@
 #include "ControlLayout.h"
-#include "DurableFile.h"
+#include "FileLock.h"
 #include "FindBar.h"
 #include "ListingText.h"
 #include "OstrimFixture.h"
@@ -646,7 +646,8 @@ void TestOstrimWindow::rawLogOpenError() {
     window->Protokoll->setPlainText(QStringLiteral("typed by hand"));
     QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
     QCOMPARE(f->errors(),
-             QStringList{QStringLiteral("Datei %1 kann nicht geöffnet werden.").arg(f->logPath)});
+             QStringList{QStringLiteral("Datei %1 kann nicht geöffnet werden: Die Datei %1 gibt es nicht.")
+                             .arg(f->logPath)});
     QCOMPARE(f->titles.last(), QStringLiteral("Ostrim"));
     QCOMPARE(window->Protokoll->toPlainText(), QStringLiteral("typed by hand"));
     // Typed text lasts until the next rebuild.
@@ -763,7 +764,7 @@ void TestOstrimWindow::windowAnswersWhilePinWaitsForTheLock() {
     storePin(QStringLiteral("2468"));
     const auto window = startOstrim(typePin(QStringLiteral("2468")));
     // Kalvo holds the store's lock (an issue on a slow disk).
-    auto held = std::make_unique<DurableFile::ExclusiveLock>(f->iniPath + QStringLiteral(".lock"), 0);
+    auto held = std::make_unique<FileLock::ExclusiveLock>(f->iniPath + QStringLiteral(".lock"), 0);
     QCOMPARE(held->error(), 0);
     answerDialog<TPinEntry>([](TPinEntry& dialog) {
         dialog.entry->setText(QStringLiteral("1357"));

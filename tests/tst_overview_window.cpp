@@ -6,8 +6,10 @@
 #include "Overview.h"
 #include "OverviewPage.h"
 #include "PdfFacts.h"
+#include "PeriodCsv.h"
 #include "QtTranslations.h"
 #include "RecordingQueue.h"
+#include "RegionalDate.h"
 #include "TestFiles.h"
 #include "TicketStore.h"
 #include "UiFonts.h"
@@ -475,8 +477,9 @@ void TestOverviewWindow::missingLog() {
     const auto window = loggedIn();
     TOverview* overview = open(*window);
     QVERIFY(!overview->figures().hours);
-    QCOMPARE(overview->figures().logError,
-             QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(f->logPath));
+    QCOMPARE(
+        overview->figures().logError,
+        QStringLiteral("Datei %1 kann nicht geöffnet werden: Die Datei %1 gibt es nicht").arg(f->logPath));
     // The rest still shows.
     QCOMPARE(overview->figures().totals.total, qint64(20));
     QVERIFY(f->errors().isEmpty());

@@ -1,16 +1,23 @@
 // The counting behind Ostrim's overview: days, weeks, months and years, the
 // totals, the arrivals per hour from the issue log, and the CSV export.
+#include "PeriodCsv.h"
 #include "PeriodOverview.h"
+#include "RegionalDate.h"
 #include "TestFiles.h"
 
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <clocale>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 struct TableStore {
@@ -49,6 +56,7 @@ private Q_SLOTS:
     void arrivalsUnderOtherTimeFormat();
     void csvBytes();
     void computeWithoutLog();
+    void computeWhileLogIsAppended();
     void csvNames_data();
     void csvNames();
     void csvOfOneStationOfSeveral();
@@ -307,7 +315,33 @@ void TestPeriodOverview::computeWithoutLog() {
         TPeriodOverview::Compute(ini, log, QDate(2024, 3, 1), QDate(2024, 3, 8));
     QCOMPARE(figures.totals.total, qint64(57));
     QVERIFY(!figures.hours);
-    QCOMPARE(figures.logError, QStringLiteral("Datei %1 kann nicht geöffnet werden").arg(log));
+    QCOMPARE(figures.logError,
+             QStringLiteral("Datei %1 kann nicht geöffnet werden: Die Datei %1 gibt es nicht").arg(log));
+}
+
+void TestPeriodOverview::computeWhileLogIsAppended() {
+    // The own log is read as "Protokoll" reads it: not while Kalvo appends,
+    // and the page names who holds it.
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("ticket.ini"));
+    QVERIFY(writeBytes(ini, "[08.03.2024]\r\nNr=57\r\n"));
+    const QString log = dir.filePath(QStringLiteral("data.sys"));
+    QVERIFY(writeBytes(log, "08.03.2024 14:05:09 57\r\n"));
+    const int writer = ::open(QFile::encodeName(log).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(writer >= 0);
+    const auto release = qScopeGuard([writer] { ::close(writer); });
+    QVERIFY(::flock(writer, LOCK_EX | LOCK_NB) == 0);
+    const TPeriodOverview::Figures figures =
+        TPeriodOverview::Compute(ini, log, QDate(2024, 3, 1), QDate(2024, 3, 8));
+    QCOMPARE(figures.totals.total, qint64(57));
+    QVERIFY(!figures.hours);
+    QCOMPARE(
+        figures.logError,
+        QStringLiteral("Datei %1 kann nicht geöffnet werden: Die Datei %1 ist von einem anderen Programm "
+                       "gesperrt (Prozess %2 „tst_period_over“ des Kontos %3)")
+            .arg(log)
+            .arg(QCoreApplication::applicationPid())
+            .arg(QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name)));
 }
 
 namespace {

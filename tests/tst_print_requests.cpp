@@ -108,11 +108,13 @@ void TestPrintRequests::refusals_data() {
                          << QStringLiteral("Der Druckauftrag ist dem Druckdienst zu groß (HTTP 413)");
     QTest::newRow("no IPP answer") << int(ProbePrintServer::Mode::Garbage) << 200
                                    << QStringLiteral("Die Antwort des Druckdienstes ist nicht lesbar");
-    QTest::newRow("no answer at all") << int(ProbePrintServer::Mode::Stall) << 200
-                                      << QStringLiteral("Der Druckdienst ist nicht erreichbar");
+    // Which server, and that it was silent: SERVER is the probe's address.
+    const QString silent =
+        QStringLiteral("Der Druckdienst ist nicht erreichbar: Der Druckdienst unter SERVER hat nicht "
+                       "innerhalb von 1 s geantwortet");
+    QTest::newRow("no answer at all") << int(ProbePrintServer::Mode::Stall) << 200 << silent;
     // Never silent for long, never done: the deadline covers the whole request.
-    QTest::newRow("an answer a byte at a time") << int(ProbePrintServer::Mode::Trickle) << 200
-                                                << QStringLiteral("Der Druckdienst ist nicht erreichbar");
+    QTest::newRow("an answer a byte at a time") << int(ProbePrintServer::Mode::Trickle) << 200 << silent;
 }
 
 void TestPrintRequests::endlessAnswer() {
@@ -140,7 +142,8 @@ void TestPrintRequests::refusals() {
     QVERIFY(station.shown());
     TFmain& window = station.window;
     QVERIFY(pressAndWaitForIssue(window));
-    QCOMPARE(f->errors(), QStringList{Messages::withFullStop(text)});
+    QCOMPARE(f->errors(), QStringList{Messages::withFullStop(QString(text).replace(
+                              QLatin1String("SERVER"), QString::fromLatin1(server.address())))});
     QVERIFY(!server.operations().isEmpty());
     // Counted, logged and shown all the same.
     QCOMPARE(window.lnr->text(), QStringLiteral("1"));
@@ -155,8 +158,11 @@ void TestPrintRequests::noServerAtThatAddress() {
     }
     const PrintServerAddress address("127.0.0.1:" + QByteArray::number(port));
     TAusdruck ausdruck;
+    // Which server, and that nothing took the connection there.
     QCOMPARE(printTicketAndWait(ausdruck, 1, -1).error,
-             QStringLiteral("Der Druckdienst ist nicht erreichbar"));
+             QStringLiteral("Der Druckdienst ist nicht erreichbar: Unter 127.0.0.1:%1 läuft kein "
+                            "Druckdienst: Die Verbindung wurde abgelehnt")
+                 .arg(port));
 }
 
 void TestPrintRequests::lateAnswerWhileKalvoShowsADialog() {

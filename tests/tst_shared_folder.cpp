@@ -1,8 +1,8 @@
 // The station files in a folder that several accounts share: links planted by
 // another account, a store reached through a link, owners, groups and modes,
 // and a log reached through a link whose target is missing.
-#include "DurableFile.h"
 #include "IssueLog.h"
+#include "SharedFolder.h"
 #include "StationCalendar.h"
 #include "StationError.h"
 #include "TestFiles.h"
@@ -119,7 +119,7 @@ void TestSharedFolder::initTestCase() {
     QVERIFY(std::setlocale(LC_TIME, "de_DE.UTF-8"));
     // The accounts of these tests are no accounts of the system: they count
     // as members of the station's group, here and in the store tool.
-    DurableFile::setStationMembersForTesting({Operator, Manager});
+    SharedFolder::setStationMembersForTesting({Operator, Manager});
     m_umask = ::umask(022);
 }
 

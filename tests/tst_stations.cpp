@@ -3,6 +3,7 @@
 // of them and their CSV against a count of their own.
 #include "CounterFiles.h"
 #include "DurableFile.h"
+#include "PeriodCsv.h"
 #include "PeriodOverview.h"
 #include "RegionalDate.h"
 #include "StationCalendar.h"

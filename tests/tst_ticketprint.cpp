@@ -246,7 +246,9 @@ void TestTicketPrint::serverDown() {
     TAusdruck ausdruck;
     const QString error = printTicketAndWait(ausdruck, 1, -1).error;
     qputenv("CUPS_SERVER", server);
-    QCOMPARE(error, QStringLiteral("Der Druckdienst ist nicht erreichbar"));
+    QCOMPARE(error,
+             QStringLiteral("Der Druckdienst ist nicht erreichbar: Unter /nonexistent/garderobe/cups.sock "
+                            "läuft kein Druckdienst: Die Verbindung wurde abgelehnt"));
 }
 
 namespace {
@@ -326,7 +328,11 @@ void TestTicketPrint::stalledPrintService() {
     QCOMPARE(numbersShown.first(), QStringLiteral("1"));
     QVERIFY(!buttonEnabled);
     // The operator is told, and the number stays stored, logged and shown.
-    QCOMPARE(f->errors(), QStringList{QStringLiteral("Der Druckdienst ist nicht erreichbar.")});
+    // The print server's socket, and that it did not answer in the time given.
+    QCOMPARE(f->errors(),
+             QStringList{QStringLiteral("Der Druckdienst ist nicht erreichbar: Der Druckdienst unter %1 "
+                                        "hat nicht innerhalb von 1,5 s geantwortet.")
+                             .arg(qEnvironmentVariable("CUPS_SERVER"))});
     QCOMPARE(TTicketStore(f->iniPath).ReadCounter(), 1);
     QCOMPARE(StationFixture::read(f->logPath), QByteArray("08.03.2024 14:05:09 1\r\n"));
     QCOMPARE(window.lnr->text(), QStringLiteral("1"));

@@ -1,4 +1,5 @@
 #include "DurableFile.h"
+#include "FileLock.h"
 #include "IniDocument.h"
 #include "RegionalDate.h"
 #include "StationError.h"
@@ -129,16 +130,15 @@ void TestTicketStore::writesLeaveOtherKeys() {
 }
 
 void TestTicketStore::printerIndex_data() {
+    // How a value reads as a number is IniInteger's (tst_iniinteger: 0x1,
+    // $1, -1, letters, 2x, empty, 2147483648); here the store's part: the
+    // key of its section, the blanks around a value, and -1 where there is
+    // no number.
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<int>("index");
     QTest::newRow("2 with blanks") << QByteArray("Drucker=  2  ") << 2;
-    QTest::newRow("0x1") << QByteArray("Drucker=0x1") << 1;
     QTest::newRow("$1") << QByteArray("Drucker=$1") << 1;
-    QTest::newRow("-1") << QByteArray("Drucker=-1") << -1;
-    QTest::newRow("letters") << QByteArray("Drucker=abc") << -1;
-    QTest::newRow("2x") << QByteArray("Drucker=2x") << -1;
-    QTest::newRow("empty") << QByteArray("Drucker=") << -1;
-    QTest::newRow("2147483648") << QByteArray("Drucker=2147483648") << -1;
+    QTest::newRow("no number") << QByteArray("Drucker=2x") << -1;
     QTest::newRow("no key") << QByteArray("Other=1") << -1;
 }
 
@@ -213,7 +213,7 @@ void TestTicketStore::writeFailsWhileLockHeld() {
     TTicketStore::setLockTimeoutForTesting(200);
     const auto restore = qScopeGuard([] { TTicketStore::setLockTimeoutForTesting(5000); });
     writeBytes(m_path, "[Ticket]\r\nNr=4\r\n");
-    const DurableFile::ExclusiveLock held(m_path + QStringLiteral(".lock"), 0);
+    const FileLock::ExclusiveLock held(m_path + QStringLiteral(".lock"), 0);
     QCOMPARE(held.error(), 0);
     try {
         TTicketStore(m_path).WritePinValue(QStringLiteral("x"));
@@ -474,7 +474,7 @@ void TestTicketStore::removedLockFileIsNotShared() {
     // any more.
     writeBytes(m_path, "[Ticket]\r\nNr=4\r\n");
     const QString lock = m_path + QStringLiteral(".lock");
-    auto first = std::make_unique<DurableFile::ExclusiveLock>(lock, 0);
+    auto first = std::make_unique<FileLock::ExclusiveLock>(lock, 0);
     QCOMPARE(first->error(), 0);
     QProcess waiter; // its waits go to the diagnostic log, on standard error
     waiter.start(QStringLiteral(STORETOOL_PATH), {QStringLiteral("pin"), m_path, QStringLiteral("9876")});
@@ -482,7 +482,7 @@ void TestTicketStore::removedLockFileIsNotShared() {
     QTRY_VERIFY_WITH_TIMEOUT(holdsOpen(waiter.processId(), lock), 4000);
 
     QVERIFY(QFile::remove(lock));
-    auto third = std::make_unique<DurableFile::ExclusiveLock>(lock, 0);
+    auto third = std::make_unique<FileLock::ExclusiveLock>(lock, 0);
     QCOMPARE(third->error(), 0);
     first.reset();
     // The waiter goes over to the file at the name (or, wrongly, writes).

@@ -72,6 +72,17 @@ QByteArray longLog(qsizetype size) {
     return log + "08.03.2024 20:00:00 1\r\n";
 }
 
+// The figures once the far counter is in. Lines that still show it silent
+// or being read may come first: as many as the window's looks that pass
+// while its read goes on, which a busy machine, or a slow link, makes more
+// than one.
+QByteArray lineWithFarIn(OstrimHost& ostrim, const QList<QByteArray>& before) {
+    QByteArray shown = ostrim.line();
+    while (before.contains(shown))
+        shown = ostrim.line();
+    return shown;
+}
+
 void writeCounter(const QString& folder, int count) {
     QDir().mkpath(folder);
     writeBytes(folder + QStringLiteral("/ticket.ini"),
@@ -90,7 +101,10 @@ private Q_SLOTS:
 };
 
 // One mount whose far side stops answering twice: the whole life of a
-// counter that hangs, on one sshd.
+// counter that hangs, on one sshd. The link is slow and the far log long
+// enough that a read of it takes longer than the limit (as a read that was
+// let go may on a busy machine): what the window shows meanwhile is checked,
+// and what it shows once the read is in.
 void TestVenueMount::hungMount() {
     QTemporaryDir dir;
     const QString own = dir.filePath(QStringLiteral("eigene"));
@@ -99,23 +113,27 @@ void TestVenueMount::hungMount() {
     const QString mounted = dir.filePath(QStringLiteral("mnt/theke-fern"));
     writeCounter(near, 40);
     writeCounter(far, 100);
+    // About 3 s over the link: longer than the limit, which a read that
+    // never falls silent may take; the window first shows it being read.
+    writeBytes(far + QStringLiteral("/data.sys"), longLog(900 * 1000));
     QDir().mkpath(own);
     writeBytes(own + QStringLiteral("/ticket.ini"),
                "[08.03.2024]\r\nNr=20\r\n[Stationen]\r\nNah=" + QFile::encodeName(near) +
                    "\r\nFern=" + QFile::encodeName(mounted) + "\r\n");
-    SshfsMount mount(far, mounted);
+    SshfsMount mount(far, mounted, {300 * 1000, true});
     if (!mount.ready())
         QSKIP(qPrintable(mount.problem()));
     QVERIFY(QFile::exists(mounted + QStringLiteral("/ticket.ini")));
     const QByteArray allThree = "shown 160 Diese Station=reached; Nah=reached; Fern=reached;";
     const QByteArray withoutFar = "shown 60 Diese Station=reached; Nah=reached; "
                                   "Fern=unreachable: keine Antwort nach 2 s;";
+    const QByteArray farReading = "shown 60 Diese Station=reached; Nah=reached; Fern=reading;";
 
     {
         OstrimHost ostrim(own);
         QCOMPARE(ostrim.line(), QByteArray("ready"));
         ostrim.say("period 2024-03-08 2024-03-08");
-        QCOMPARE(ostrim.line(), allThree);
+        QCOMPARE(lineWithFarIn(ostrim, {farReading}), allThree);
 
         // The far side stops answering: the others are shown, within the limit.
         QVERIFY(mount.freeze());
@@ -141,13 +159,17 @@ void TestVenueMount::hungMount() {
             threadsOf(pid) <= before,
             qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadsOf(pid)).arg(before)), 30000);
 
-        // Back again, the counter is counted, for the latest period.
+        // Meanwhile the counter issued: its log grew on the far side, so the
+        // read that was let go proves all it had read once the mount is back.
+        QFile grown(far + QStringLiteral("/data.sys"));
+        QVERIFY(grown.open(QIODevice::Append));
+        QVERIFY(grown.write("08.03.2024 21:00:00 2\r\n") > 0);
+        grown.close();
+        // Back again, the counter is counted, for the latest period: first
+        // silent from before, then being read, then in.
         mount.thaw();
         ostrim.say("period 2024-03-08 2024-03-08");
-        QByteArray shown = ostrim.line();
-        while (shown == withoutFar)
-            shown = ostrim.line();
-        QCOMPARE(shown, allThree);
+        QCOMPARE(lineWithFarIn(ostrim, {withoutFar, farReading}), allThree);
         // The figures of a read that hung may still follow before it ends.
         ostrim.say("quit");
         QByteArray answer = ostrim.line();
@@ -161,7 +183,7 @@ void TestVenueMount::hungMount() {
     OstrimHost again(own);
     QCOMPARE(again.line(), QByteArray("ready"));
     again.say("period 2024-03-08 2024-03-08");
-    QCOMPARE(again.line(), allThree);
+    QCOMPARE(lineWithFarIn(again, {farReading}), allThree);
     // It hangs again: closing takes the windows away at once, while the read
     // hangs; the process goes once the read returns.
     QVERIFY(mount.freeze());

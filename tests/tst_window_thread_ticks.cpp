@@ -3,7 +3,7 @@
 // while the work is pending, so that a work that held the window thread up
 // until it was done fails the helper, and a work on a worker passes it.
 #include "Background.h"
-#include "DurableFile.h"
+#include "FileLock.h"
 #include "WindowThreadTicks.h"
 
 #include <QSignalSpy>
@@ -34,12 +34,12 @@ void TestWindowThreadTicks::onlyAWaitAwayFromTheWindowThreadPasses() {
     // own bound.
     QTemporaryDir dir;
     const QString lockPath = dir.filePath(QStringLiteral("ticket.ini.lock"));
-    auto held = std::make_unique<DurableFile::ExclusiveLock>(lockPath, 0);
+    auto held = std::make_unique<FileLock::ExclusiveLock>(lockPath, 0);
     QCOMPARE(held->error(), 0);
     bool pending = true;
     int lockError = -1;
     const auto wait = [lockPath, onWorker] {
-        return DurableFile::ExclusiveLock(lockPath, onWorker ? 60000 : 1500).error();
+        return FileLock::ExclusiveLock(lockPath, onWorker ? 60000 : 1500).error();
     };
     WindowThreadTicks ticks([&pending] { return pending; });
     QObject context;

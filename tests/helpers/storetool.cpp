@@ -3,6 +3,7 @@
 #include "DurableFile.h"
 #include "IssueLog.h"
 #include "RegionalDate.h"
+#include "SharedFolder.h"
 #include "StationError.h"
 #include "TicketStore.h"
 
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_TIME, "de_DE.UTF-8");
     // The throwaway accounts of the shared-folder tests (65533, 65534) are
     // in no group of the system: here they count as the station's members.
-    DurableFile::setStationMembersForTesting({65533, 65534});
+    SharedFolder::setStationMembersForTesting({65533, 65534});
     const QStringList args = app.arguments();
     QTextStream out(stdout);
     if (args.size() < 3) {
