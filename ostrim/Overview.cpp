@@ -239,15 +239,27 @@ void TOverview::showPeriod(const QDate& first, const QDate& last) {
     }
     // The list of counters is read at every count: a counter added to it
     // shows at the next one.
+    m_core->readStations();
+    if (m_stationsSilent) {
+        // Its read has not answered for the limit already, and is still out:
+        // not waited for a second time.
+        count();
+        return;
+    }
+    // Nothing of the count under way (an older period, a live look) is
+    // shown once the list is in.
+    m_count->cancel();
+    m_liveLook = false;
     m_awaitingStations = true;
     state->setText(QStringLiteral("Wird berechnet …"));
     page->update(); // the figures shown are old now
     updateButtons();
-    m_stationsSilence->start(TVenueCount::limitMs());
-    m_core->readStations();
+    if (!m_stationsSilence->isActive())
+        m_stationsSilence->start(TVenueCount::limitMs());
 }
 
 void TOverview::stationsRead(const QList<Station>& stations, const QStringList& notes) {
+    m_stationsSilent = false;
     m_stationNotes = notes;
     const bool changed = takeStations(stations);
     if (m_awaitingStations) {
@@ -267,6 +279,7 @@ void TOverview::stationsSilent() {
     // are counted (at first the own station alone), and each says for
     // itself whether it answers.
     m_awaitingStations = false;
+    m_stationsSilent = true;
     if (m_stations.isEmpty())
         takeStations({{TStations::OwnName(), m_core->iniPath(), m_core->logPath(), true}});
     count();

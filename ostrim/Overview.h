@@ -87,6 +87,7 @@ private:
     TOstrimCore* m_core;
     bool m_awaitingStations = false; // the count waits for the list of counters
     QTimer* m_stationsSilence;       // how long it waits
+    bool m_stationsSilent = false;   // the list's read has stayed silent past the limit, and is still out
     bool m_saving = false;           // a CSV being written
     TPrintGate* m_printGate;
     QList<Station> m_stations;

@@ -339,10 +339,23 @@ void TestOstrimMount::overviewWhileTheStationHangs() {
     QCOMPARE(overview->figures().reason, QStringLiteral("keine Antwort nach 2 s"));
     QVERIFY(window->core()->stationsPending());
 
+    // A further period while the list still hangs: counted with the counters
+    // known, and said there and then (the station has been silent past the
+    // limit already), not after waiting for the list a second time.
+    const QDate first = window->von->date().addDays(-1);
+    QCOMPARE(first, QDate(2024, 3, 7));
+    shown.clear();
+    window->von->setDate(first);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(!overview->figures().reached);
+    QCOMPARE(overview->figures().reason, QStringLiteral("keine Antwort nach 2 s"));
+    QVERIFY(window->core()->stationsPending());
+
     // Back again: the station's figures follow by themselves.
     frozen.thaw();
     QVERIFY(QTest::qWaitFor([&] { return overview->figures().reached && !overview->pending(); }, 60000));
-    QCOMPARE(overview->figures().totals.total, qint64(57));
+    QCOMPARE(overview->figures().days.first, first);
+    QCOMPARE(overview->figures().totals.total, qint64(12 + 57));
     QVERIFY(QTest::qWaitFor([&] { return !window->core()->stationsPending(); }, 60000));
     QVERIFY(f->errors().isEmpty());
 }
