@@ -136,6 +136,7 @@ void Tflogon::holdEntry(bool held) {
 
 void Tflogon::check() {
     if (pinfeld->text() == m_fauswertung.expectedPin()) {
+        Q_EMIT confirmed();
         accept();
         return;
     }

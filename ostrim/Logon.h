@@ -52,6 +52,11 @@ public Q_SLOTS:
     void SpeedButton11Click();
     void BitBtn1Click();
 
+Q_SIGNALS:
+    // The PIN is right: sent while the dialog is still open, just before it
+    // closes as accepted.
+    void confirmed();
+
 private:
     void appendDigit(const QString& digit);
     // Compares the entry with the expected PIN: in, or "PIN-Fehler".

@@ -188,10 +188,13 @@ void Tfauswertung::RunLogon() {
     // program's event loop serves it, as every other window.
     auto* logon = new Tflogon(*this);
     logon->setAttribute(Qt::WA_DeleteOnClose);
-    // Its end is the logon's answer, not the program's.
-    logon->setAttribute(Qt::WA_QuitOnClose, false);
     m_logon = logon;
     logon->setReading(true);
+    // The window is shown while the confirmed logon is still open: the
+    // program has a window on screen throughout, and a logon closing ends
+    // it only where it was not confirmed. (A message box closing over the
+    // logon, "PIN-Fehler", leaves the logon on screen and the program on.)
+    connect(logon, &Tflogon::confirmed, this, [this] { show(); });
     connect(logon, &QDialog::finished, this,
             [this](int result) { logonFinished(result == QDialog::Accepted); });
     m_core->readPin();
@@ -213,8 +216,7 @@ void Tfauswertung::logonFinished(bool confirmed) {
         Q_EMIT logonEnded(false);
         return;
     }
-    show();
-    Q_EMIT logonEnded(true);
+    Q_EMIT logonEnded(true); // shown already, as it was confirmed
 }
 
 void Tfauswertung::showEvent(QShowEvent* event) {
