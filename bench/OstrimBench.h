@@ -35,19 +35,17 @@ struct OstrimBench {
         ProgramFile::setPathForTesting(dir.filePath(QStringLiteral("ostrim")));
     }
 
-    // The evaluation window, logged on and shown; null if it did not show.
+    // The evaluation window, logged on and shown with its first listing;
+    // null if it did not show.
     std::unique_ptr<Tfauswertung> window() {
-        QTimer::singleShot(0, [] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* logon = qobject_cast<Tflogon*>(widget)) {
-                    logon->pinfeld->setText(Tfauswertung::DefaultPin());
-                    logon->BitBtn1->click();
-                }
-            }
-        });
         auto shown = std::make_unique<Tfauswertung>();
-        shown->show();
-        if (!QTest::qWaitForWindowExposed(shown.get()))
+        if (Tflogon* logon = shown->logon()) {
+            logon->pinfeld->setText(Tfauswertung::DefaultPin());
+            logon->BitBtn1->click(); // answered once the PIN is read
+        }
+        if (!QTest::qWaitFor([&] { return shown->isVisible() || shown->endRequested(); }, 60000) ||
+            !shown->isVisible() || !QTest::qWaitForWindowExposed(shown.get()) ||
+            !QTest::qWaitFor([&] { return !shown->reading(); }, 60000))
             return nullptr;
         return shown;
     }

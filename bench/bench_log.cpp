@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -98,8 +99,16 @@ int main(int argc, char** argv) {
             // Back to the listing first: the window lets the log go, and the
             // read beside it does not stand on top of the log in memory.
             QTest::mouseClick(window.SpeedButton2, Qt::LeftButton);
+            if (!QTest::qWaitFor([&] { return !window.reading(); }, 60000))
+                return 1;
             const double read = microsOf([&] { TIssueLog(logPath).ReadText(); });
-            const double shown = microsOf([&] { QTest::mouseClick(window.BitBtn1, Qt::LeftButton); });
+            // Read on a worker: until the window has shown it.
+            QSignalSpy logShown(&window, &Tfauswertung::logShown);
+            const double shown = microsOf([&] {
+                QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+                if (logShown.isEmpty())
+                    logShown.wait(600000);
+            });
             reads.push_back(read);
             shows.push_back(shown);
             ratios.push_back(shown / read);

@@ -6,6 +6,7 @@
 #include "WindowLook.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -64,6 +65,15 @@ Tflogon::Tflogon(const Tfauswertung& fauswertung, QWidget* parent)
     pinfeld->setEchoMode(QLineEdit::Password);
     pinfeld->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
 
+    // Where the dialog has room: above "OK", beside the PIN.
+    readingNote = new QLabel(QStringLiteral("PIN wird gelesen …"), this);
+    readingNote->setObjectName(QStringLiteral("readingNote"));
+    readingNote->setFont(SansSerifFont(11));
+    readingNote->setGeometry(155, 5, 120, 66);
+    readingNote->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    readingNote->setWordWrap(true);
+    readingNote->hide();
+
     setTabOrder(pinfeld, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
 
@@ -91,7 +101,42 @@ void Tflogon::SpeedButton11Click() {
 }
 
 void Tflogon::BitBtn1Click() {
+    if (m_entryWaiting)
+        return; // already pressed: answered when the PIN is in
+    if (m_reading) {
+        holdEntry(true);
+        return;
+    }
+    check();
+}
+
+void Tflogon::setReading(bool reading) {
+    m_reading = reading;
+    readingNote->setVisible(reading);
+    readingNote->setToolTip(reading ? m_fauswertung.iniPath() : QString());
+    if (!reading && m_entryWaiting) {
+        holdEntry(false);
+        check();
+    }
+}
+
+void Tflogon::holdEntry(bool held) {
+    m_entryWaiting = held;
+    // The entry stands as it was pressed; "OK" keeps its place in the tab
+    // order (disabled, it would hand the focus, and the next Enter, to
+    // "Abbrechen").
+    pinfeld->setReadOnly(held);
+    for (QToolButton* key : keypad())
+        key->setEnabled(!held);
+    SpeedButton11->setEnabled(!held);
+    readingNote->setText(
+        held ? QStringLiteral("PIN wird gelesen … Die Eingabe wird geprüft, sobald sie da ist.")
+             : QStringLiteral("PIN wird gelesen …"));
+}
+
+void Tflogon::check() {
     if (pinfeld->text() == m_fauswertung.expectedPin()) {
+        Q_EMIT confirmed();
         accept();
         return;
     }

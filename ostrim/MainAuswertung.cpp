@@ -2,27 +2,21 @@
 
 #include "Overview.h"
 
-#include "Background.h"
 #include "ButtonIcons.h"
 #include "Clock.h"
 #include "DatePicker.h"
 #include "EnterPressesButton.h"
 #include "Guarded.h"
 #include "InstanceSlot.h"
-#include "IssueLog.h"
 #include "Logon.h"
 #include "Messages.h"
-#include "PeriodReport.h"
-#include "PinCodec.h"
+#include "OstrimCore.h"
 #include "PinEntry.h"
 #include "PrintGate.h"
-#include "ProgramFile.h"
-#include "RegionalDate.h"
+#include "ReadingVeil.h"
 #include "StationPaths.h"
 #include "TextPane.h"
 #include "TextPrint.h"
-#include "TicketStore.h"
-#include "UiFonts.h"
 #include "WindowLook.h"
 
 #include <QApplication>
@@ -52,13 +46,14 @@ QDateEdit* datePicker(const QRect& place, QWidget* parent) {
 } // namespace
 
 QString Tfauswertung::DefaultPin() {
-    return QStringLiteral(GARDEROBE_DEFAULT_PIN);
+    return TOstrimCore::DefaultPin();
 }
 
 Tfauswertung::Tfauswertung(QWidget* parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("fauswertung"));
+    m_core = new TOstrimCore(this);
     SetUpFixedWindow(this, QStringLiteral("Auswertung"), QSize(262, 360));
     setAttribute(Qt::WA_QuitOnClose);
     QApplication::setWindowIcon(OstrimIcon()); // every window of the program, and its task entry
@@ -72,6 +67,8 @@ Tfauswertung::Tfauswertung(QWidget* parent)
     protocolFont.setPointSize(12); // 16 pixels on the screen, 12 points on paper
     Protokoll->setFont(protocolFont);
     Protokoll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // While its next text is read, the text before stands under a veil.
+    m_veil = new TReadingVeil(Protokoll);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Zeitraum"), this);
     GroupBox1->setGeometry(0, 0, 262, 66);
@@ -109,14 +106,13 @@ Tfauswertung::Tfauswertung(QWidget* parent)
         // the print's message opens, which gives the keyboard back to it.
         // Also while another window is active: this window's focus is set
         // for when it is active again.
-        if (busy)
+        // (A printout that waited for its text took it as it was pressed.)
+        if (busy && !m_focusBeforePrint)
             m_focusBeforePrint = QApplication::focusWidget();
-        for (QWidget* control : std::initializer_list<QWidget*>{pbtprint, BitBtn1, SpeedButton4})
-            control->setEnabled(!busy);
+        updateControls();
         if (!busy) {
-            if (m_focusBeforePrint && m_focusBeforePrint->isEnabled() && m_focusBeforePrint->window() == this)
-                m_focusBeforePrint->setFocus(Qt::OtherFocusReason);
-            m_focusBeforePrint.clear();
+            giveFocusBack();
+            printIfHeld(); // one that waited for the overview's
         }
     });
 
@@ -138,6 +134,18 @@ Tfauswertung::Tfauswertung(QWidget* parent)
     connect(SpeedButton4, &QToolButton::clicked, this, &Tfauswertung::SpeedButton4Click);
     connect(btuebersicht, &QPushButton::clicked, this, &Tfauswertung::btuebersichtClick);
 
+    connect(m_core, &TOstrimCore::pinRead, this, &Tfauswertung::pinRead);
+    connect(m_core, &TOstrimCore::listingRead, this, &Tfauswertung::showListing);
+    connect(m_core, &TOstrimCore::logRead, this, &Tfauswertung::showLog);
+    connect(m_core, &TOstrimCore::listingFailed, this, &Tfauswertung::readFailed);
+    connect(m_core, &TOstrimCore::logFailed, this, &Tfauswertung::readFailed);
+    connect(m_core, &TOstrimCore::pinChangeEnded, this, [this](const QString& error) {
+        updateControls();
+        if (!error.isEmpty())
+            Messages::showError(error);
+        Q_EMIT pinChangeEnded();
+    });
+
     CentreOnScreen(this);
     // A second Ostrim of the account opens beside the first, not over it.
     if (const int slot = InstanceSlot(QStringLiteral("ostrim")); slot > 0) {
@@ -154,7 +162,7 @@ Tfauswertung::Tfauswertung(QWidget* parent)
 }
 
 void Tfauswertung::FormCreate() {
-    FIniPath = TStationPaths::IniPath();
+    m_core->setPaths(TStationPaths::IniPath());
     const QDate today = Clock::now().date();
     {
         const QSignalBlocker blockVon(von);
@@ -162,20 +170,53 @@ void Tfauswertung::FormCreate() {
         von->setDate(today);
         bis->setDate(today);
     }
-    if (!RunLogon())
-        m_endRequested = true;
+    RunLogon();
 }
 
-bool Tfauswertung::RunLogon() {
-    QString value;
-    runGuarded([&] { value = TTicketStore(FIniPath).ReadPinValue(); });
-    // A value too short to hold a PIN counts as no value: the default applies.
-    if (value.size() >= TPinCodec::HighestHidingPosition)
-        FPin = TPinCodec::Decode(value);
-    else
-        FPin = DefaultPin();
-    Tflogon logon(*this);
-    return logon.exec() == QDialog::Accepted;
+Tflogon* Tfauswertung::logon() const {
+    return m_logon;
+}
+
+const QString& Tfauswertung::iniPath() const {
+    return m_core->iniPath();
+}
+
+void Tfauswertung::RunLogon() {
+    // The dialog opens at once, and answers while the PIN it expects is read
+    // on a worker (a store on a network folder may not answer); it says so
+    // until the PIN is in. Opened, not run in a loop of its own: the
+    // program's event loop serves it, as every other window.
+    auto* logon = new Tflogon(*this);
+    logon->setAttribute(Qt::WA_DeleteOnClose);
+    m_logon = logon;
+    logon->setReading(true);
+    // The window is shown while the confirmed logon is still open: the
+    // program has a window on screen throughout, and a logon closing ends
+    // it only where it was not confirmed. (A message box closing over the
+    // logon, "PIN-Fehler", leaves the logon on screen and the program on.)
+    connect(logon, &Tflogon::confirmed, this, [this] { show(); });
+    connect(logon, &QDialog::finished, this,
+            [this](int result) { logonFinished(result == QDialog::Accepted); });
+    m_core->readPin();
+    logon->open();
+}
+
+void Tfauswertung::pinRead(const QString& pin, const QString& error) {
+    FPin = pin;
+    // A store that cannot be read: the default PIN applies, and why is said.
+    if (!error.isEmpty())
+        Messages::showError(error);
+    if (m_logon)
+        m_logon->setReading(false);
+}
+
+void Tfauswertung::logonFinished(bool confirmed) {
+    if (!confirmed) {
+        m_endRequested = true;
+        Q_EMIT logonEnded(false);
+        return;
+    }
+    Q_EMIT logonEnded(true); // shown already, as it was confirmed
 }
 
 void Tfauswertung::showEvent(QShowEvent* event) {
@@ -188,68 +229,90 @@ void Tfauswertung::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void Tfauswertung::btgoClick() {
-    runGuarded([this] { rebuild(); });
-}
-
 Tfauswertung::~Tfauswertung() {
-    setBusyCursor(false);
-}
-
-void Tfauswertung::rebuild() {
-    m_longListing.cancel();
-    setBusyCursor(false);
-    // A store that is a link another account planted, or no file at all, is
-    // named rather than listed as empty.
-    TTicketStore(FIniPath).CheckUsable();
-    const QDate first = von->date();
-    const QDate last = bis->date();
-    if (first.daysTo(last) < ListedAtOnceDays) {
-        const TTicketStore store(FIniPath);
-        showListing(TPeriodReport::Build(store, first, last).text());
-        return;
+    // A logon still open goes with the window it would have opened.
+    if (m_logon) {
+        m_logon->disconnect(this);
+        delete m_logon;
     }
-    // A long period (a typo in the year): built on a thread of its own and
-    // shown when complete; a newer rebuild cancels it.
-    const QString iniPath = FIniPath;
-    setBusyCursor(true);
-    m_longListing.run(
-        this,
-        [iniPath, first, last](const std::atomic<bool>& cancelled) {
-            const TTicketStore store(iniPath);
-            return TPeriodReport::Build(store, first, last, &cancelled).text();
-        },
-        [this](const Result<QString>& text) {
-            setBusyCursor(false);
-            if (!text) {
-                Messages::showError(text.error());
-                return;
-            }
-            showListing(text.value());
-        });
 }
 
-void Tfauswertung::setBusyCursor(bool busy) {
-    if (busy == m_busyCursor)
-        return;
-    m_busyCursor = busy;
-    if (busy)
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-    else
-        QApplication::restoreOverrideCursor();
+bool Tfauswertung::listingPending() const {
+    return m_core->listingPending();
+}
+
+bool Tfauswertung::logPending() const {
+    return m_core->logPending();
+}
+
+void Tfauswertung::btgoClick() {
+    // Every period is listed on a worker, a long one (a typo in the year) as
+    // a short one; the newest period replaces one under way, and the raw
+    // log asked for before it.
+    m_core->cancelLog();
+    m_core->readListing(von->date(), bis->date());
+    // The overview follows the period: every rebuild counts it anew.
+    if (m_overview && m_overview->isVisible())
+        m_overview->showPeriod(von->date(), bis->date());
+    updateReading();
 }
 
 void Tfauswertung::showListing(const QString& text) {
     Protokoll->setPlainText(text);
-    // The overview follows the period: every rebuild counts it anew.
-    if (m_overview && m_overview->isVisible())
-        m_overview->showPeriod(von->date(), bis->date());
+    updateReading();
     Q_EMIT listingShown();
+}
+
+void Tfauswertung::showLog(const QByteArray& bytes) {
+    Protokoll->setLogBytes(bytes);
+    updateReading();
+    Q_EMIT logShown();
+}
+
+void Tfauswertung::readFailed(const QString& error) {
+    // The text area keeps what it showed; a printout waiting for the new
+    // text has nothing to print.
+    const bool printHeld = std::exchange(m_printHeld, false);
+    updateReading();
+    if (printHeld)
+        giveFocusBack();
+    Messages::showError(error);
+}
+
+void Tfauswertung::updateReading() {
+    if (listingPending())
+        m_veil->reading(m_core->iniPath());
+    else if (logPending())
+        m_veil->reading(m_core->logPath());
+    else
+        m_veil->done();
+    updateControls();
+    printIfHeld();
+}
+
+void Tfauswertung::printIfHeld() {
+    if (!m_printHeld || reading() || m_printGate->busy())
+        return;
+    m_printHeld = false;
+    print();
+}
+
+void Tfauswertung::giveFocusBack() {
+    if (m_focusBeforePrint && m_focusBeforePrint->isEnabled() && m_focusBeforePrint->window() == this)
+        m_focusBeforePrint->setFocus(Qt::OtherFocusReason);
+    m_focusBeforePrint.clear();
+}
+
+void Tfauswertung::updateControls() {
+    const bool printing = m_printGate->busy();
+    pbtprint->setEnabled(!printing && !m_printHeld);
+    BitBtn1->setEnabled(!printing);
+    SpeedButton4->setEnabled(!printing && !m_core->pinChangePending());
 }
 
 void Tfauswertung::btuebersichtClick() {
     if (!m_overview) {
-        m_overview = new TOverview(FIniPath, TStationPaths::LogPath(ProgramFile::path()), m_printGate, this);
+        m_overview = new TOverview(*m_core, m_printGate, this);
         m_overview->placeBeside(this);
     }
     m_overview->show();
@@ -284,6 +347,19 @@ void Tfauswertung::SpeedButton3Click() {
 }
 
 void Tfauswertung::pbtprintClick() {
+    // What is shown is printed. While the text area waits for its text (the
+    // listing of a period just chosen), the printout waits for it too, and
+    // prints it once it is shown, never the text before it.
+    if (reading()) {
+        m_printHeld = true;
+        m_focusBeforePrint = QApplication::focusWidget();
+        updateControls();
+        return;
+    }
+    print();
+}
+
+void Tfauswertung::print() {
     // What is shown now is printed, whatever changes while the job is made.
     // A long text (the log of years) is counted first: the user says whether
     // thousands of pages are meant, and may stop them while they are made.
@@ -298,42 +374,27 @@ void Tfauswertung::pbtprintClick() {
 }
 
 void Tfauswertung::BitBtn1Click() {
-    runGuarded([this] {
-        // Read first: a log that cannot be opened leaves the text as it is.
-        Protokoll->setLogBytes(TIssueLog(TStationPaths::LogPath(ProgramFile::path())).ReadText());
-    });
+    // Read on a worker, at each click anew; the text is replaced only by a
+    // log that was read: one that cannot be opened leaves the text as it is.
+    m_core->cancelListing();
+    m_core->readLog();
+    updateReading();
 }
 
 void Tfauswertung::SpeedButton4Click() {
-    TPinEntry entry(this);
-    if (entry.exec() != QDialog::Accepted) {
-        Q_EMIT pinChangeEnded();
-        return;
-    }
-    const QString pin = entry.text();
-    QString encoded;
-    runGuarded([&] {
-        if (pin.size() < TPinCodec::PinLength)
-            throw StationError(
-                QStringLiteral("Die PIN muss mindestens %1 Zeichen haben; sie wurde nicht geändert")
-                    .arg(TPinCodec::PinLength));
-        if (const QString problem = TPinCodec::Unstorable(pin); !problem.isEmpty())
-            throw StationError(problem);
-        encoded = TPinCodec::Encode(pin, TPinCodec::ClockSeededSource());
-    });
-    if (encoded.isEmpty()) {
-        Q_EMIT pinChangeEnded();
-        return;
-    }
-    // The store's lock may be held for a while (Kalvo issuing on a slow
-    // disk): the write waits on a worker, the window answers meanwhile.
-    SpeedButton4->setEnabled(false);
-    Background::run(
-        this, [path = FIniPath, encoded] { TTicketStore(path).WritePinValue(encoded); },
-        [this](const Result<void>& written) {
-            SpeedButton4->setEnabled(true);
-            if (!written)
-                Messages::showError(written.error());
+    // The input opens over the window; its answer comes when it closes.
+    auto* entry = new TPinEntry(this);
+    entry->setAttribute(Qt::WA_DeleteOnClose);
+    connect(entry, &QDialog::finished, this, [this, entry](int result) {
+        if (result != QDialog::Accepted) {
             Q_EMIT pinChangeEnded();
-        });
+            return;
+        }
+        // The store's lock may be held for a while (Kalvo issuing on a slow
+        // disk): the write waits on a worker, the window answers meanwhile,
+        // and "P" starts no second one.
+        m_core->changePin(entry->text());
+        updateControls();
+    });
+    entry->open();
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Background.h"
-
 #include <QPointer>
 #include <QWidget>
 
@@ -10,12 +8,23 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class TTextPane;
+class TOstrimCore;
 class TOverview;
 class TPrintGate;
+class TReadingVeil;
+class Tflogon;
 class QToolButton;
 
 // The evaluation window: ticket counts per day of a period, the raw issue
-// log, printing, and the PIN change.
+// log, printing, and the PIN change. It paints and answers; the station's
+// files are its core's (TOstrimCore), read on workers: the window answers
+// while a read waits for a network folder, and the text area says that it
+// reads (TReadingVeil).
+//
+// Its creation opens the logon and returns: the window shows itself once
+// the logon is confirmed (logonEnded(true)); a logon that is not confirmed
+// asks the program to end (logonEnded(false)) before the window has taken
+// any input.
 class Tfauswertung : public QWidget {
     Q_OBJECT
 
@@ -23,17 +32,20 @@ public:
     explicit Tfauswertung(QWidget* parent = nullptr);
     ~Tfauswertung() override;
 
-    // Periods longer than this many days are listed away from the window
-    // thread, so that the window answers while they are built.
-    static constexpr qint64 ListedAtOnceDays = 40000;
-    // Whether a long listing is being built.
-    bool listingPending() const { return m_longListing.pending(); }
+    // The text area waits for the listing of the period shown in the date
+    // fields, or for the raw log.
+    bool listingPending() const;
+    bool logPending() const;
+    bool reading() const { return listingPending() || logPending(); }
 
     // Whether the logon was refused: the program then ends before the window
     // takes any input.
     bool endRequested() const { return m_endRequested; }
+    // The logon dialog while it is open.
+    Tflogon* logon() const;
     const QString& expectedPin() const { return FPin; }
-    const QString& iniPath() const { return FIniPath; }
+    const QString& iniPath() const;
+    TOstrimCore* core() const { return m_core; }
 
     // The PIN that the logon expects while ticket.ini holds none (build setting).
     static QString DefaultPin();
@@ -67,11 +79,17 @@ public Q_SLOTS:
     void BitBtn1Click();
     void SpeedButton4Click();
     void btuebersichtClick();
-    bool RunLogon();
+    // Opens the logon; its answer is logonEnded().
+    void RunLogon();
 
 Q_SIGNALS:
+    // The logon has ended: confirmed (the window shows), or not (the
+    // program is to end).
+    void logonEnded(bool confirmed);
     // The listing of the current period is shown.
     void listingShown();
+    // The raw log is shown.
+    void logShown();
     // A change of the PIN has ended: stored, refused or cancelled.
     void pinChangeEnded();
 
@@ -81,17 +99,30 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void rebuild();
+    void logonFinished(bool confirmed);
+    void pinRead(const QString& pin, const QString& error);
     void showListing(const QString& text);
-    void setBusyCursor(bool busy);
+    void showLog(const QByteArray& bytes);
+    void readFailed(const QString& error);
     void setPeriod(const QDate& first, const QDate& last);
+    void print();
+    // The printout that waited for its text, once it is shown.
+    void printIfHeld();
+    // What the text area waits for: the veil, and "Drucken".
+    void updateReading();
+    void updateControls();
+    // To where the keyboard was as a printout was asked for.
+    void giveFocusBack();
 
-    QString FIniPath;
+    // ticket.ini's path (FIniPath) and every file read are the core's.
+    TOstrimCore* m_core;
     QString FPin;
     bool m_endRequested = false;
-    // The long listing under way; a newer period replaces it.
-    LatestOnly m_longListing;
-    bool m_busyCursor = false;
+    QPointer<Tflogon> m_logon;
+    TReadingVeil* m_veil;
+    // "Drucken" pressed while the text area waited for its text: it prints
+    // that text once it is shown.
+    bool m_printHeld = false;
     TOverview* m_overview = nullptr;
     TPrintGate* m_printGate = nullptr;
     QPointer<QWidget> m_focusBeforePrint; // where the focus was as a print began

@@ -5,7 +5,8 @@
 
 #include "DurableFile.h"
 #include "FileErrorText.h"
-#include "Guarded.h"
+#include "Messages.h"
+#include "OstrimCore.h"
 #include "OverviewPage.h"
 #include "OverviewPlacement.h"
 #include "PeriodCsv.h"
@@ -44,12 +45,12 @@ TOverview::FileNameQuestion& fileNameQuestion() {
 // veil, so that nobody reads them as the new period's.
 class PageView : public QWidget {
 public:
-    PageView(const TPeriodOverview::Figures& figures, const bool& hasFigures, const TVenueCount& count,
+    PageView(const TPeriodOverview::Figures& figures, const bool& hasFigures, const TOverview& overview,
              QWidget* parent)
         : QWidget(parent)
         , m_figures(figures)
         , m_hasFigures(hasFigures)
-        , m_count(count) {
+        , m_overview(overview) {
         setBackgroundRole(QPalette::Base);
         setAutoFillBackground(true);
         setMinimumSize(420, BaseHeight);
@@ -68,7 +69,7 @@ protected:
         const int needed = int(std::ceil(painted.bottom)) + 10;
         if (needed > height())
             QTimer::singleShot(0, this, [this, needed] { setMinimumHeight(needed); });
-        if (m_count.pending()) {
+        if (m_overview.pending()) {
             QColor veil = palette().color(QPalette::Base);
             veil.setAlpha(200);
             painter.fillRect(rect(), veil);
@@ -78,7 +79,7 @@ protected:
 private:
     const TPeriodOverview::Figures& m_figures;
     const bool& m_hasFigures;
-    const TVenueCount& m_count;
+    const TOverview& m_overview;
 };
 } // namespace
 
@@ -90,9 +91,14 @@ int& liveIntervalMs() {
 } // namespace
 
 TOverview::TOverview(QString iniPath, QString logPath, TPrintGate* printGate, QWidget* parent)
+    : TOverview(*new TOstrimCore, printGate, parent) {
+    m_core->setParent(this);
+    m_core->setPaths(std::move(iniPath), std::move(logPath));
+}
+
+TOverview::TOverview(TOstrimCore& core, TPrintGate* printGate, QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , m_iniPath(std::move(iniPath))
-    , m_logPath(std::move(logPath))
+    , m_core(&core)
     , m_printGate(printGate) {
     setObjectName(QStringLiteral("uebersicht"));
     setWindowTitle(QStringLiteral("Übersicht"));
@@ -107,7 +113,16 @@ TOverview::TOverview(QString iniPath, QString logPath, TPrintGate* printGate, QW
     m_live->start();
     stationChoice = new QComboBox(this);
     stationChoice->setObjectName(QStringLiteral("stationChoice"));
-    page = new PageView(m_figures, m_hasFigures, *m_count, this);
+    stationChoice->setVisible(false); // until the list of counters names more than this station
+    connect(m_core, &TOstrimCore::stationsRead, this, &TOverview::stationsRead);
+    connect(m_core, &TOstrimCore::stationsFailed, this, [this](const QString& error) {
+        Messages::showError(error);
+        stationsRead(m_stations, m_stationNotes);
+    });
+    m_stationsSilence = new QTimer(this);
+    m_stationsSilence->setSingleShot(true);
+    connect(m_stationsSilence, &QTimer::timeout, this, &TOverview::stationsSilent);
+    page = new PageView(m_figures, m_hasFigures, *this, this);
     auto* scroller = new QScrollArea(this);
     scroller->setObjectName(QStringLiteral("pageScroller"));
     scroller->setWidget(page);
@@ -136,7 +151,6 @@ TOverview::TOverview(QString iniPath, QString logPath, TPrintGate* printGate, QW
     connect(save, &QPushButton::clicked, this, &TOverview::saveClick);
     connect(print, &QPushButton::clicked, this, &TOverview::printClick);
     connect(m_printGate, &TPrintGate::busyChanged, this, &TOverview::updateButtons);
-    readStations();
     connect(stationChoice, &QComboBox::currentIndexChanged, this, [this] {
         if (m_first.isValid())
             count();
@@ -174,8 +188,8 @@ void TOverview::updateButtons() {
     // Nothing to save or print before the figures are there, and no dialog
     // or second printout while one is under way.
     // (A live look at the same period leaves them as they are.)
-    const bool ready = m_hasFigures && (!m_count->pending() || m_liveLook) && !m_printGate->busy() &&
-                       !stillReading() && !m_saving;
+    const bool ready = m_hasFigures && !m_awaitingStations && (!m_count->pending() || m_liveLook) &&
+                       !m_printGate->busy() && !stillReading() && !m_saving;
     save->setEnabled(ready);
     print->setEnabled(ready);
 }
@@ -189,7 +203,7 @@ void TOverview::setFileNameQuestionForTesting(FileNameQuestion question) {
 }
 
 bool TOverview::pending() const {
-    return m_count->pending();
+    return m_awaitingStations || m_count->pending();
 }
 
 bool TOverview::stillReading() const {
@@ -199,14 +213,9 @@ bool TOverview::stillReading() const {
                        [](const TPeriodOverview::Counter& counter) { return counter.reading; });
 }
 
-void TOverview::readStations() {
-    // Read at every count: a counter added to the list shows at the next one.
-    QList<Station> stations;
-    QStringList notes;
-    runGuarded([&] { stations = TStations::Read(m_iniPath, m_logPath, &notes); });
-    m_stationNotes = notes;
+bool TOverview::takeStations(const QList<Station>& stations) {
     if (stations == m_stations)
-        return;
+        return false;
     const QString chosen = stationChoice->currentText();
     m_stations = stations;
     const QSignalBlocker quiet(stationChoice);
@@ -217,12 +226,64 @@ void TOverview::readStations() {
     stationChoice->setCurrentIndex(qMax(0, stationChoice->findText(chosen)));
     // A station without further counters has nothing to choose.
     stationChoice->setVisible(m_stations.size() > 1);
+    return true;
 }
 
 void TOverview::showPeriod(const QDate& first, const QDate& last) {
     m_first = first;
     m_last = last;
-    readStations();
+    if (first.isValid() && last.isValid() && first > last) {
+        // Said at once: no list and no counter is asked.
+        m_awaitingStations = false;
+        m_stationsSilence->stop();
+        count();
+        return;
+    }
+    // The list of counters is read at every count: a counter added to it
+    // shows at the next one.
+    m_core->readStations();
+    if (m_stationsSilent) {
+        // Its read has not answered for the limit already, and is still out:
+        // not waited for a second time.
+        count();
+        return;
+    }
+    // Nothing of the count under way (an older period, a live look) is
+    // shown once the list is in.
+    m_count->cancel();
+    m_liveLook = false;
+    m_awaitingStations = true;
+    state->setText(QStringLiteral("Wird berechnet …"));
+    page->update(); // the figures shown are old now
+    updateButtons();
+    if (!m_stationsSilence->isActive())
+        m_stationsSilence->start(TVenueCount::limitMs());
+}
+
+void TOverview::stationsRead(const QList<Station>& stations, const QStringList& notes) {
+    m_stationsSilent = false;
+    m_stationNotes = notes;
+    const bool changed = takeStations(stations);
+    if (m_awaitingStations) {
+        m_awaitingStations = false;
+        m_stationsSilence->stop();
+        count();
+    } else if (changed && m_hasFigures && m_first.isValid() && m_first <= m_last) {
+        // Come after the count went on without it: the counters it names.
+        count();
+    }
+}
+
+void TOverview::stationsSilent() {
+    if (!m_awaitingStations)
+        return;
+    // The station's own folder does not answer: the counters known so far
+    // are counted (at first the own station alone), and each says for
+    // itself whether it answers.
+    m_awaitingStations = false;
+    m_stationsSilent = true;
+    if (m_stations.isEmpty())
+        takeStations({{TStations::OwnName(), m_core->iniPath(), m_core->logPath(), true}});
     count();
 }
 
@@ -233,7 +294,7 @@ QList<Station> TOverview::chosenStations(bool* together) const {
 }
 
 void TOverview::lookAgain() {
-    if (!isVisible() || !m_hasFigures || m_count->pending() || !m_first.isValid() || m_first > m_last)
+    if (!isVisible() || !m_hasFigures || pending() || !m_first.isValid() || m_first > m_last)
         return;
     const QDate today = Clock::now().date();
     if (today < m_first || today > m_last)

@@ -12,6 +12,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class TOstrimCore;
 class TPrintGate;
 class TVenueCount;
 
@@ -22,12 +23,19 @@ class TVenueCount;
 // cancels the one under way.
 //
 // Where the station's ticket.ini lists further counters ([Stationen]), a
-// choice above the page shows "Alle Stationen" (the default) or any one.
+// choice above the page shows "Alle Stationen" (the default) or any one. The
+// list is read anew for every period, by the core on a worker; a list that
+// gives no answer for the counters' time limit (the station's folder on a
+// mount that hangs) leaves the count to the counters known, and a list that
+// comes later and names others counts again.
 class TOverview : public QWidget {
     Q_OBJECT
 
 public:
-    // Prints through the evaluation window's gate: one printout at a time.
+    // Reads through the evaluation window's core and prints through its
+    // gate: one printout at a time.
+    TOverview(TOstrimCore& core, TPrintGate* printGate, QWidget* parent = nullptr);
+    // With a core of its own, for the station of `iniPath` and `logPath`.
     TOverview(QString iniPath, QString logPath, TPrintGate* printGate, QWidget* parent = nullptr);
 
     // Counts the period anew (also the same period: new tickets show).
@@ -68,13 +76,19 @@ private:
     QList<Station> chosenStations(bool* together) const;
     // A period that includes today, looked at again, as a new period is counted.
     void lookAgain();
-    void readStations();
+    // The list of counters has come (or stayed silent): counted as it says.
+    void stationsRead(const QList<Station>& stations, const QStringList& notes);
+    void stationsSilent();
+    // Whether the choice changed.
+    bool takeStations(const QList<Station>& stations);
     void showFigures(TPeriodOverview::Figures figures);
     void updateButtons();
 
-    QString m_iniPath;
-    QString m_logPath;
-    bool m_saving = false; // a CSV being written
+    TOstrimCore* m_core;
+    bool m_awaitingStations = false; // the count waits for the list of counters
+    QTimer* m_stationsSilence;       // how long it waits
+    bool m_stationsSilent = false;   // the list's read has stayed silent past the limit, and is still out
+    bool m_saving = false;           // a CSV being written
     TPrintGate* m_printGate;
     QList<Station> m_stations;
     QStringList m_stationNotes; // what the list of counters says of itself

@@ -21,10 +21,14 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     {
+        // The window opens its logon as it is made, and shows itself once
+        // the logon is confirmed; one that is not ends the program before
+        // the window has taken any input.
         Tfauswertung fauswertung;
-        if (fauswertung.endRequested())
-            return 0;
-        fauswertung.show();
+        QObject::connect(&fauswertung, &Tfauswertung::logonEnded, &app, [](bool confirmed) {
+            if (!confirmed)
+                QCoreApplication::quit();
+        });
         exitCode = app.exec();
     }
     // A printout handed over as the window closed is given the time its

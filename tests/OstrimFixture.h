@@ -8,6 +8,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -33,13 +34,35 @@ template <typename T> void answerDialog(std::function<void(T&)> answer) {
     });
 }
 
-// Starts Ostrim's window, answering its logon with `answer`.
+// Waits until the text area shows what it was last asked for (both are read
+// on workers): the listing of the period in the date fields, or the raw log.
+// False where it did not come within a minute.
+inline bool waitForText(Tfauswertung& window) {
+    return QTest::qWaitFor([&window] { return !window.reading(); }, 60000);
+}
+
+// Starts Ostrim's window and answers its logon with `answer` once the PIN it
+// expects has been read (as a person types once the dialog no longer says
+// that it reads). A confirmed logon shows the window: waited for until its
+// first listing is shown.
 inline std::unique_ptr<Tfauswertung> startOstrim(std::function<void(Tflogon&)> answer) {
     QCoreApplication::setApplicationName(QStringLiteral("Ostrim"));
-    answerDialog<Tflogon>(std::move(answer));
     auto window = std::make_unique<Tfauswertung>();
-    if (!window->endRequested())
-        window->show();
+    const QPointer<Tflogon> logon = window->logon();
+    if (!logon || !logon->isVisible()) {
+        qWarning("no logon open");
+        return window;
+    }
+    if (!QTest::qWaitFor([&logon] { return !logon || !logon->reading(); }, 60000))
+        qWarning("the PIN was not read");
+    if (logon) {
+        answer(*logon);
+        // A failed check left the answer early: never leave the test hanging.
+        if (logon && logon->isVisible())
+            logon->reject();
+    }
+    if (!window->endRequested() && !waitForText(*window))
+        qWarning("no first listing");
     return window;
 }
 

@@ -7,6 +7,8 @@
 #include "UiFonts.h"
 
 #include "TextPane.h"
+#include <QDateEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -34,6 +36,7 @@ private Q_SLOTS:
     void textStartsAtPrintableCorner_data();
     void textStartsAtPrintableCorner();
     void listingPrintsWhatIsShown();
+    void printoutWaitsForTheListing();
     void longTextRunsOverPages();
     void longLineIsWrappedNotCut();
 
@@ -104,6 +107,29 @@ void TestListingPages::listingPrintsWhatIsShown() {
     QVERIFY(pdf.line(QStringLiteral("08.03.2024: 57")));
     // The paper is asked for by the printer's own name of it.
     QVERIFY(printing.state.jobs[0].options.contains(qMakePair(QByteArray("media"), QByteArray("A4"))));
+}
+
+void TestListingPages::printoutWaitsForTheListing() {
+    // "Drucken" pressed as a new period is chosen, before its listing has
+    // been read: the printout is that period's listing, never the text
+    // before it, and "Drucken" takes no second press meanwhile.
+    StationFixture::write(f->iniPath, "[01.01.1900]\r\nNr=7\r\n[08.03.2024]\r\nNr=57\r\n");
+    RecordedPrinting printing;
+    printing.onePrinter(QStringLiteral("Theke"), paperOf(QPageSize::A4, QMarginsF(5, 5, 5, 5)));
+    const auto window = loggedIn();
+    QSignalSpy ended(window->printGate(), &TPrintGate::printEnded);
+    window->von->setDate(QDate(1900, 1, 1)); // 45,000 days
+    QVERIFY(window->listingPending());
+    QTest::mouseClick(window->pbtprint, Qt::LeftButton);
+    QVERIFY(!window->pbtprint->isEnabled());
+    QVERIFY(ended.wait(120000) || !ended.isEmpty());
+    QVERIFY2(f->errors().isEmpty(), qPrintable(f->errors().join(QLatin1Char('\n'))));
+    QCOMPARE(printing.state.jobs.size(), 1);
+    const PdfFacts pdf = readPdf(printing.pdfFile(0));
+    QVERIFY2(pdf.line(QStringLiteral("01.01.1900: 7")), qPrintable(pdf.text));
+    QVERIFY(pdf.line(QStringLiteral("08.03.2024: 57")));
+    QCOMPARE(wordsOf(pdf), wordsOf(window->Protokoll->toPlainText()));
+    QVERIFY(window->pbtprint->isEnabled());
 }
 
 void TestListingPages::longTextRunsOverPages() {

@@ -98,7 +98,6 @@ private Q_SLOTS:
     void tabKeys();
     void typedDate_data();
     void typedDate();
-    void longPeriodKeepsWindowAnswering();
 
 private:
     static QStringList listing(const QStringList& dayLines) { return expectedListing(dayLines); }
@@ -438,11 +437,13 @@ void TestOstrimWindow::storeThatIsNoFile() {
         QStringLiteral("%1 ist keine gewöhnliche Datei und wird nicht geöffnet.").arg(f->iniPath);
     QCOMPARE(f->errors(), QStringList{refused});
     QTest::mouseClick(window->SpeedButton2, Qt::LeftButton);
+    QVERIFY(waitForText(*window));
     QCOMPARE(f->errors(), (QStringList{refused, refused}));
     // Once a store is back, the listing is.
     QVERIFY(QFile::remove(f->iniPath));
     StationFixture::write(f->iniPath, "[08.03.2024]\r\nNr=57\r\n");
     QTest::mouseClick(window->SpeedButton2, Qt::LeftButton);
+    QVERIFY(waitForText(*window));
     QCOMPARE(window->Protokoll->toPlainText(),
              listing({QStringLiteral("  08.03.2024: 57")}).join(QLatin1Char('\n')));
 }
@@ -472,11 +473,13 @@ void TestOstrimWindow::presets() {
                           "[08.03.2024]\r\nNr=57\r\n");
     const auto window = loggedIn();
     window->von->setDate(QDate(2023, 1, 1));
+    QVERIFY(waitForText(*window));
     window->Protokoll->setPlainText(QStringLiteral("typed"));
     QToolButton* preset = button == 1   ? window->SpeedButton1
                           : button == 2 ? window->SpeedButton2
                                         : window->SpeedButton3;
     QTest::mouseClick(preset, Qt::LeftButton);
+    QVERIFY(waitForText(*window));
     QCOMPARE(window->von->date(), first);
     QCOMPARE(window->bis->date(), last);
     QCOMPARE(window->Protokoll->toPlainText(), listing(dayLines).join(QLatin1Char('\n')));
@@ -487,6 +490,7 @@ void TestOstrimWindow::yesterdayOnNewYear() {
     StationFixture::write(f->iniPath, "[31.12.2024]\r\nNr=300\r\n");
     const auto window = loggedIn();
     QTest::mouseClick(window->SpeedButton1, Qt::LeftButton);
+    QVERIFY(waitForText(*window));
     QCOMPARE(window->von->date(), QDate(2024, 12, 31));
     QCOMPARE(window->Protokoll->toPlainText(),
              listing({QStringLiteral("  31.12.2024: 300")}).join(QLatin1Char('\n')));
@@ -514,6 +518,7 @@ void TestOstrimWindow::sameDaysUnderEveryRegionalSetting() {
                           "[03/08/24]\r\nNr=1\r\n");
     const auto window = loggedIn();
     QTest::mouseClick(window->SpeedButton3, Qt::LeftButton); // "7 Tage"
+    QVERIFY(waitForText(*window));
     const QList<std::pair<QDate, int>> expected{
         {QDate(2024, 3, 2), 987}, {QDate(2024, 3, 5), 12}, {QDate(2024, 3, 8), 5}};
     QStringList dayLines;
@@ -613,6 +618,7 @@ void TestOstrimWindow::todayPicksUpNewTickets() {
     TTicketStore(f->iniPath).WriteIssue(QStringLiteral("08.03.2024"), 1);
     TTicketStore(f->iniPath).WriteIssue(QStringLiteral("08.03.2024"), 2);
     QTest::mouseClick(window->SpeedButton2, Qt::LeftButton);
+    QVERIFY(waitForText(*window));
     QCOMPARE(window->Protokoll->toPlainText(),
              listing({QStringLiteral("  08.03.2024: 2")}).join(QLatin1Char('\n')));
 }
@@ -622,9 +628,11 @@ void TestOstrimWindow::pickerChangeRebuilds() {
     const auto window = loggedIn();
     window->von->setFocus();
     window->von->setDate(QDate(2024, 3, 6));
+    QVERIFY(waitForText(*window));
     QCOMPARE(window->Protokoll->toPlainText(),
              listing({QStringLiteral("  06.03.2024: 5")}).join(QLatin1Char('\n')));
     window->bis->setDate(QDate(2024, 3, 5));
+    QVERIFY(waitForText(*window));
     QCOMPARE(window->Protokoll->toPlainText(), listing({}).join(QLatin1Char('\n')));
 }
 
@@ -633,10 +641,12 @@ void TestOstrimWindow::rawLogAndBack() {
     StationFixture::write(f->iniPath, "[08.03.2024]\r\nNr=2\r\n");
     const auto window = loggedIn();
     QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
+    QVERIFY(waitForText(*window));
     QCOMPARE(window->Protokoll->toPlainText(),
              QStringLiteral("08.03.2024 14:05:09 1\n08.03.2024 14:06:00 2"));
     QVERIFY(f->messages.isEmpty());
     window->bis->setDate(QDate(2024, 3, 9));
+    QVERIFY(waitForText(*window));
     QCOMPARE(window->Protokoll->toPlainText(),
              listing({QStringLiteral("  08.03.2024: 2")}).join(QLatin1Char('\n')));
 }
@@ -645,6 +655,7 @@ void TestOstrimWindow::rawLogOpenError() {
     const auto window = loggedIn();
     window->Protokoll->setPlainText(QStringLiteral("typed by hand"));
     QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
+    QVERIFY(waitForText(*window));
     QCOMPARE(f->errors(),
              QStringList{QStringLiteral("Datei %1 kann nicht geöffnet werden: Die Datei %1 gibt es nicht.")
                              .arg(f->logPath)});
@@ -652,6 +663,7 @@ void TestOstrimWindow::rawLogOpenError() {
     QCOMPARE(window->Protokoll->toPlainText(), QStringLiteral("typed by hand"));
     // Typed text lasts until the next rebuild.
     QTest::mouseClick(window->SpeedButton2, Qt::LeftButton);
+    QVERIFY(waitForText(*window));
     QCOMPARE(window->Protokoll->toPlainText(), listing({}).join(QLatin1Char('\n')));
 }
 
@@ -670,7 +682,9 @@ void TestOstrimWindow::pinEntryDialog() {
         QCOMPARE(entry.cancelButton->text(), QStringLiteral("Abbrechen"));
         QTest::keyClick(entry.entry, Qt::Key_Escape);
     });
+    QSignalSpy ended(window.get(), &Tfauswertung::pinChangeEnded);
     QTest::mouseClick(window->SpeedButton4, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 60000));
     QVERIFY(f->messages.isEmpty());
 }
 
@@ -924,6 +938,7 @@ void TestOstrimWindow::enterPressesMainWindowButton() {
                     keypad ? Qt::KeypadModifier : Qt::NoModifier);
     QCOMPARE(pressed.count(), 1);
     // And it did what the button does.
+    QVERIFY(waitForText(*window));
     if (button == QLatin1String("Protokoll"))
         QCOMPARE(window->Protokoll->toPlainText(), QStringLiteral("08.03.2024 14:05:09 1"));
     else
@@ -1031,6 +1046,7 @@ void TestOstrimWindow::typedDate() {
     QCOMPARE(window->von->date(), result);
     QCOMPARE(changes.size(), rebuilds);
     // The listing is that of the date shown.
+    QVERIFY(waitForText(*window));
     QVERIFY(window->Protokoll->toPlainText().startsWith(QStringLiteral("\n\n\nOstrim")));
     const bool refused = keys.endsWith(QLatin1String("31.02.2024"));
     QCOMPARE(window->von->property("refused").toBool(), refused);
@@ -1049,38 +1065,6 @@ void TestOstrimWindow::typedDate() {
         QVERIFY(!window->von->property("refused").toBool());
         QCOMPARE(changes.size(), rebuilds);
     }
-}
-
-void TestOstrimWindow::longPeriodKeepsWindowAnswering() {
-    StationFixture::write(f->iniPath, "[08.03.2024]\r\nNr=57\r\n[31.12.9999]\r\nNr=3\r\n");
-    const auto window = loggedIn();
-    QSignalSpy shown(window.get(), &Tfauswertung::listingShown);
-    window->von->setDate(QDate(2024, 3, 1));
-    QCOMPARE(shown.size(), 1);
-    // A typo in the year: 2.9 million days.
-    const QString before = window->Protokoll->toPlainText();
-    window->bis->setDate(QDate(9999, 12, 31));
-    QVERIFY(window->listingPending());
-    // The window answers meanwhile, and shows the previous text until the new one is complete.
-    bool answered = false;
-    QTimer::singleShot(0, window.get(), [&] { answered = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(answered, 60000);
-    if (window->listingPending())
-        QCOMPARE(window->Protokoll->toPlainText(), before);
-    QVERIFY(shown.wait(300000) || shown.size() == 2);
-    QCOMPARE(shown.size(), 2);
-    QVERIFY(!window->listingPending());
-    QCOMPARE(window->Protokoll->toPlainText(),
-             listing({QStringLiteral("  08.03.2024: 57"), QStringLiteral("  31.12.9999: 3")})
-                 .join(QLatin1Char('\n')));
-
-    // A newer rebuild wins over a long one under way.
-    window->von->setDate(QDate(1000, 1, 1));
-    QVERIFY(window->listingPending());
-    QTest::mouseClick(window->SpeedButton2, Qt::LeftButton);
-    QVERIFY(!window->listingPending());
-    QCOMPARE(window->Protokoll->toPlainText(),
-             listing({QStringLiteral("  08.03.2024: 57")}).join(QLatin1Char('\n')));
 }
 
 QTEST_MAIN(TestOstrimWindow)

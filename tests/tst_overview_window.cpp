@@ -351,6 +351,7 @@ void TestOverviewWindow::keyOfTwoDaysSaid() {
     StationFixture::write(f->iniPath, store);
     const auto window = loggedIn();
     QTest::mouseClick(window->SpeedButton3, Qt::LeftButton); // "7 Tage"
+    QVERIFY(waitForText(*window));
     QStringList listed = window->Protokoll->toPlainText().split(QLatin1Char('\n'));
     listed = listed.filter(QRegularExpression(QStringLiteral("^  \\S")));
     QStringList expected = dayLines;
@@ -697,6 +698,7 @@ void TestOverviewWindow::countersTogetherAndAlone() {
     QVERIFY(waitForFigures(*overview));
     QCOMPARE(overview->figures().totals.total, qint64(5));
     // The main window's listing stays the own station's.
+    QVERIFY(waitForText(*window));
     QCOMPARE(window->Protokoll->toPlainText().count(QStringLiteral(": ")), 0);
 }
 
