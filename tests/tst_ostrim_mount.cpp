@@ -78,21 +78,11 @@ private:
     std::thread m_watch;
 };
 
-// Ten ticks of the window thread, each while `pending` still holds: the
-// window ran while the read waited.
-bool ranWhilePending(const WindowThreadTicks& ticks, const std::function<bool()>& pending) {
-    int counted = 0;
-    int seen = ticks.count();
-    const bool waited = QTest::qWaitFor(
-        [&] {
-            if (!pending())
-                return true;
-            counted += ticks.count() - seen;
-            seen = ticks.count();
-            return counted >= 10;
-        },
-        60000);
-    return waited && counted >= 10 && pending();
+// Ten ticks of the window thread while `pending` still holds: the window ran
+// while the read waited, and the read is still under way.
+bool ranWhilePending(const std::function<bool()>& pending) {
+    WindowThreadTicks ticks(pending);
+    return ticks.ranOn() && pending();
 }
 
 QString listing(const QStringList& dayLines) {
@@ -185,7 +175,6 @@ void TestOstrimMount::logonWhileThePinHangs() {
     QFETCH(QStringList, messages);
     Frozen frozen(*m_mount);
     QVERIFY(frozen.frozen());
-    const WindowThreadTicks ticks;
     QCoreApplication::setApplicationName(QStringLiteral("Ostrim"));
     auto window = std::make_unique<Tfauswertung>();
     QSignalSpy ended(window.get(), &Tfauswertung::logonEnded);
@@ -196,7 +185,7 @@ void TestOstrimMount::logonWhileThePinHangs() {
     QVERIFY(logon->reading());
     QVERIFY(logon->readingNote->isVisibleTo(logon));
     QCOMPARE(logon->readingNote->text(), QStringLiteral("PIN wird gelesen …"));
-    QVERIFY(ranWhilePending(ticks, [&] { return logon && logon->reading(); }));
+    QVERIFY(ranWhilePending([&] { return logon && logon->reading(); }));
 
     // Typed and answered as a person does, while the PIN is still read.
     QTest::keyClicks(logon->pinfeld, typed);
@@ -217,7 +206,7 @@ void TestOstrimMount::logonWhileThePinHangs() {
     QVERIFY(!logon->SpeedButton1->isEnabled());
     QCOMPARE(logon->readingNote->text(),
              QStringLiteral("PIN wird gelesen … Die Eingabe wird geprüft, sobald sie da ist."));
-    QVERIFY(ranWhilePending(ticks, [&] { return logon && logon->reading(); }));
+    QVERIFY(ranWhilePending([&] { return logon && logon->reading(); }));
     QVERIFY(ended.isEmpty());
     QVERIFY(f->messages.isEmpty());
 
@@ -260,13 +249,12 @@ void TestOstrimMount::listingWhileTheStoreHangs() {
 
     Frozen frozen(*m_mount);
     QVERIFY(frozen.frozen());
-    const WindowThreadTicks ticks;
     QTest::mouseClick(window->SpeedButton3, Qt::LeftButton); // "7 Tage"
     QVERIFY(window->listingPending());
     // The text before stays, under a veil that says what is read.
     QVERIFY(QTest::qWaitFor([&] { return veil->isVisible(); }, 60000));
     QCOMPARE(veil->note(), QStringLiteral("Wird gelesen …\n%1/ticket.ini").arg(m_mounted));
-    QVERIFY(ranWhilePending(ticks, [&] { return window->listingPending(); }));
+    QVERIFY(ranWhilePending([&] { return window->listingPending(); }));
     QCOMPARE(window->Protokoll->toPlainText(), before);
 
     // Further periods meanwhile start no second read of the store that hangs.
@@ -276,7 +264,7 @@ void TestOstrimMount::listingWhileTheStoreHangs() {
     QTest::mouseClick(window->SpeedButton2, Qt::LeftButton); // "Heute"
     window->von->setDate(QDate(2024, 2, 1));
     QTest::mouseClick(window->SpeedButton3, Qt::LeftButton); // "7 Tage" again, the last
-    QVERIFY(ranWhilePending(ticks, [&] { return window->listingPending(); }));
+    QVERIFY(ranWhilePending([&] { return window->listingPending(); }));
     QCOMPARE(Background::running(Background::AtExit::Abandon), reads);
     QCOMPARE(window->Protokoll->toPlainText(), before);
 
@@ -299,16 +287,15 @@ void TestOstrimMount::rawLogWhileTheLogHangs() {
 
     Frozen frozen(*m_mount);
     QVERIFY(frozen.frozen());
-    const WindowThreadTicks ticks;
     QTest::mouseClick(window->BitBtn1, Qt::LeftButton); // "Protokoll"
     QVERIFY(window->logPending());
     QVERIFY(QTest::qWaitFor([&] { return veil->isVisible(); }, 60000));
     QCOMPARE(veil->note(), QStringLiteral("Wird gelesen …\n%1/data.sys").arg(m_mounted));
-    QVERIFY(ranWhilePending(ticks, [&] { return window->logPending(); }));
+    QVERIFY(ranWhilePending([&] { return window->logPending(); }));
     QCOMPARE(window->Protokoll->toPlainText(), before);
     // A second click meanwhile starts no second read.
     QTest::mouseClick(window->BitBtn1, Qt::LeftButton);
-    QVERIFY(ranWhilePending(ticks, [&] { return window->logPending(); }));
+    QVERIFY(ranWhilePending([&] { return window->logPending(); }));
     QCOMPARE(Background::running(Background::AtExit::Abandon), 1);
 
     frozen.thaw();
@@ -324,7 +311,6 @@ void TestOstrimMount::overviewWhileTheStationHangs() {
 
     Frozen frozen(*m_mount);
     QVERIFY(frozen.frozen());
-    const WindowThreadTicks ticks;
     QTest::mouseClick(window->btuebersicht, Qt::LeftButton);
     TOverview* overview = window->overview();
     QVERIFY(overview && overview->isVisible());
@@ -332,7 +318,7 @@ void TestOstrimMount::overviewWhileTheStationHangs() {
     // The list of counters in ticket.ini is read on a worker too.
     QVERIFY(window->core()->stationsPending());
     QCOMPARE(overview->state->text(), QStringLiteral("Wird berechnet …"));
-    QVERIFY(ranWhilePending(ticks, [&] { return overview->pending() && shown.isEmpty(); }));
+    QVERIFY(ranWhilePending([&] { return overview->pending() && shown.isEmpty(); }));
     // Silent past the limit: the station is not reached, and says why.
     QVERIFY(shown.wait(60000) || !shown.isEmpty());
     QVERIFY(!overview->figures().reached);
