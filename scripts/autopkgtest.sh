@@ -76,7 +76,7 @@ main() {
     local work begin rc=0 inner slirp
     work="$(mktemp -d /var/tmp/garderobe-autopkgtest.XXXXXX)"
     # shellcheck disable=SC2064 # the name is fixed now
-    trap "cleanup '$work'" EXIT
+    trap "stop_namespace_and_remove '$work'" EXIT
     trap 'exit 130' INT TERM
     # shellcheck source=source-tree.sh
     source "$ROOT/scripts/source-tree.sh"
@@ -96,15 +96,6 @@ main() {
     [[ -d "$work/output" ]] && cp -r "$work/output" "$BUILD/autopkgtest"
     echo "autopkgtest in the unshare testbed: $(($(date +%s) - begin)) s, exit code $rc (its output: $BUILD/autopkgtest)"
     return "$rc"
-}
-
-cleanup() {
-    local work="$1" file
-    set +e
-    for file in "$work/inner.pid" "$work/slirp.pid"; do
-        [[ -f "$file" ]] && stop_bounded "$(cat "$file")" 15
-    done
-    rm -rf --one-file-system "$work"
 }
 
 if [[ "${1:-}" == --inside ]]; then

@@ -226,7 +226,7 @@ main() {
     local work inner="" slirp="" rc=0
     work="$(mktemp -d /var/tmp/garderobe-fresh.XXXXXX)"
     # shellcheck disable=SC2064 # the names are fixed now
-    trap "cleanup '$work'" EXIT
+    trap "stop_namespace_and_remove '$work'" EXIT
     trap 'exit 130' INT TERM # Ctrl-C: the cleanup above, bounded
     mkdir "$work/root"
     tar -C "$work/root" --numeric-owner -xf "$TARBALL"
@@ -251,17 +251,6 @@ main() {
         echo "FAIL: the README's command on a fresh machine (exit code $rc)"
     fi
     return "$rc"
-}
-
-cleanup() { # ends what the check started and removes its root, whatever failed before
-    local work="$1" file
-    set +e
-    # Bounded: the check inside gets 15 s to end its processes, then the
-    # whole namespace is killed (Ctrl-C does not wait out the inner limit).
-    for file in "$work/inner.pid" "$work/slirp.pid"; do
-        [[ -f "$file" ]] && stop_bounded "$(cat "$file")" 15
-    done
-    rm -rf --one-file-system "$work"
 }
 
 if [[ "${1:-}" == --inside ]]; then

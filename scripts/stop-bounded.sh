@@ -34,3 +34,16 @@ stop_bounded() {
     wait "$pid" 2>/dev/null
     return 0
 }
+
+# stop_namespace_and_remove WORK: the end of a check that runs in namespaces
+# of its own (fresh-machine.sh, autopkgtest.sh), whatever failed before: its
+# processes (inner.pid, slirp.pid in WORK) get 15 s each to end, then WORK
+# goes.
+stop_namespace_and_remove() {
+    local work="$1" file
+    set +e
+    for file in "$work/inner.pid" "$work/slirp.pid"; do
+        [[ -f "$file" ]] && stop_bounded "$(cat "$file")" 15
+    done
+    rm -rf --one-file-system "$work"
+}
