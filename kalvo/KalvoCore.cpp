@@ -74,7 +74,7 @@ QString KalvoCore::unreachableText() const {
     const QString folder = iniPath.left(qMax(qsizetype(1), iniPath.lastIndexOf(QLatin1Char('/'))));
     return QStringLiteral("Der Ordner %1 der Garderobe ist nicht erreichbar (keine Antwort nach %2 s); Kalvo "
                           "gibt erst Nummern aus, wenn er antwortet")
-        .arg(folder, RegionalLocale().toString(silenceLimitMs() / 1000.0, 'g', 3));
+        .arg(folder, RegionalLocale().toString(m_silenceAfterMs / 1000.0, 'g', 3));
 }
 
 QString KalvoCore::unreachableTimeLine() {
@@ -106,8 +106,7 @@ void KalvoCore::startLoad(bool takeStation) {
     work.calendar = m_calendar;
     m_readingIniPath = work.iniPath;
     m_loadInFlight = true;
-    m_silent = false;
-    m_silence.start(silenceLimitMs());
+    watchForSilence(silenceLimitMs());
     // A read on a network folder may sleep in the kernel for as long as its
     // server is away, and nothing is lost where it is cut off at the end:
     // its thread is never waited for.
@@ -243,14 +242,24 @@ void KalvoCore::loadFollows() {
         load();
 }
 
+void KalvoCore::watchForSilence(int limitMs) {
+    m_silent = false;
+    m_silenceAfterMs = limitMs;
+    m_silence.start(limitMs);
+}
+
 void KalvoCore::folderSilent() {
-    if (!m_loadInFlight)
+    const bool writing = m_issue == IssueStep::Writing;
+    if (!m_loadInFlight && !writing)
         return;
     m_silent = true;
     Q_EMIT timeLineChanged(unreachableTimeLine());
     // Said once for the hang; a press that waited for the load is refused
-    // with it.
+    // with it. An issue that writes goes on once the folder answers: its
+    // number is shown and printed then.
     Q_EMIT said(Kind::Error, unreachableText(), QString());
+    if (writing)
+        return;
     setState(State::Silent);
     if (m_issue == IssueStep::WaitingForLoad)
         endIssue(0);
@@ -379,6 +388,10 @@ void KalvoCore::startWrite() {
         work.continued = m_loadedDay;
     work.logMark = m_logMark;
     work.continuedLogMark = m_continuedLogMark;
+    // The write may wait for the store's lock and for a reader of the log,
+    // each a bounded time; silent past both and the limit, the folder does
+    // not answer, and the operator is told so.
+    watchForSilence(TTicketStore::LockTimeoutMs() + TIssueLog::AppendWaitMs() + silenceLimitMs());
     // The files are written on a worker: a reader of the log may make the
     // append wait, and the window keeps painting meanwhile. A number being
     // logged and stored is let finish at the program's end, within the
@@ -423,6 +436,9 @@ KalvoCore::IssueWork KalvoCore::writeIssue(IssueWork work) {
 }
 
 void KalvoCore::issueWritten(IssueWork done) {
+    m_silence.stop();
+    if (std::exchange(m_silent, false))
+        Q_EMIT timeLineChanged(m_timeLine);
     m_logMark = done.logMark;
     m_continuedLogMark = done.continuedLogMark;
     if (done.number > 0) {

@@ -76,7 +76,8 @@ public:
 
     // How long a load may go without an answer before its folder is said
     // to be out of reach: a second, as the window must be up and say so
-    // within one.
+    // within one. An issue's write waits for the store's lock and a reader
+    // of the log first, a bounded time each, and then as long.
     static int silenceLimitMs();
     static void setSilenceLimitForTesting(int milliseconds);
     // What the operator is told while the station's folder does not answer.
@@ -111,6 +112,9 @@ private:
     void loadAnswered(LoadWork done);
     // What waited for the load goes on: an issue, a load asked for meanwhile.
     void loadFollows();
+    // Says that the folder does not answer once the work under way (a load,
+    // an issue's write) has had no answer for `limitMs`.
+    void watchForSilence(int limitMs);
     void folderSilent();
     void continueIssue();
     void startWrite();
@@ -137,7 +141,8 @@ private:
     bool m_loadInFlight = false;
     bool m_loadAgain = false;      // asked for while one was under way
     bool m_loadAfterIssue = false; // asked for while an issue wrote
-    bool m_silent = false;         // the load under way has had no answer for the limit
+    bool m_silent = false;         // the load or write under way has had no answer for its limit
+    int m_silenceAfterMs = 0;      // that limit
     QString m_readingIniPath;      // the store the load under way reads
     QTimer m_silence;
 

@@ -5,7 +5,8 @@
 // kernel, says which folder cannot be reached, and refuses a press with
 // that reason without starting the read again; once the server answers, the
 // load goes on by itself and the next press issues the next number, stored
-// and logged alike.
+// and logged alike. A press whose write the folder stops answering is said
+// the same way, and its number comes once the server answers.
 #include "SshfsMount.h"
 #include "StationProcess.h"
 #include "TestFiles.h"
@@ -30,6 +31,7 @@ class TestKalvoMount : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void startOnAFolderThatHangs();
+    void issueOnAFolderThatStopsAnswering();
 
 private:
     QString xdotool(const QStringList& arguments) {
@@ -120,6 +122,64 @@ void TestKalvoMount::startOnAFolderThatHangs() {
     // Nothing more to tell.
     QCOMPARE(kalvo.request("told", "told"),
              "told " + unreachable + " | " + unreachable + " | " + unreachable);
+    kalvo.quit();
+}
+
+void TestKalvoMount::issueOnAFolderThatStopsAnswering() {
+    QTemporaryDir dir;
+    const QString served = dir.filePath(QStringLiteral("server/garderobe"));
+    const QString windir = dir.filePath(QStringLiteral("mnt/garderobe"));
+    QVERIFY(QDir().mkpath(served));
+    const QByteArray store = "[Ticket]\r\nTag=08.03.2024\r\nNr=41\r\n[08.03.2024]\r\nNr=41\r\n";
+    const QByteArray log = "08.03.2024 13:00:00 41\r\n";
+    QVERIFY(writeBytes(served + QStringLiteral("/ticket.ini"), store));
+    QVERIFY(writeBytes(served + QStringLiteral("/data.sys"), log));
+    SshfsLink link;
+    link.writable = true;
+    SshfsMount mount(served, windir, link);
+    if (!mount.ready())
+        QSKIP(qPrintable(mount.problem()));
+
+    StationProcess kalvo;
+    kalvo.setEnvironment(QStringLiteral("DISPLAY"), m_display);
+    kalvo.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    kalvo.setEnvironment(QStringLiteral("KALVOHOST_SILENCE_MS"), QString());
+    // The store's lock and the log's readers are waited for half a second
+    // each: the write is silent past them and the program's second.
+    kalvo.setEnvironment(QStringLiteral("KALVOHOST_WAIT_MS"), QStringLiteral("500"));
+    QVERIFY2(kalvo.start(windir, QDateTime(QDate(2024, 3, 8), QTime(14, 5, 9))),
+             kalvo.lastAnswer().constData());
+    QCOMPARE(kalvo.request("loaded", "loaded"), QByteArray("loaded 41"));
+    const QString window = m_screen.windowOf(kalvo.processId(), QStringLiteral("Garderobe"));
+    QVERIFY(!window.isEmpty());
+
+    // The server stops answering; then the operator presses "Nächste Nr".
+    QVERIFY(mount.freeze());
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    xdotool({QStringLiteral("key"), QStringLiteral("F12")});
+    QCOMPARE(kalvo.nextStartingWith("mark"), QByteArray("mark"));
+    // The window thread runs while the write sleeps in the kernel.
+    const QByteArray ticks = kalvo.request("ticks", "ticks");
+    QVERIFY2(ticks.startsWith("ticks ") && !ticks.contains("stopped"), ticks.constData());
+    // The operator is told which folder does not answer, and after how long.
+    const QByteArray unreachable = "told error Der Ordner " + QFile::encodeName(windir) +
+                                   " der Garderobe ist nicht erreichbar (keine Antwort nach 2 s); Kalvo gibt "
+                                   "erst Nummern aus, wenn er antwortet.";
+    QTRY_COMPARE_WITH_TIMEOUT(kalvo.request("told", "told"), unreachable, 60000);
+    QCOMPARE(kalvo.request("window", "window"), QByteArray("window 41|Ordner nicht erreichbar|0"));
+    QCOMPARE(fileBytes(served + QStringLiteral("/ticket.ini")), store);
+    QCOMPARE(fileBytes(served + QStringLiteral("/data.sys")), log);
+
+    // The server answers again: the press's number is issued, stored and
+    // logged alike, and the window is as before.
+    mount.thaw();
+    QCOMPARE(kalvo.request("idle", "idle"), QByteArray("idle 42"));
+    QCOMPARE(kalvo.request("window", "window"), QByteArray("window 42|Freitag 08.03.2024 14:05:09|1"));
+    QCOMPARE(fileBytes(served + QStringLiteral("/ticket.ini")),
+             QByteArray("[Ticket]\r\nTag=08.03.2024\r\nNr=42\r\n[08.03.2024]\r\nNr=42\r\n"));
+    QCOMPARE(fileBytes(served + QStringLiteral("/data.sys")), log + "08.03.2024 14:05:09 42\r\n");
+    QCOMPARE(kalvo.request("told", "told"), unreachable);
     kalvo.quit();
 }
 

@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
     Fmain.showOnceLoaded();
 
     // The answers that wait: for a load ("clock", "loaded"), for the
-    // window thread's ticks ("ticks").
+    // window thread's ticks while a load or an issue is under way ("ticks").
     enum class AfterLoad { None, Clock, Loaded };
     AfterLoad afterLoad = AfterLoad::None;
     qsizetype messagesBeforeClock = 0;
@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<WindowThreadTicks> ticks;
     QTimer ticksAnswer;
     QObject::connect(&ticksAnswer, &QTimer::timeout, &app, [&] {
-        if (ticks->count() < 10 && core->loading())
+        if (ticks->count() < 10 && (core->loading() || core->issuing()))
             return;
         ticksAnswer.stop();
         out << (ticks->count() >= 10 ? "ticks " : "ticks stopped ") << ticks->count() << Qt::endl;
@@ -254,7 +254,8 @@ int main(int argc, char** argv) {
         } else if (line == "told") {
             out << "told " << messages.join(QStringLiteral(" | ")) << Qt::endl;
         } else if (line == "ticks") {
-            ticks = std::make_unique<WindowThreadTicks>([core] { return core->loading(); });
+            ticks =
+                std::make_unique<WindowThreadTicks>([core] { return core->loading() || core->issuing(); });
             ticksAnswer.start(10);
         }
     });
