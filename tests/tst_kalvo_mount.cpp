@@ -23,6 +23,27 @@ namespace {
 qsizetype threadsOf(qint64 pid) {
     return QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
+
+// The station's store and its log (beside the station's program, which lies
+// in the same folder here) on the server, mounted writable.
+struct ServedStation {
+    static constexpr QByteArrayView store =
+        "[Ticket]\r\nTag=08.03.2024\r\nNr=41\r\n[08.03.2024]\r\nNr=41\r\n";
+    static constexpr QByteArrayView log = "08.03.2024 13:00:00 41\r\n";
+    static SshfsLink writable() {
+        SshfsLink link;
+        link.writable = true;
+        return link;
+    }
+
+    QTemporaryDir dir;
+    const QString served = dir.filePath(QStringLiteral("server/garderobe"));
+    const QString windir = dir.filePath(QStringLiteral("mnt/garderobe"));
+    const bool written = QDir().mkpath(served) &&
+                         writeBytes(served + QStringLiteral("/ticket.ini"), store.toByteArray()) &&
+                         writeBytes(served + QStringLiteral("/data.sys"), log.toByteArray());
+    SshfsMount mount{served, windir, writable()};
+};
 } // namespace
 
 class TestKalvoMount : public QObject {
@@ -34,6 +55,13 @@ private Q_SLOTS:
     void issueOnAFolderThatStopsAnswering();
 
 private:
+    // Kalvo on the test's X server, with the program's own limit on the
+    // folder's silence.
+    void onTheScreen(StationProcess& kalvo) const {
+        kalvo.setEnvironment(QStringLiteral("DISPLAY"), m_display);
+        kalvo.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        kalvo.setEnvironment(QStringLiteral("KALVOHOST_SILENCE_MS"), QString());
+    }
     QString xdotool(const QStringList& arguments) {
         return m_screen.run(QStringLiteral("xdotool"), arguments);
     }
@@ -50,29 +78,20 @@ void TestKalvoMount::initTestCase() {
 }
 
 void TestKalvoMount::startOnAFolderThatHangs() {
-    QTemporaryDir dir;
-    const QString served = dir.filePath(QStringLiteral("server/garderobe"));
-    const QString windir = dir.filePath(QStringLiteral("mnt/garderobe"));
-    QVERIFY(QDir().mkpath(served));
-    // The station's store and its log (beside the station's program, which
-    // lies in the same folder here) on the server.
-    const QByteArray store = "[Ticket]\r\nTag=08.03.2024\r\nNr=41\r\n[08.03.2024]\r\nNr=41\r\n";
-    const QByteArray log = "08.03.2024 13:00:00 41\r\n";
-    QVERIFY(writeBytes(served + QStringLiteral("/ticket.ini"), store));
-    QVERIFY(writeBytes(served + QStringLiteral("/data.sys"), log));
-    SshfsLink link;
-    link.writable = true;
-    SshfsMount mount(served, windir, link);
-    if (!mount.ready())
-        QSKIP(qPrintable(mount.problem()));
+    ServedStation station;
+    QVERIFY(station.written);
+    if (!station.mount.ready())
+        QSKIP(qPrintable(station.mount.problem()));
+    SshfsMount& mount = station.mount;
+    const QString& served = station.served;
+    const QString& windir = station.windir;
+    const QByteArray store = ServedStation::store.toByteArray();
+    const QByteArray log = ServedStation::log.toByteArray();
 
     // The server stops answering before Kalvo starts.
     QVERIFY(mount.freeze());
     StationProcess kalvo;
-    kalvo.setEnvironment(QStringLiteral("DISPLAY"), m_display);
-    kalvo.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // The program's own limit on the folder's silence.
-    kalvo.setEnvironment(QStringLiteral("KALVOHOST_SILENCE_MS"), QString());
+    onTheScreen(kalvo);
     QElapsedTimer sinceStart;
     sinceStart.start();
     // "ready": its window is on screen, its first read still hangs.
@@ -126,24 +145,18 @@ void TestKalvoMount::startOnAFolderThatHangs() {
 }
 
 void TestKalvoMount::issueOnAFolderThatStopsAnswering() {
-    QTemporaryDir dir;
-    const QString served = dir.filePath(QStringLiteral("server/garderobe"));
-    const QString windir = dir.filePath(QStringLiteral("mnt/garderobe"));
-    QVERIFY(QDir().mkpath(served));
-    const QByteArray store = "[Ticket]\r\nTag=08.03.2024\r\nNr=41\r\n[08.03.2024]\r\nNr=41\r\n";
-    const QByteArray log = "08.03.2024 13:00:00 41\r\n";
-    QVERIFY(writeBytes(served + QStringLiteral("/ticket.ini"), store));
-    QVERIFY(writeBytes(served + QStringLiteral("/data.sys"), log));
-    SshfsLink link;
-    link.writable = true;
-    SshfsMount mount(served, windir, link);
-    if (!mount.ready())
-        QSKIP(qPrintable(mount.problem()));
+    ServedStation station;
+    QVERIFY(station.written);
+    if (!station.mount.ready())
+        QSKIP(qPrintable(station.mount.problem()));
+    SshfsMount& mount = station.mount;
+    const QString& served = station.served;
+    const QString& windir = station.windir;
+    const QByteArray store = ServedStation::store.toByteArray();
+    const QByteArray log = ServedStation::log.toByteArray();
 
     StationProcess kalvo;
-    kalvo.setEnvironment(QStringLiteral("DISPLAY"), m_display);
-    kalvo.setEnvironment(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    kalvo.setEnvironment(QStringLiteral("KALVOHOST_SILENCE_MS"), QString());
+    onTheScreen(kalvo);
     // The store's lock and the log's readers are waited for half a second
     // each: the write is silent past them and the program's second.
     kalvo.setEnvironment(QStringLiteral("KALVOHOST_WAIT_MS"), QStringLiteral("500"));
