@@ -73,7 +73,7 @@ main() {
     fi
     deb="$(realpath "$deb")"
 
-    local work begin rc=0 inner slirp
+    local work begin rc=0
     work="$(mktemp -d /var/tmp/garderobe-autopkgtest.XXXXXX)"
     # shellcheck disable=SC2064 # the name is fixed now
     trap "stop_namespace_and_remove '$work'" EXIT
@@ -83,14 +83,8 @@ main() {
     export_source_tree "$ROOT" "$work/source"
 
     begin="$(date +%s)"
-    unshare --net --mount --fork --kill-child --propagation private -- \
-        timeout --kill-after=10 "$LIMIT" bash "$SELF" --inside "$work" "$deb" &
-    inner=$!
-    echo "$inner" >"$work/inner.pid"
-    start_user_network "$inner" "$work/slirp.log"
-    slirp=$!
-    echo "$slirp" >"$work/slirp.pid"
-    wait "$inner" || rc=$?
+    run_with_user_network "$work" unshare --net --mount --fork --kill-child --propagation private -- \
+        timeout --kill-after=10 "$LIMIT" bash "$SELF" --inside "$work" "$deb" || rc=$?
     rm -rf "$BUILD/autopkgtest"
     mkdir -p "$BUILD"
     [[ -d "$work/output" ]] && cp -r "$work/output" "$BUILD/autopkgtest"

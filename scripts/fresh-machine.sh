@@ -223,7 +223,7 @@ main() {
     make_bare_root
     mkdir -p "$CACHE/archives/partial"
 
-    local work inner="" slirp="" rc=0
+    local work rc=0
     work="$(mktemp -d /var/tmp/garderobe-fresh.XXXXXX)"
     # shellcheck disable=SC2064 # the names are fixed now
     trap "stop_namespace_and_remove '$work'" EXIT
@@ -233,14 +233,8 @@ main() {
     git clone --quiet "$ROOT" "$work/root$CLONE"
     echo "nameserver 10.0.2.3" >"$work/root/etc/resolv.conf" # the user-mode network's resolver
 
-    unshare --net --mount --pid --fork --kill-child --propagation private -- \
-        timeout --kill-after=10 "$limit" bash "$SELF" --inside "$mode" "$work" &
-    inner=$!
-    echo "$inner" >"$work/inner.pid"
-    start_user_network "$inner" "$work/slirp.log"
-    slirp=$!
-    echo "$slirp" >"$work/slirp.pid"
-    wait "$inner" || rc=$?
+    run_with_user_network "$work" unshare --net --mount --pid --fork --kill-child --propagation private -- \
+        timeout --kill-after=10 "$limit" bash "$SELF" --inside "$mode" "$work" || rc=$?
     if ((rc == 0)); then
         case "$mode" in
             start) echo "PASS: the README's first command on a fresh machine" ;;

@@ -1,7 +1,7 @@
 # A user-mode network (slirp4netns) for a process that runs in a network
 # namespace of its own: a way to the package server that cannot reach this
-# machine's own services. Used by the fresh-machine check and the throwaway
-# copy of the machine.
+# machine's own services. Used by the fresh-machine check, the package's
+# autopkgtest testbed and the throwaway copy of the machine.
 # shellcheck shell=bash
 
 # start_user_network PID LOG: once PID has its own network namespace, gives
@@ -11,6 +11,22 @@ start_user_network() {
         sleep 0.05
     done
     slirp4netns --configure --mtu=65520 --disable-host-loopback "$1" tap0 >"$2" 2>&1 &
+}
+
+# run_with_user_network WORK COMMAND...: COMMAND (an unshare into a network
+# namespace of its own) with the user-mode network as its way out; its
+# process and the network's are in WORK/inner.pid and WORK/slirp.pid for
+# stop_namespace_and_remove. Returns COMMAND's exit code.
+run_with_user_network() {
+    local work="$1" inner rc=0
+    shift
+    "$@" &
+    inner=$!
+    echo "$inner" >"$work/inner.pid"
+    start_user_network "$inner" "$work/slirp.log"
+    echo "$!" >"$work/slirp.pid"
+    wait "$inner" || rc=$?
+    return "$rc"
 }
 
 # Inside the namespace: true once tap0 has its address.
